@@ -1,0 +1,162 @@
+#include "pc/machine.h"
+
+#include <stdexcept>
+
+namespace pc {
+namespace {
+
+Machine* CurrentMachine = nullptr;
+
+// What the BIOS leaves in the vectors of the hardware lines: an EOI and nothing else.
+template <int Line>
+void BiosLineHandler() {
+  Current().UnhookedRuns[Line]++;
+  Current().Out(0x20, 0x20);
+}
+
+template <int... Lines>
+constexpr std::array<InterruptHandler, 8> MakeBiosHandlers(std::integer_sequence<int, Lines...>) {
+  return {&BiosLineHandler<Lines>...};
+}
+
+constexpr auto BiosHandlers = MakeBiosHandlers(std::make_integer_sequence<int, 8>{});
+
+}  // namespace
+
+Machine& Current() {
+  if (!CurrentMachine) throw std::logic_error("no emulated PC is running");
+  return *CurrentMachine;
+}
+
+bool HasCurrent() { return CurrentMachine != nullptr; }
+
+Machine::Machine(Host& host, const MachineConfig& config)
+    : HostPort(host),
+      Card(Controller, config.cardLine),
+      CardPresent(config.cardPresent),
+      Display(config.monochrome),
+      Mouse(config.mousePresent),
+      StartMicros(host.NowMicros()),
+      OutParser([this](const MidiMessage& message) {
+        for (auto& listener : OutListeners) listener(message);
+      }) {
+  for (int line = 0; line < 8; ++line) Vectors[8 + line] = BiosHandlers[line];
+  Card.OnMidiOut = [this](uint8_t value) {
+    for (auto& listener : OutByteListeners) listener(value);
+    OutParser.Feed(value);
+  };
+  CurrentMachine = this;
+}
+
+Machine::~Machine() {
+  if (CurrentMachine == this) CurrentMachine = nullptr;
+}
+
+void Machine::Service() {
+  if (MidiInWaiting.load(std::memory_order_acquire)) TakeMidiIn();
+  if (DeliveryDepth == 0 && !Halting && StopFlag.load(std::memory_order_relaxed)) Halt(0);
+  if (InterruptFlag && DeliveryDepth == 0) DeliverInterrupts();
+}
+
+void Machine::DeliverInterrupts() {
+  // Bounded, so that a line that never stops requesting cannot hold the program forever.
+  for (int guard = 0; guard < 4096 && InterruptFlag; ++guard) {
+    const auto line = Controller.Deliverable();
+    if (!line) return;
+    Controller.Acknowledge(*line);
+    InterruptFlag = false;
+    ++DeliveryDepth;
+    const InterruptHandler handler = Vectors[8 + *line];
+    if (handler) handler();
+    --DeliveryDepth;
+    InterruptFlag = true;
+  }
+}
+
+void Machine::TakeMidiIn() {
+  std::lock_guard guard(MidiInLock);
+  while (!MidiInBacklogBytes.empty() && Card.HasRoom()) {
+    Card.ReceiveMidiIn(MidiInBacklogBytes.front());
+    MidiInBacklogBytes.pop_front();
+  }
+  MidiInWaiting.store(!MidiInBacklogBytes.empty(), std::memory_order_release);
+}
+
+void Machine::FeedMidiIn(const uint8_t* data, size_t count) {
+  {
+    std::lock_guard guard(MidiInLock);
+    for (size_t i = 0; i < count; ++i) {
+      if (MidiInBacklogBytes.size() >= MidiInBacklog) {
+        ++MidiInDropped;
+        continue;
+      }
+      MidiInBacklogBytes.push_back(data[i]);
+    }
+  }
+  MidiInWaiting.store(true, std::memory_order_release);
+}
+
+void Machine::RequestStop() { StopFlag.store(true, std::memory_order_relaxed); }
+
+void Machine::AddMidiOutListener(std::function<void(const MidiMessage&)> listener) {
+  OutListeners.push_back(std::move(listener));
+}
+
+void Machine::AddMidiOutByteListener(std::function<void(uint8_t)> listener) {
+  OutByteListeners.push_back(std::move(listener));
+}
+
+uint8_t Machine::In(uint16_t port) {
+  Service();
+  uint8_t value = 0xFF;
+  switch (port) {
+    case 0x20: value = Controller.ReadCommandPort(); break;
+    case 0x21: value = Controller.ReadMask(); break;
+    case Mpu401::BasePort:
+      if (CardPresent) value = Card.ReadData();
+      break;
+    case Mpu401::BasePort + 1:
+      if (CardPresent) value = Card.ReadStatus();
+      break;
+    default: break;
+  }
+  if (TracePorts) PortTrace.push_back({port, value, false});
+  return value;
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  Service();
+  if (TracePorts) PortTrace.push_back({port, value, true});
+  switch (port) {
+    case 0x20: Controller.WriteCommandPort(value); break;
+    case 0x21: Controller.WriteMask(value); break;
+    case Mpu401::BasePort:
+      if (CardPresent) Card.WriteData(value);
+      break;
+    case Mpu401::BasePort + 1:
+      if (CardPresent) Card.WriteCommand(value);
+      break;
+    default: break;
+  }
+}
+
+void Machine::Delay(uint64_t micros) {
+  const uint64_t deadline = HostPort.NowMicros() + micros;
+  for (;;) {
+    Service();
+    if (HostPort.NowMicros() >= deadline) return;
+    HostPort.Wait(deadline, WaitKind::Delay);
+  }
+}
+
+void Machine::IdlePoll() {
+  HostPort.Wait(HostPort.NowMicros() + IdlePollMicros, WaitKind::Idle);
+  Service();
+}
+
+uint32_t Machine::TimeOfDayHundredths() {
+  const uint64_t elapsed = (HostPort.NowMicros() - StartMicros) / 10'000;
+  return static_cast<uint32_t>((HostPort.StartTimeOfDay() + elapsed) % HundredthsPerDay);
+}
+
+}  // namespace pc

@@ -1,0 +1,109 @@
+#pragma once
+// The emulated PC: owns its devices and delivers interrupts on the program's own thread.
+//
+// Every pc service call first calls Service(): it moves MIDI IN bytes that host threads have handed
+// in into the card, ends the program when a stop was requested (a signal), and, while the interrupt
+// flag is set, calls the vector of every request the 8259 allows. A delivery clears the flag for the
+// handler and sets it again afterwards, so the handler's own port accesses never nest a delivery.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "pc/exit_chain.h"
+#include "pc/host.h"
+#include "pc/keyboard.h"
+#include "pc/midi_stream_parser.h"
+#include "pc/mouse_driver.h"
+#include "pc/mpu401.h"
+#include "pc/pic.h"
+#include "pc/vectors.h"
+#include "pc/video.h"
+
+namespace pc {
+
+struct MachineConfig {
+  bool cardPresent = true;
+  uint8_t cardLine = 2;  // 2, 3, 5 or 7
+  bool monochrome = false;
+  bool mousePresent = true;
+};
+
+struct PortAccess {
+  uint16_t port = 0;
+  uint8_t value = 0;
+  bool write = false;
+  bool operator==(const PortAccess&) const = default;
+};
+
+class Machine {
+ public:
+  static constexpr uint32_t HundredthsPerDay = 8'640'000;
+  static constexpr size_t MidiInBacklog = 1 << 16;  // bytes held for the card; beyond, dropped
+  static constexpr uint64_t IdlePollMicros = 1000;
+
+  explicit Machine(Host& host, const MachineConfig& config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Program thread.
+  void Service();
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  void Delay(uint64_t micros);
+  void IdlePoll();
+  uint32_t TimeOfDayHundredths();
+
+  // Host side, any thread.
+  void FeedMidiIn(const uint8_t* data, size_t count);
+  void RequestStop();  // async-signal-safe
+  bool StopRequested() const { return StopFlag.load(std::memory_order_relaxed); }
+
+  // Host side, program thread.
+  void AddMidiOutListener(std::function<void(const MidiMessage&)> listener);
+  void AddMidiOutByteListener(std::function<void(uint8_t)> listener);
+
+  Host& HostPort;
+  Pic Controller;
+  Mpu401 Card;
+  bool CardPresent;
+  Video Display;
+  Keyboard Keys;
+  MouseDriver Mouse;
+
+  bool InterruptFlag = true;
+  std::array<InterruptHandler, 256> Vectors{};
+  std::array<int, 8> UnhookedRuns{};  // how often the BIOS's own handler of each line ran
+  ExitProc ExitHandler = nullptr;
+  bool Halting = false;
+  int ExitCode = 0;
+
+  uint32_t SpeakerHz = 0;  // 0: silent
+  bool TracePorts = false;
+  std::vector<PortAccess> PortTrace;
+  uint64_t MidiInDropped = 0;
+
+ private:
+  void TakeMidiIn();
+  void DeliverInterrupts();
+
+  uint64_t StartMicros;
+  MidiStreamParser OutParser;
+  std::vector<std::function<void(const MidiMessage&)>> OutListeners;
+  std::vector<std::function<void(uint8_t)>> OutByteListeners;
+  std::atomic<bool> StopFlag{false};
+  std::atomic<bool> MidiInWaiting{false};
+  std::mutex MidiInLock;
+  std::deque<uint8_t> MidiInBacklogBytes;
+  int DeliveryDepth = 0;
+};
+
+// The one current machine (the last one built that still exists).
+Machine& Current();
+bool HasCurrent();
+
+}  // namespace pc

@@ -1,0 +1,56 @@
+#include "pc/mpu401.h"
+
+#include "pc/pic.h"
+
+namespace pc {
+
+uint8_t Mpu401::ReadStatus() const {
+  uint8_t status = 0x3F;
+  if (Faults.neverReady) status |= 0x40;
+  if (Fifo.empty()) status |= 0x80;
+  return status;
+}
+
+uint8_t Mpu401::ReadData() {
+  if (Fifo.empty()) return Acknowledge;
+  const uint8_t value = Fifo.front();
+  Fifo.pop_front();
+  if (!Fifo.empty()) Pic_.SetLine(Line, false);  // the falling half of the next byte's pulse
+  UpdateLine();
+  return value;
+}
+
+void Mpu401::WriteCommand(uint8_t command) {
+  if (Faults.neverReady) return;
+  if (Uart) {
+    if (command == 0xFF) Uart = false;
+    return;
+  }
+  if (command == 0xFF) Fifo.clear();
+  UpdateLine();
+  if (!Faults.neverAcknowledge) Push(Acknowledge);
+  if (command == 0x3F) Uart = true;
+  if (command == 0xAC && !Faults.noVersionByte) Push(VersionByte);
+}
+
+void Mpu401::WriteData(uint8_t value) {
+  if (Faults.neverReady || !Uart) return;
+  if (OnMidiOut) OnMidiOut(value);
+}
+
+bool Mpu401::ReceiveMidiIn(uint8_t value) {
+  if (!Uart) return true;  // intelligent mode drops MIDI IN without a sequencer to take it
+  if (!HasRoom()) return false;
+  Push(value);
+  return true;
+}
+
+void Mpu401::Push(uint8_t value) {
+  if (!HasRoom()) return;
+  Fifo.push_back(value);
+  UpdateLine();
+}
+
+void Mpu401::UpdateLine() { Pic_.SetLine(Line, !Fifo.empty()); }
+
+}  // namespace pc
