@@ -207,3 +207,19 @@ TEST(ScriptedHost, WaitingForInputThatNeverComesFailsClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Cpu, RequestWaitingAtStiIsTakenAtOnce) {
+  ScriptedPc pc;
+  pc::Out(0x21, 0xB8);
+  pc::SetVector(10, SilentHandler);
+  Delivered = 0;
+  pc::DisableInterrupts();
+  pc::Out(0x331, 0x01);
+  EXPECT_EQ(Delivered, 0);
+  pc::EnableInterrupts();  // no further service call needed
+  EXPECT_EQ(Delivered, 1);
+}
+
+}  // namespace

@@ -19,10 +19,16 @@ Machine& Serviced() {
 
 }  // namespace
 
-void DisableInterrupts() { Serviced().InterruptFlag = false; }
-void EnableInterrupts() { Serviced().InterruptFlag = true; }
+// As after an sti, a request that waits is taken as soon as the flag is set again.
+void SetInterruptsEnabled(bool enabled) {
+  Machine& machine = Serviced();
+  machine.InterruptFlag = enabled;
+  if (enabled) machine.Service();
+}
+
+void DisableInterrupts() { SetInterruptsEnabled(false); }
+void EnableInterrupts() { SetInterruptsEnabled(true); }
 bool InterruptsEnabled() { return Serviced().InterruptFlag; }
-void SetInterruptsEnabled(bool enabled) { Serviced().InterruptFlag = enabled; }
 
 uint8_t In(uint16_t port) { return Current().In(port); }
 void Out(uint16_t port, uint8_t value) { Current().Out(port, value); }
