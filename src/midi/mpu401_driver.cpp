@@ -1,0 +1,164 @@
+// The MPU-401 driver: commands with acknowledge, byte output, the interrupt-fed receive queue with its
+// two receive modes, and opening and closing the interface's interrupt line.
+//
+// The interrupt handler and the main program share the queue, its positions and count, and the
+// receive mode. The main side changes them only with interrupts disabled; the handler runs with
+// interrupts disabled throughout.
+#include "midi/mpu401_driver.h"
+
+#include "pc/cpu.h"
+#include "pc/io.h"
+#include "pc/vectors.h"
+#include "toolkit/module_state.h"
+
+MpuDriverState Mpu;
+static ModuleState MpuStateReset([] { Mpu = {}; });
+
+namespace {
+
+constexpr uint16_t PicCommandPort = 0x20;
+constexpr uint16_t PicMaskPort = 0x21;
+constexpr uint8_t EndOfInterrupt = 0x20;
+
+constexpr uint8_t CannotTakeByte = 0x40;
+constexpr uint8_t NothingToRead = 0x80;
+constexpr uint8_t AcknowledgeByte = 0xFE;
+constexpr uint8_t ResetCommand = 0xFF;
+constexpr uint8_t RequestVersionCommand = 0xAC;
+
+constexpr uint32_t StatusPolls = 65535;
+constexpr uint32_t AcknowledgePasses = 65535;
+constexpr uint32_t VersionPolls = 10000;
+
+// Stores one received byte at the tail. A byte that finds the queue full is dropped, so that the
+// count never passes the buffer's size and waiting bytes are never overwritten.
+void QueueByte(uint8_t value) {
+  if (Mpu.QueueCount >= MpuQueueSize) return;
+  Mpu.InputQueue[Mpu.QueueTail] = value;
+  Mpu.QueueTail = static_cast<uint16_t>((Mpu.QueueTail + 1) % MpuQueueSize);
+  ++Mpu.QueueCount;
+}
+
+// Hands a byte read from the interface to the selected receive routine.
+void Receive(uint8_t value) {
+  if (Mpu.ReceiveHandler == ReceiveRoutine::Queue) QueueByte(value);
+}
+
+bool WaitUntilReady() {
+  for (uint32_t poll = 0; poll < StatusPolls; ++poll) {
+    if ((pc::In(Mpu.StatusPort) & CannotTakeByte) == 0) return true;
+  }
+  return false;
+}
+
+void SelectReceiveRoutine(ReceiveRoutine routine) {
+  pc::DisableInterrupts();
+  Mpu.ReceiveHandler = routine;
+  pc::EnableInterrupts();
+}
+
+}  // namespace
+
+bool MpuPutByte(uint8_t value) {
+  if (!WaitUntilReady()) return false;
+  pc::Out(Mpu.DataPort, value);
+  return true;
+}
+
+bool MpuCommand(uint8_t command) {
+  const bool callerInterrupts = pc::InterruptsEnabled();
+  if (!WaitUntilReady()) return false;
+  // Interrupts stay off until the wait ends, so that the handler cannot take the acknowledge.
+  pc::DisableInterrupts();
+  pc::Out(Mpu.CommandPort, command);
+  for (uint32_t pass = 0; pass < AcknowledgePasses; ++pass) {
+    if (pc::In(Mpu.StatusPort) & NothingToRead) continue;
+    const uint8_t value = pc::In(Mpu.DataPort);
+    if (value == AcknowledgeByte) {
+      pc::SetInterruptsEnabled(callerInterrupts);
+      return true;
+    }
+    Receive(value);
+  }
+  pc::SetInterruptsEnabled(callerInterrupts);
+  return false;
+}
+
+bool MpuReset() {
+  const bool acknowledged = MpuCommand(ResetCommand);
+  pc::In(Mpu.DataPort);
+  return acknowledged;
+}
+
+int16_t MpuGetByte() {
+  if (Mpu.QueueCount == 0) return -1;
+  pc::DisableInterrupts();
+  --Mpu.QueueCount;
+  const uint8_t value = Mpu.InputQueue[Mpu.QueueHead];
+  Mpu.QueueHead = static_cast<uint16_t>((Mpu.QueueHead + 1) % MpuQueueSize);
+  pc::EnableInterrupts();
+  return value;
+}
+
+void MpuFlush() {
+  pc::DisableInterrupts();
+  Mpu.QueueHead = 0;
+  Mpu.QueueTail = 0;
+  Mpu.QueueCount = 0;
+  pc::EnableInterrupts();
+}
+
+void MpuDiscardInput() { SelectReceiveRoutine(ReceiveRoutine::Discard); }
+void MpuQueueInput() { SelectReceiveRoutine(ReceiveRoutine::Queue); }
+
+void MpuInterruptHandler() {
+  if (pc::In(Mpu.StatusPort) & NothingToRead) {
+    // Not this interface's interrupt: the handler that owned the vector before deals with it.
+    if (Mpu.SavedVector) Mpu.SavedVector();
+    return;
+  }
+  Receive(pc::In(Mpu.DataPort));
+  pc::Out(PicCommandPort, EndOfInterrupt);
+}
+
+bool MpuOpen(uint16_t basePort, uint16_t line) {
+  if (Mpu.MpuIsOpen) {
+    MpuDiscardInput();
+    return true;
+  }
+  Mpu.DataPort = basePort;
+  Mpu.StatusPort = static_cast<uint16_t>(basePort + 1);
+  Mpu.CommandPort = static_cast<uint16_t>(basePort + 1);
+  Mpu.IrqVector = static_cast<uint8_t>(line + 8);
+  Mpu.IrqEnableMask = static_cast<uint8_t>(~(1u << (line & 7)));
+  Mpu.QueueHead = 0;
+  Mpu.QueueTail = 0;
+  Mpu.QueueCount = 0;
+  MpuReset();
+
+  Mpu.SavedVector = pc::GetVector(Mpu.IrqVector);
+  pc::SetVector(Mpu.IrqVector, MpuInterruptHandler);
+  pc::Out(PicMaskPort, pc::In(PicMaskPort) & Mpu.IrqEnableMask);
+  Mpu.MpuIsOpen = true;
+  MpuQueueInput();
+
+  MpuCommand(RequestVersionCommand);
+  // The version byte itself is of no interest: its arrival shows that the line works. A byte 0xFF
+  // is taken like an empty poll, as it is the low byte of the empty queue's -1.
+  bool answered = false;
+  for (uint32_t poll = 0; poll < VersionPolls && !answered; ++poll) {
+    answered = (MpuGetByte() & 0xFF) != 0xFF;
+  }
+  if (!answered) MpuClose();
+  MpuDiscardInput();
+  return Mpu.MpuIsOpen;
+}
+
+void MpuClose() {
+  if (Mpu.MpuIsOpen) {
+    pc::Out(PicMaskPort, pc::In(PicMaskPort) | static_cast<uint8_t>(~Mpu.IrqEnableMask));
+    MpuCommand(ResetCommand);
+    pc::SetVector(Mpu.IrqVector, Mpu.SavedVector);
+  }
+  Mpu.MpuIsOpen = false;
+}
