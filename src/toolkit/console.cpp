@@ -1,5 +1,6 @@
 #include "toolkit/console.h"
 
+#include <algorithm>
 #include <string>
 
 #include "pc/bios_keyboard.h"
@@ -103,6 +104,12 @@ void WriteChar(uint8_t character) {
   const pc::CursorState cursor = pc::GetCursor(pc::GetActivePage());
   int x = cursor.column;
   int y = cursor.row;
+  // A cursor moved off the screen is taken back to the window's nearest cell, so that no character
+  // lands outside the text memory of the screen.
+  if (x >= pc::TextColumns || y >= pc::TextRows) {
+    x = std::min(x, w.Right - 1);
+    y = std::min(y, w.Bottom - 1);
+  }
   switch (character) {
     case 13: x = w.Left - 1; break;
     case 10: ++y; break;
