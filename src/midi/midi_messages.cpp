@@ -1,0 +1,95 @@
+// The program's MIDI messages and the opening of the interface at start-up. Every channel message
+// is written whole, status byte first.
+#include "midi/midi_messages.h"
+
+#include "midi/mpu401_driver.h"
+#include "pc/dos_time.h"
+#include "pc/exit_chain.h"
+#include "practice/settings.h"
+#include "toolkit/console.h"
+
+namespace {
+
+constexpr uint8_t ProgramChange = 0xC0;
+constexpr uint8_t ControlChange = 0xB0;
+constexpr uint8_t NoteOnStatus = 0x90;
+constexpr uint8_t ChannelVolume = 0x07;
+constexpr uint8_t PlayVelocity = 80;
+constexpr uint8_t EnterUartMode = 0x3F;
+
+// The status byte in 8 bits: the channel's low 8 bits minus 1 plus the message's base, modulo 256.
+uint8_t Status(uint8_t base, int channel) { return static_cast<uint8_t>(base + (channel & 0xFF) - 1); }
+
+bool ValidChannel(int channel) { return channel >= 1 && channel <= 16; }
+
+[[noreturn]] void FailAndHalt(const char* firstLine) {
+  WriteLine("");
+  WriteLine(firstLine);
+  WriteLine("with your MIDI card, or perhaps there's something wrong with the MIDI");
+  WriteLine("setup or another program is hogging the MIDI port. Try disabling");
+  WriteLine("all MIDI related TSRs and don't try to run this program under");
+  WriteLine("Windows enhanced mode (Windows standard mode is OK).");
+  WriteLine("");
+  WriteLine("The program is halting; press <return> to continue.");
+  ReadLine();
+  pc::Halt(0);
+}
+
+}  // namespace
+
+void SendPatchAndVolume(int16_t channel, uint8_t patch, uint8_t volume) {
+  if (ValidChannel(channel) && patch <= 127) {
+    MpuPutByte(Status(ProgramChange, channel));
+    MpuPutByte(patch);
+  }
+  if (ValidChannel(channel) && volume <= 127) {
+    MpuPutByte(Status(ControlChange, channel));
+    MpuPutByte(ChannelVolume);
+    MpuPutByte(volume);
+  }
+}
+
+// The channel is tested too: a channel outside 1..16 would make the status byte another message
+// (a note-off, aftertouch or control change on some other channel).
+void NoteOn(uint8_t channel, uint8_t note, uint8_t velocity) {
+  if (note > 127 || !ValidChannel(channel)) return;
+  MpuPutByte(Status(NoteOnStatus, channel));
+  MpuPutByte(note);
+  MpuPutByte(velocity);
+}
+
+// A note-off is a note-on with velocity 0. It also ends any tone left on the PC speaker.
+void NoteOff(uint8_t channel, uint8_t note) {
+  if (note > 127) return;
+  if (ValidChannel(channel)) {
+    MpuPutByte(Status(NoteOnStatus, channel));
+    MpuPutByte(note);
+    MpuPutByte(0x00);
+  }
+  pc::SpeakerOff();
+}
+
+void PlayNote(uint8_t note) {
+  const auto channel = static_cast<uint8_t>(Settings.MidiChannel & 0xFF);
+  NoteOn(channel, note, PlayVelocity);
+  pc::DelayMs(static_cast<uint16_t>(Settings.NoteLength));
+  NoteOff(channel, note);
+}
+
+void MidiReset() {
+  MpuCommand(EnterUartMode);
+  MpuPutByte(0x7B);
+  MpuPutByte(0x00);
+}
+
+void OpenMidiInterface() {
+  const uint16_t line = MpuDetectIrq(MpuBasePort);
+  if (line == 0) FailAndHalt("Unable to determine IRQ level. The program will not operate properly");
+  if (!MpuOpen(MpuBasePort, line)) {
+    FailAndHalt("Unable to open the MIDI interface. The program will not operate properly");
+  }
+  MidiReset();
+  MpuReset();
+  MpuDiscardInput();
+  MpuCommand(EnterUartMode);
+}
