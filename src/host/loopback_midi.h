@@ -1,0 +1,40 @@
+#pragma once
+// A MIDI system with no OS behind it: what is sent out is kept, and a test plays messages into the
+// client's input port or any of a list of pretend hardware inputs.
+#include <map>
+#include <mutex>
+
+#include "host/midi_back_end.h"
+
+namespace host {
+
+class LoopbackMidi : public MidiBackEnd {
+ public:
+  explicit LoopbackMidi(std::vector<std::string> hardwareInputs = {}, bool portsOpen = true)
+      : Hardware(std::move(hardwareInputs)), CanOpen(portsOpen) {}
+
+  std::string ApiName() const override { return "loopback"; }
+  bool OpenPorts(const std::string& clientName, MidiReceiver receiver) override;
+  std::string InputPortName() const override { return Client + ":midi_in"; }
+  std::string OutputPortName() const override { return Client + ":midi_out"; }
+  std::vector<std::string> HardwareInputs() override { return Hardware; }
+  bool ConnectInput(const std::string& input, MidiReceiver receiver) override;
+  void Send(const uint8_t* data, size_t count) override;
+
+  // Test side: a message arriving at the client's input port, or from a hardware input.
+  bool PlayIntoPort(const std::vector<uint8_t>& message);
+  bool PlayFrom(const std::string& input, const std::vector<uint8_t>& message);
+  std::vector<std::vector<uint8_t>> Sent() const;
+  std::vector<std::string> Connected() const;
+
+ private:
+  std::vector<std::string> Hardware;
+  bool CanOpen;
+  std::string Client;
+  MidiReceiver PortReceiver;
+  std::map<std::string, MidiReceiver> InputReceivers;
+  mutable std::mutex Lock;
+  std::vector<std::vector<uint8_t>> SentMessages;
+};
+
+}  // namespace host

@@ -1,0 +1,38 @@
+#pragma once
+// The MIDI system the host's ports live in, behind one interface: the OS's (the ALSA sequencer or a
+// JACK server, through RtMidi) or a loopback that tests drive by hand. The MIDI host never sees past
+// it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Whole MIDI messages, status first. Called on whatever thread the MIDI system delivers on.
+using MidiReceiver = std::function<void(const uint8_t* data, size_t count)>;
+
+class MidiBackEnd {
+ public:
+  virtual ~MidiBackEnd() = default;
+  virtual std::string ApiName() const = 0;  // "ALSA", "JACK", ...
+  // Opens the client's input port (what arrives goes to receiver) and its output port, both named
+  // for other programs to connect to.
+  virtual bool OpenPorts(const std::string& clientName, MidiReceiver receiver) = 0;
+  virtual std::string InputPortName() const = 0;
+  virtual std::string OutputPortName() const = 0;
+  // The hardware MIDI inputs present now, named as ConnectInput takes them.
+  virtual std::vector<std::string> HardwareInputs() = 0;
+  // Takes everything the named input sends to receiver.
+  virtual bool ConnectInput(const std::string& input, MidiReceiver receiver) = 0;
+  // Sends a whole message out of the output port.
+  virtual void Send(const uint8_t* data, size_t count) = 0;
+};
+
+// The ALSA sequencer, asked for explicitly; when it cannot be opened, a JACK server that is already
+// running. nullptr when there is neither.
+std::unique_ptr<MidiBackEnd> OpenSystemMidi();
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#include "host/midi_host.h"
+
+namespace host {
+
+bool PassesToCard(const uint8_t* data, size_t count) {
+  if (count == 0) return false;
+  switch (data[0]) {
+    case 0xF0:  // SysEx
+    case 0xF1:  // time code quarter frame
+    case 0xF8:  // clock
+    case 0xFE:  // active sensing
+      return false;
+    default: return true;
+  }
+}
+
+MidiHost::MidiHost(pc::Machine& machine, std::unique_ptr<MidiBackEnd> backEnd,
+                   std::function<void()> wake)
+    : Machine(machine), BackEnd(std::move(backEnd)), Wake(std::move(wake)) {}
+
+void MidiHost::Start() {
+  const MidiReceiver toCard = [this](const uint8_t* data, size_t count) { FeedIn(data, count); };
+  if (BackEnd) {
+    Open = BackEnd->OpenPorts(ClientName, toCard);
+    for (const auto& input : BackEnd->HardwareInputs())
+      if (BackEnd->ConnectInput(input, toCard)) Inputs.push_back(input);
+  }
+  Machine.AddMidiOutListener([this](const pc::MidiMessage& message) { Route(message); });
+}
+
+void MidiHost::FeedIn(const uint8_t* data, size_t count) {
+  if (!PassesToCard(data, count)) return;
+  Machine.FeedMidiIn(data, count);
+  if (Wake) Wake();
+}
+
+void MidiHost::Route(const pc::MidiMessage& message) {
+  if (Open) BackEnd->Send(message.data(), message.size());
+  if (SynthEnabled && SynthSink) SynthSink(message);
+}
+
+void MidiHost::SetSynthOn(bool on) {
+  if (SynthEnabled && !on && SynthSink) {
+    for (uint8_t channel = 0; channel < 16; ++channel)
+      SynthSink(pc::MidiMessage{static_cast<uint8_t>(0xB0 | channel), 0x7B, 0x00});
+  }
+  SynthEnabled = on;
+}
+
+std::string MidiHost::InWiring() const {
+  std::string text;
+  if (Open) text = BackEnd->ApiName() + " " + BackEnd->InputPortName();
+  if (!Inputs.empty()) {
+    text += text.empty() ? BackEnd->ApiName() + " " : " + ";
+    text += std::to_string(Inputs.size()) +
+            (Inputs.size() == 1 ? " hardware input" : " hardware inputs");
+  }
+  return text;
+}
+
+std::string MidiHost::OutWiring() const {
+  if (!Open) return "";
+  return BackEnd->ApiName() + " " + BackEnd->OutputPortName();
+}
+
+}  // namespace host
