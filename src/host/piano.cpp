@@ -1,0 +1,202 @@
+#include "host/piano.h"
+
+#include <algorithm>
+
+namespace host {
+namespace {
+
+constexpr int KeyPitch = 4;  // a white key's 3 columns and the separator after it
+constexpr int WhiteOffsets[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int HasBlackAfter[7] = {1, 1, 0, 1, 1, 1, 0};  // C# D# - F# G# A# -
+
+constexpr uint8_t WhiteKey = 0x70;
+constexpr uint8_t BlackKey = 0x00;
+constexpr uint8_t HeldKey = 0x30;
+constexpr uint8_t MiddleCLabel = 0x04;  // red, on the key's own background
+constexpr uint8_t StatusColours = 0x1F;
+constexpr uint8_t SwitchColours = 0x1E;
+constexpr uint8_t ArrowColours = 0x0E;
+constexpr uint8_t ArrowAtLimit = 0x08;
+
+bool IsBlack(int note) {
+  const int pitchClass = note % 12;
+  return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
+}
+
+int WhiteNote(int lowest, int index) { return lowest + 12 * (index / 7) + WhiteOffsets[index % 7]; }
+
+std::u32string Widen(const std::string& text) {
+  // The status texts are ASCII apart from what the MIDI system names its ports; those bytes are
+  // shown one cell each so that the line keeps its width.
+  std::u32string wide;
+  for (unsigned char c : text) wide.push_back(c < 0x80 ? c : U'?');
+  return wide;
+}
+
+std::string SwitchText(const PianoStatus& status) {
+  return status.SynthOn ? "[x] synth: " + status.Audio : "[ ] synth: off";
+}
+
+}  // namespace
+
+Piano::Piano(MidiSink toCard, std::function<PianoStatus()> status, std::function<void()> toggleSynth)
+    : ToCard(std::move(toCard)), Status(std::move(status)), ToggleSynth(std::move(toggleSynth)) {}
+
+int Piano::Octaves(int width) const { return std::max(2, (width - 9) / 28); }
+
+Piano::Geometry Piano::Measure(int width) const {
+  Geometry g;
+  g.octaves = Octaves(width);
+  g.whiteKeys = 7 * g.octaves + 1;
+  const int keyboardWidth = KeyPitch * g.whiteKeys - 1;
+  g.keyboardLeft = std::max(0, (width - keyboardWidth - 6) / 2) + 3;
+  const int highestLowest = (127 - 12 * g.octaves) / 12 * 12;
+  g.lowest = std::clamp(MiddleC - 12 * (g.octaves / 2) + 12 * OctaveShift, 0, highestLowest);
+  return g;
+}
+
+int Piano::LowestNote(int width) const { return Measure(width).lowest; }
+
+std::optional<int> Piano::NoteAt(int column, int row, int width) const {
+  if (row < 1 || row > KeyboardRows) return std::nullopt;
+  const Geometry g = Measure(width);
+  const int x = column - g.keyboardLeft;
+  if (x < 0 || x >= KeyPitch * g.whiteKeys - 1) return std::nullopt;
+  if (row < KeyboardRows && x >= 2 && (x - 2) % KeyPitch <= 2) {
+    const int left = (x - 2) / KeyPitch;
+    if (left + 1 < g.whiteKeys && HasBlackAfter[left % 7]) return WhiteNote(g.lowest, left) + 1;
+  }
+  if (x % KeyPitch == KeyPitch - 1) return std::nullopt;  // between two white keys
+  return WhiteNote(g.lowest, x / KeyPitch);
+}
+
+int Piano::ArrowAt(int column, int row, int width) const {
+  if (row < 1 || row > KeyboardRows) return 0;
+  const Geometry g = Measure(width);
+  const int right = g.keyboardLeft + KeyPitch * g.whiteKeys - 1;
+  if (column >= g.keyboardLeft - 3 && column < g.keyboardLeft) return -1;
+  if (column >= right && column < right + 3) return 1;
+  return 0;
+}
+
+std::string Piano::StatusLine() const {
+  const PianoStatus status = Status ? Status() : PianoStatus{};
+  std::string line = SwitchText(status);
+  line += "  IN: " + (status.MidiIn.empty() ? std::string("piano only") : status.MidiIn + " + piano");
+  line += "  OUT: " + (status.MidiOut.empty() ? std::string("built-in synth only") : status.MidiOut);
+  return line;
+}
+
+int Piano::SwitchWidth() const {
+  const PianoStatus status = Status ? Status() : PianoStatus{};
+  return static_cast<int>(SwitchText(status).size());
+}
+
+bool Piano::Changed() const { return Dirty || StatusLine() != DrawnStatus; }
+
+void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
+  LastWidth = width;
+  Dirty = false;
+  cells.assign(Rows(), std::vector<PanelCell>(std::max(0, width)));
+  auto put = [&](int row, int column, char32_t glyph, uint8_t attribute) {
+    if (column >= 0 && column < width) cells[row][column] = {glyph, attribute};
+  };
+
+  DrawnStatus = StatusLine();
+  const std::u32string status = Widen(DrawnStatus);
+  const int switchWidth = SwitchWidth();
+  for (int column = 0; column < width; ++column) {
+    const char32_t glyph = column < static_cast<int>(status.size()) ? status[column] : U' ';
+    put(0, column, glyph, column < switchWidth ? SwitchColours : StatusColours);
+  }
+  if (static_cast<int>(status.size()) > width && width > 0) put(0, width - 1, U'>', StatusColours);
+
+  const Geometry g = Measure(width);
+  const int keyboardWidth = KeyPitch * g.whiteKeys - 1;
+  for (int row = 1; row <= KeyboardRows; ++row) {
+    for (int x = 0; x < keyboardWidth; ++x) {
+      const int column = g.keyboardLeft + x;
+      const auto note = NoteAt(column, row, width);
+      if (!note) {
+        put(row, column, U'│', WhiteKey);
+        continue;
+      }
+      const bool black = IsBlack(*note);
+      const bool held = HeldNote == note;
+      put(row, column, U' ', held ? HeldKey : black ? BlackKey : WhiteKey);
+    }
+  }
+  // Every C is named on its bottom row; middle C in red.
+  for (int index = 0; index < g.whiteKeys; index += 7) {
+    const int note = WhiteNote(g.lowest, index);
+    const std::string label = "C" + std::to_string(note / 12 - 1);
+    const uint8_t background = HeldNote == note ? HeldKey : WhiteKey;
+    const uint8_t attribute = note == MiddleC ? (background & 0xF0) | MiddleCLabel : background;
+    for (size_t i = 0; i < label.size() && i < 3; ++i)
+      put(KeyboardRows, g.keyboardLeft + KeyPitch * index + static_cast<int>(i), label[i], attribute);
+  }
+  const int middleRow = (KeyboardRows + 1) / 2;
+  const int highestLowest = (127 - 12 * g.octaves) / 12 * 12;
+  put(middleRow, g.keyboardLeft - 2, U'◄', g.lowest > 0 ? ArrowColours : ArrowAtLimit);
+  put(middleRow, g.keyboardLeft + keyboardWidth + 1, U'►',
+      g.lowest < highestLowest ? ArrowColours : ArrowAtLimit);
+}
+
+void Piano::Mouse(PanelMouse event, int column, int row) {
+  const int width = LastWidth;
+  if (event == PanelMouse::Release) {
+    Release();
+    return;
+  }
+  const auto note = NoteAt(column, row, width);
+  if (event == PanelMouse::Drag) {
+    // Sliding along the keys plays each one it reaches; sliding off them lets go.
+    if (!HeldNote) return;
+    if (!note) {
+      Release();
+    } else if (*note != *HeldNote) {
+      Press(*note);
+    }
+    return;
+  }
+  if (row == 0) {
+    if (column < SwitchWidth() && ToggleSynth) {
+      ToggleSynth();
+      Dirty = true;
+    }
+    return;
+  }
+  if (note) {
+    Press(*note);
+    return;
+  }
+  if (const int arrow = ArrowAt(column, row, width)) {
+    // The shift is kept as the octaves actually moved, so that a click past a limit is not owed.
+    const int before = Measure(width).lowest;
+    OctaveShift += arrow;
+    const int after = Measure(width).lowest;
+    OctaveShift += (after - before) / 12 - arrow;
+    if (after != before) Dirty = true;
+  }
+}
+
+void Piano::Press(int note) {
+  if (HeldNote) Release();  // a release the terminal never reported
+  HeldNote = note;
+  Send(0x90, static_cast<uint8_t>(note), Velocity);
+  Dirty = true;
+}
+
+void Piano::Release() {
+  if (!HeldNote) return;
+  Send(0x80, static_cast<uint8_t>(*HeldNote), ReleaseVelocity);
+  HeldNote.reset();
+  Dirty = true;
+}
+
+void Piano::Send(uint8_t status, uint8_t note, uint8_t velocity) {
+  const uint8_t message[3] = {status, note, velocity};
+  if (ToCard) ToCard(message, sizeof message);
+}
+
+}  // namespace host

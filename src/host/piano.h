@@ -1,0 +1,75 @@
+#pragma once
+// The on-screen piano: a keyboard of two octaves or more (and the C above) below the PC's screen,
+// shiftable by octaves with the arrows at its ends, middle C marked. A click plays its key into the
+// card's MIDI IN as a keyboard on the desk would: note-on on channel 1 with velocity 80, and
+// note-off (0x80) on release. It shows only what the user holds down, never what the program plays.
+// Above it a status line says where MIDI IN and OUT are wired and whether audio is on, and holds the
+// built-in synthesizer's switch.
+//
+// Layout: white keys are 3 columns wide with one separator column between them; a black key is 3
+// columns over the separator of its two white neighbours, in the upper two of the keyboard's rows.
+// The bottom row shows the white keys only and names every C (C4 is middle C, note 60).
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/panel.h"
+
+namespace host {
+
+struct PianoStatus {
+  std::string MidiIn;   // where the client's input is wired; "" when there is no MIDI system
+  std::string MidiOut;  // likewise the output
+  std::string Audio;    // the audio output playing, "loading" or "silent"
+  bool SynthOn = true;
+};
+
+class Piano : public Panel {
+ public:
+  static constexpr int KeyboardRows = 3;
+  static constexpr uint8_t Velocity = 80;
+  static constexpr uint8_t ReleaseVelocity = 64;
+  static constexpr int MiddleC = 60;
+
+  using MidiSink = std::function<void(const uint8_t* data, size_t count)>;
+  Piano(MidiSink toCard, std::function<PianoStatus()> status, std::function<void()> toggleSynth);
+
+  int Rows() const override { return 1 + KeyboardRows; }
+  void Draw(std::vector<std::vector<PanelCell>>& cells, int width) override;
+  bool Changed() const override;
+  void Mouse(PanelMouse event, int column, int row) override;
+
+  // The model behind the drawing, for a given panel width.
+  int Octaves(int width) const;
+  int LowestNote(int width) const;  // the C at the keyboard's left end
+  // The key under a cell of the panel (row 0 is the status line), if any.
+  std::optional<int> NoteAt(int column, int row, int width) const;
+  // -1 or +1 when the cell is the left or right octave arrow, else 0.
+  int ArrowAt(int column, int row, int width) const;
+  std::string StatusLine() const;
+  int SwitchWidth() const;  // the switch is the status line's first columns
+  std::optional<int> Held() const { return HeldNote; }
+
+ private:
+  struct Geometry {
+    int octaves;
+    int keyboardLeft;  // column of the lowest white key
+    int whiteKeys;
+    int lowest;        // note of the lowest white key
+  };
+  Geometry Measure(int width) const;
+  void Press(int note);
+  void Release();
+  void Send(uint8_t status, uint8_t note, uint8_t velocity);
+
+  MidiSink ToCard;
+  std::function<PianoStatus()> Status;
+  std::function<void()> ToggleSynth;
+  std::optional<int> HeldNote;
+  int OctaveShift = 0;  // octaves up from the home position (middle C in the middle)
+  int LastWidth = 80;
+  bool Dirty = true;
+  mutable std::string DrawnStatus;
+};
+
+}  // namespace host

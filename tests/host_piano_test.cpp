@@ -1,0 +1,234 @@
+// The on-screen piano as a model: which key a cell belongs to, what a click and its release send to
+// the card's MIDI IN, the octave arrows, the middle C mark and the status line with its switch.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "host/loopback_midi.h"
+#include "host/midi_host.h"
+#include "host/piano.h"
+#include "pc/cpu.h"
+#include "pc/io.h"
+#include "support/scripted_pc.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using host::PanelMouse;
+
+constexpr int Width = 80;
+// At 80 columns: two octaves and the C above, C3 (48) to C5 (72), white keys from column 10, four
+// columns apart; the arrows at columns 7..9 and 69..71. Keyboard rows are panel rows 1 to 3.
+constexpr int KeyboardLeft = 10;
+constexpr int Upper = 1, Bottom = 3;
+
+class PianoTest : public ::testing::Test {
+ protected:
+  PianoTest()
+      : Keys([this](const uint8_t* data, size_t count) { Sent.emplace_back(data, data + count); },
+             [this] { return Status; }, [this] { Status.SynthOn = !Status.SynthOn; }) {
+    Draw();
+  }
+
+  std::vector<std::vector<host::PanelCell>> Draw(int width = Width) {
+    std::vector<std::vector<host::PanelCell>> cells;
+    Keys.Draw(cells, width);
+    return cells;
+  }
+  std::u32string RowText(int row, int width = Width) {
+    const auto cells = Draw(width);
+    std::u32string text;
+    for (const auto& cell : cells[row]) text.push_back(cell.Glyph);
+    return text;
+  }
+  void Click(int column, int row) { Keys.Mouse(PanelMouse::Press, column, row); }
+  void Let() { Keys.Mouse(PanelMouse::Release, 0, 0); }
+
+  host::PianoStatus Status{"JACK Tonaril:midi_in", "JACK Tonaril-01:midi_out", "jack", true};
+  std::vector<Bytes> Sent;
+  host::Piano Keys;
+};
+
+TEST_F(PianoTest, CellsMapToWhiteAndBlackKeys) {
+  struct Case {
+    int column, row;
+    std::optional<int> note;
+  };
+  const Case cases[] = {
+      {10, Bottom, 48}, {10, Upper, 48},                   // C3: its left column is white up top
+      {12, Bottom, 48}, {12, Upper, 49},                   // C#3 covers C's right column up top
+      {13, Bottom, std::nullopt}, {13, Upper, 49},         // the gap between C and D; C# over it
+      {14, Upper, 49}, {14, Bottom, 50}, {15, Upper, 50},  // D shows its middle column up top
+      {20, Upper, 52}, {21, Upper, std::nullopt},          // E and F have no black key between
+      {22, Upper, 53}, {24, Upper, 54},                    // F, F#
+      {38, Bottom, 60},                                    // middle C
+      {62, Upper, 70}, {62, Bottom, 71},                   // A#4 over B4's left column
+      {63, Upper, 71}, {64, Upper, 71},                    // B4: no black key after it
+      {66, Bottom, 72}, {68, Upper, 72},                   // the top C
+      {69, Bottom, std::nullopt}, {9, Bottom, std::nullopt},
+      {KeyboardLeft, 0, std::nullopt}, {KeyboardLeft, 4, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Keys.NoteAt(c.column, c.row, Width), c.note) << c.column << "," << c.row;
+  EXPECT_EQ(Keys.Octaves(Width), 2);
+}
+
+TEST_F(PianoTest, ClickPlaysChannelOneNoteOnVelocity80AndReleaseNoteOff) {
+  Click(38, Bottom);
+  EXPECT_EQ(Sent, (std::vector<Bytes>{{0x90, 60, 0x50}}));
+  EXPECT_EQ(Keys.Held(), 60);
+  Let();
+  Click(12, Upper);
+  Let();
+  Let();  // a second release sends nothing
+  EXPECT_EQ(Sent, (std::vector<Bytes>{
+                      {0x90, 60, 0x50}, {0x80, 60, 0x40}, {0x90, 49, 0x50}, {0x80, 49, 0x40}}));
+  EXPECT_EQ(Keys.Held(), std::nullopt);
+}
+
+TEST_F(PianoTest, GapsSendNothingAndSlidingPlaysEachKeyReached) {
+  Click(13, Bottom);
+  Keys.Mouse(PanelMouse::Drag, 14, Bottom);  // dragging without a key held plays nothing
+  EXPECT_TRUE(Sent.empty());
+
+  Click(38, Bottom);
+  Keys.Mouse(PanelMouse::Drag, 39, Bottom);  // still middle C
+  Keys.Mouse(PanelMouse::Drag, 42, Bottom);  // D4
+  Keys.Mouse(PanelMouse::Drag, 41, Bottom);  // off the keys, into the gap
+  Keys.Mouse(PanelMouse::Drag, 46, Bottom);  // nothing held any more
+  EXPECT_EQ(Sent, (std::vector<Bytes>{
+                      {0x90, 60, 0x50}, {0x80, 60, 0x40}, {0x90, 62, 0x50}, {0x80, 62, 0x40}}));
+}
+
+TEST_F(PianoTest, PressWithoutReportedReleaseLetsTheFirstKeyGo) {
+  Click(38, Bottom);
+  Click(42, Bottom);
+  EXPECT_EQ(Sent, (std::vector<Bytes>{{0x90, 60, 0x50}, {0x80, 60, 0x40}, {0x90, 62, 0x50}}));
+}
+
+TEST_F(PianoTest, ArrowsShiftByOctavesWithinTheMidiRange) {
+  EXPECT_EQ(Keys.ArrowAt(8, 2, Width), -1);
+  EXPECT_EQ(Keys.ArrowAt(70, 2, Width), 1);
+  EXPECT_EQ(Keys.ArrowAt(38, 2, Width), 0);
+
+  Click(70, 2);
+  EXPECT_EQ(Keys.LowestNote(Width), 60);
+  Click(KeyboardLeft, Bottom);
+  EXPECT_EQ(Sent, (std::vector<Bytes>{{0x90, 60, 0x50}}));  // the arrow itself sent nothing
+  Let();
+  for (int i = 0; i < 10; ++i) Click(70, 2);
+  EXPECT_EQ(Keys.LowestNote(Width), 96);  // C7..C9 is the highest that stays within 127
+  Click(8, 2);
+  EXPECT_EQ(Keys.LowestNote(Width), 84);  // one click down from the limit, not from beyond it
+  for (int i = 0; i < 10; ++i) Click(8, 2);
+  EXPECT_EQ(Keys.LowestNote(Width), 0);
+}
+
+TEST_F(PianoTest, MiddleCIsMarkedAndEveryCNamed) {
+  const auto cells = Draw();
+  EXPECT_EQ(RowText(Bottom).substr(KeyboardLeft, 2), U"C3");
+  EXPECT_EQ(RowText(Bottom).substr(38, 2), U"C4");
+  EXPECT_EQ(RowText(Bottom).substr(66, 2), U"C5");
+  EXPECT_EQ(cells[Bottom][38].Attribute & 0x0F, 0x04);  // red
+  EXPECT_NE(cells[Bottom][KeyboardLeft].Attribute & 0x0F, 0x04);
+  Click(70, 2);
+  EXPECT_EQ(RowText(Bottom).substr(KeyboardLeft, 2), U"C4");
+  EXPECT_EQ(Draw()[Bottom][KeyboardLeft].Attribute & 0x0F, 0x04);
+}
+
+TEST_F(PianoTest, DrawingShowsTheHeldKeyOnlyWhileHeld) {
+  const uint8_t white = Draw()[Bottom][42].Attribute;
+  const uint8_t black = Draw()[Upper][44].Attribute;
+  EXPECT_NE(white, black);
+  Click(44, Upper);  // D#4
+  EXPECT_TRUE(Keys.Changed());
+  const auto held = Draw();
+  EXPECT_FALSE(Keys.Changed());
+  EXPECT_NE(held[Upper][44].Attribute, black);
+  EXPECT_EQ(held[Upper][46].Attribute, held[Upper][44].Attribute);  // the whole key
+  EXPECT_EQ(held[Upper][43].Attribute, white);                     // not D4 beside it
+  EXPECT_EQ(held[Bottom][42].Attribute, white);
+  Let();
+  EXPECT_TRUE(Keys.Changed());
+  EXPECT_EQ(Draw()[Upper][44].Attribute, black);
+}
+
+TEST_F(PianoTest, WiderTerminalsGetMoreOctavesAroundMiddleC) {
+  struct Case {
+    int width, octaves, lowest;
+  };
+  for (const auto& c : {Case{80, 2, 48}, Case{100, 3, 48}, Case{121, 4, 36}, Case{200, 6, 24}}) {
+    EXPECT_EQ(Keys.Octaves(c.width), c.octaves) << c.width;
+    EXPECT_EQ(Keys.LowestNote(c.width), c.lowest) << c.width;
+    const auto cells = Draw(c.width);
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[0].size(), size_t(c.width));
+  }
+}
+
+TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
+  struct Case {
+    host::PianoStatus status;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"JACK Tonaril:midi_in", "JACK Tonaril-01:midi_out", "jack", true},
+       "[x] synth: jack  IN: JACK Tonaril:midi_in + piano  OUT: JACK Tonaril-01:midi_out"},
+      {{"", "", "silent", true}, "[x] synth: silent  IN: piano only  OUT: built-in synth only"},
+      {{"ALSA Tonaril:midi_in (128:0) + 1 hardware input", "ALSA Tonaril:midi_out (129:0)",
+        "pulseaudio", false},
+       "[ ] synth: off  IN: ALSA Tonaril:midi_in (128:0) + 1 hardware input + piano  OUT: ALSA "
+       "Tonaril:midi_out (129:0)"},
+  };
+  for (const auto& c : cases) {
+    Status = c.status;
+    EXPECT_EQ(Keys.StatusLine(), c.line);
+  }
+}
+
+TEST_F(PianoTest, ClickOnTheSwitchTogglesTheSynth) {
+  const std::u32string on = RowText(0);
+  EXPECT_EQ(on.substr(0, 15), U"[x] synth: jack");
+  Click(Keys.SwitchWidth() + 2, 0);  // beside the switch
+  EXPECT_TRUE(Status.SynthOn);
+  Click(1, 0);
+  EXPECT_FALSE(Status.SynthOn);
+  EXPECT_TRUE(Keys.Changed());
+  EXPECT_EQ(RowText(0).substr(0, 14), U"[ ] synth: off");
+  Click(0, 0);
+  EXPECT_TRUE(Status.SynthOn);
+  EXPECT_TRUE(Sent.empty());
+}
+
+TEST_F(PianoTest, StatusChangeFromOutsideCallsForRedrawAndLongLinesAreCut) {
+  EXPECT_FALSE(Keys.Changed());
+  Status.Audio = "loading";
+  EXPECT_TRUE(Keys.Changed());
+  Draw();
+  EXPECT_FALSE(Keys.Changed());
+  Status.MidiIn = std::string(100, 'x');
+  const std::u32string row = RowText(0);
+  EXPECT_EQ(row.size(), size_t(Width));
+  EXPECT_EQ(row.back(), U'>');
+}
+
+TEST(PianoIntoCard, ClickAndReleaseArriveAtTheCardsMidiIn) {
+  tonaril::test::ScriptedPc pc;
+  host::MidiHost midi(pc.Machine(), std::make_unique<host::LoopbackMidi>(), nullptr);
+  midi.Start();
+  host::Piano keys([&](const uint8_t* data, size_t count) { midi.FeedIn(data, count); },
+                   [] { return host::PianoStatus{}; }, nullptr);
+  std::vector<std::vector<host::PanelCell>> cells;
+  keys.Draw(cells, Width);
+  pc::DisableInterrupts();
+  pc::Out(0x331, 0x3F);
+  pc::In(0x330);
+
+  keys.Mouse(PanelMouse::Press, 46, Bottom);  // E4
+  keys.Mouse(PanelMouse::Release, 46, Bottom);
+  Bytes received;
+  while ((pc::In(0x331) & 0x80) == 0) received.push_back(pc::In(0x330));
+  EXPECT_EQ(received, (Bytes{0x90, 64, 0x50, 0x80, 64, 0x40}));
+}
+
+}  // namespace
