@@ -112,6 +112,24 @@ TEST_F(MidiHostTest, WiringNamesTheSystemPortsAndInputs) {
   EXPECT_EQ(Midi->OutWiring(), "loopback Tonaril:midi_out");
 }
 
+TEST(MidiHostEnd, AllNotesOffOnThePortAndNothingRoutedAfterwards) {
+  ScriptedPc pc;
+  auto loopback = std::make_unique<host::LoopbackMidi>();
+  const auto sent = loopback->SentLog();
+  auto midi = std::make_unique<host::MidiHost>(pc.Machine(), std::move(loopback), nullptr);
+  midi->Start();
+  pc::DisableInterrupts();
+  pc::Out(0x331, 0x3F);
+  pc::In(0x330);
+  for (uint8_t value : {0x91, 0x3C, 0x50}) pc::Out(0x330, value);  // a note the program left on
+  midi.reset();
+  ASSERT_EQ(sent->size(), 17u);
+  for (uint8_t channel = 0; channel < 16; ++channel)
+    EXPECT_EQ((*sent)[1 + channel], (Bytes{uint8_t(0xB0 | channel), 0x7B, 0x00}));
+  for (uint8_t value : {0x91, 0x3C, 0x00}) pc::Out(0x330, value);  // the machine outlives the host
+  EXPECT_EQ(sent->size(), 17u);
+}
+
 TEST(MidiHostWithoutPorts, PianoAndSynthStillWork) {
   struct Case {
     const char* what;

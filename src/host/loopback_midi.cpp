@@ -19,7 +19,7 @@ bool LoopbackMidi::ConnectInput(const std::string& input, MidiReceiver receiver)
 
 void LoopbackMidi::Send(const uint8_t* data, size_t count) {
   std::lock_guard guard(Lock);
-  SentMessages.emplace_back(data, data + count);
+  SentMessages->emplace_back(data, data + count);
 }
 
 bool LoopbackMidi::PlayIntoPort(const std::vector<uint8_t>& message) {
@@ -37,7 +37,7 @@ bool LoopbackMidi::PlayFrom(const std::string& input, const std::vector<uint8_t>
 
 std::vector<std::vector<uint8_t>> LoopbackMidi::Sent() const {
   std::lock_guard guard(Lock);
-  return SentMessages;
+  return *SentMessages;
 }
 
 std::vector<std::string> LoopbackMidi::Connected() const {

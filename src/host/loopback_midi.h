@@ -2,6 +2,7 @@
 // A MIDI system with no OS behind it: what is sent out is kept, and a test plays messages into the
 // client's input port or any of a list of pretend hardware inputs.
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "host/midi_back_end.h"
@@ -25,6 +26,8 @@ class LoopbackMidi : public MidiBackEnd {
   bool PlayIntoPort(const std::vector<uint8_t>& message);
   bool PlayFrom(const std::string& input, const std::vector<uint8_t>& message);
   std::vector<std::vector<uint8_t>> Sent() const;
+  // What was sent, kept for a test beyond the loopback's own life.
+  std::shared_ptr<std::vector<std::vector<uint8_t>>> SentLog() const { return SentMessages; }
   std::vector<std::string> Connected() const;
 
  private:
@@ -34,7 +37,8 @@ class LoopbackMidi : public MidiBackEnd {
   MidiReceiver PortReceiver;
   std::map<std::string, MidiReceiver> InputReceivers;
   mutable std::mutex Lock;
-  std::vector<std::vector<uint8_t>> SentMessages;
+  std::shared_ptr<std::vector<std::vector<uint8_t>>> SentMessages =
+      std::make_shared<std::vector<std::vector<uint8_t>>>();
 };
 
 }  // namespace host

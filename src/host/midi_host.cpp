@@ -18,6 +18,17 @@ MidiHost::MidiHost(pc::Machine& machine, std::unique_ptr<MidiBackEnd> backEnd,
                    std::function<void()> wake)
     : Machine(machine), BackEnd(std::move(backEnd)), Wake(std::move(wake)) {}
 
+MidiHost::~MidiHost() {
+  if (Open) {
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+      const uint8_t allNotesOff[3] = {static_cast<uint8_t>(0xB0 | channel), 0x7B, 0x00};
+      BackEnd->Send(allNotesOff, sizeof allNotesOff);
+    }
+  }
+  BackEnd.reset();  // its input threads call FeedIn until it is gone
+  Self.reset();
+}
+
 void MidiHost::Start() {
   const MidiReceiver toCard = [this](const uint8_t* data, size_t count) { FeedIn(data, count); };
   if (BackEnd) {
@@ -25,7 +36,9 @@ void MidiHost::Start() {
     for (const auto& input : BackEnd->HardwareInputs())
       if (BackEnd->ConnectInput(input, toCard)) Inputs.push_back(input);
   }
-  Machine.AddMidiOutListener([this](const pc::MidiMessage& message) { Route(message); });
+  Machine.AddMidiOutListener([self = std::weak_ptr<MidiHost*>(Self)](const pc::MidiMessage& message) {
+    if (const auto host = self.lock()) (*host)->Route(message);
+  });
 }
 
 void MidiHost::FeedIn(const uint8_t* data, size_t count) {

@@ -24,6 +24,11 @@ class MidiHost {
   // backEnd may be null: no MIDI system, only the piano and the built-in synthesizer. wake ends the
   // program thread's wait once a message has been handed to the card.
   MidiHost(pc::Machine& machine, std::unique_ptr<MidiBackEnd> backEnd, std::function<void()> wake);
+  // Closes the ports, first sending All Notes Off on every channel so that no note the program
+  // left sounding (an end in the middle of a note) hangs on the synthesizer behind the port.
+  ~MidiHost();
+  MidiHost(const MidiHost&) = delete;
+  MidiHost& operator=(const MidiHost&) = delete;
 
   // Opens the ports, connects the hardware inputs and starts listening to the card's MIDI OUT.
   // Program thread, once.
@@ -54,6 +59,8 @@ class MidiHost {
   bool SynthEnabled = true;
   bool Open = false;
   std::vector<std::string> Inputs;
+  // The machine keeps its MIDI OUT listeners for its whole life; this tells them the host is gone.
+  std::shared_ptr<MidiHost*> Self = std::make_shared<MidiHost*>(this);
 };
 
 }  // namespace host

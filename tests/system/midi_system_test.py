@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""Tonaril's real binary in tmux against a JACK server on its dummy backend.
+
+A MIDI client on JACK listens to Tonaril's output port and plays into its input port: it hears each
+question note (note-on on channel 2, velocity 80), answers on channel 1, and reads the score from the
+screen. A second JACK client stands in for a hardware keyboard (a physical MIDI port) and must be
+connected at start. The last answer is a click on the on-screen piano, sent as X10 mouse bytes.
+
+Usage: midi_system_test.py TONARIL_BINARY
+"""
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import rtmidi
+
+NOTE_LENGTH_MS = 300
+ROWS = 30  # the PC's 25 rows and the host's panel below
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=20.0, interval=0.02):
+    """Polls predicate until it returns something true; bounded."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Jack:
+    def __init__(self, server):
+        self.env = dict(os.environ, JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1")
+        self.process = subprocess.Popen(
+            ["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "64"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        wait_for("the JACK server", lambda: self.process.poll() is None and self.lsp() is not None,
+                 timeout=15)
+
+    def lsp(self, *args):
+        result = subprocess.run(["jack_lsp", *args], env=self.env, capture_output=True, text=True,
+                                timeout=10)
+        return result.stdout if result.returncode == 0 else None
+
+    def connections(self):
+        """{port: [connected ports]} from jack_lsp -c."""
+        out, table, port = self.lsp("-c") or "", {}, None
+        for line in out.splitlines():
+            if line.startswith(" ") or line.startswith("\t"):
+                table.setdefault(port, []).append(line.strip())
+            else:
+                port = line.strip()
+                table.setdefault(port, [])
+        return table
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+
+
+class FakeKeyboard:
+    """A JACK client with one physical MIDI output port, as a bridged USB keyboard shows up."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL("libjack.so.0")
+        self.lib.jack_client_open.restype = ctypes.c_void_p
+        self.lib.jack_client_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p]
+        self.lib.jack_port_register.restype = ctypes.c_void_p
+        self.lib.jack_port_register.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
+                                                ctypes.c_ulong, ctypes.c_ulong]
+        self.lib.jack_activate.argtypes = [ctypes.c_void_p]
+        self.lib.jack_client_close.argtypes = [ctypes.c_void_p]
+        no_start_server = 0x01
+        self.client = self.lib.jack_client_open(b"usbkeys", no_start_server, None)
+        if not self.client:
+            raise Failure("the fake keyboard could not join the JACK server")
+        is_output, is_physical = 0x2, 0x4
+        if not self.lib.jack_port_register(self.client, b"capture", b"8 bit raw midi",
+                                           is_output | is_physical, 0):
+            raise Failure("the fake keyboard's port could not be registered")
+        self.lib.jack_activate(self.client)
+
+    def close(self):
+        if self.client:
+            self.lib.jack_client_close(self.client)
+            self.client = None
+
+
+class Tmux:
+    def __init__(self, socket, binary, workdir, env):
+        self.base = ["tmux", "-L", socket, "-f", "/dev/null"]
+        self.run("new-session", "-d", "-s", "t", "-x", "80", "-y", str(ROWS), "-c", workdir,
+                 "-e", "JACK_DEFAULT_SERVER=" + env["JACK_DEFAULT_SERVER"], binary)
+
+    def run(self, *args):
+        return subprocess.run([*self.base, *args], capture_output=True, text=True, timeout=10)
+
+    def screen(self):
+        result = self.run("capture-pane", "-p", "-t", "t")
+        return result.stdout if result.returncode == 0 else ""
+
+    def alive(self):
+        return self.run("has-session", "-t", "t").returncode == 0
+
+    def keys(self, *keys):
+        self.run("send-keys", "-t", "t", *keys)
+
+    def raw(self, data):
+        self.run("send-keys", "-t", "t", "-H", *["%02x" % b for b in data])
+
+    def kill(self):
+        self.run("kill-server")
+
+
+def has(tmux, text):
+    return lambda: text in tmux.screen()
+
+
+class Tester:
+    """The MIDI client that answers: listens to Tonaril's output, plays into its input."""
+
+    def __init__(self):
+        self.midi_in = rtmidi.MidiIn(rtmidi.API_UNIX_JACK, "tester")
+        self.midi_in.ignore_types(sysex=True, timing=True, active_sense=True)
+        self.midi_out = rtmidi.MidiOut(rtmidi.API_UNIX_JACK, "tester")
+
+    def connect(self):
+        def find(ports, suffix):
+            for index, name in enumerate(ports):
+                if name.startswith("Tonaril") and name.endswith(suffix):
+                    return index + 1
+            return None
+        out_index = wait_for("Tonaril's output port", lambda: find(self.midi_in.get_ports(), ":midi_out"))
+        in_index = wait_for("Tonaril's input port", lambda: find(self.midi_out.get_ports(), ":midi_in"))
+        self.midi_in.open_port(out_index - 1, "in")
+        self.midi_out.open_port(in_index - 1, "out")
+
+    def note_ons(self, count, timeout):
+        """The next count note-ons (velocity above 0) Tonaril sends, as (status, note, velocity)."""
+        heard = []
+
+        def take():
+            while True:
+                message = self.midi_in.get_message()
+                if not message:
+                    return len(heard) >= count
+                data = message[0]
+                if len(data) == 3 and data[0] & 0xF0 == 0x90 and data[2] > 0:
+                    heard.append(tuple(data))
+                    if len(heard) >= count:
+                        return True
+        wait_for("%d note-ons from Tonaril" % count, take, timeout=timeout, interval=0.005)
+        return heard
+
+    def play(self, note):
+        self.midi_out.send_message([0x90, note, 0x40])
+        self.midi_out.send_message([0x80, note, 0x40])
+
+    def close(self):
+        self.midi_in.close_port()
+        self.midi_out.close_port()
+
+
+def placed_answer(current, answer):
+    placed = current // 12 * 12 + answer % 12
+    if current - placed > 6:
+        placed += 12
+    if placed - current > 5:
+        placed -= 12
+    return placed
+
+
+def piano_cell(screen, note):
+    """Column and row (1-based) of a key of the on-screen piano for the note's pitch class."""
+    lines = screen.split("\n")
+    status = next((i for i, line in enumerate(lines) if "synth:" in line and "IN:" in line), None)
+    if status is None:
+        raise Failure("no piano status line on the screen:\n" + screen)
+    # 80 columns: white keys from column 10 (0-based), 4 apart, from C3; black keys over the gap.
+    pitch = note % 12
+    whites = [0, 2, 4, 5, 7, 9, 11]
+    if pitch in whites:
+        return 10 + 4 * whites.index(pitch) + 1 + 1, status + 3 + 1  # bottom keyboard row
+    return 10 + 4 * whites.index(pitch - 1) + 3 + 1, status + 1 + 1  # upper row, over the gap
+
+
+def x10_mouse(button, column, row):
+    return bytes([0x1B, ord("["), ord("M"), 32 + button, 32 + column, 32 + row])
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    workdir = tempfile.mkdtemp(prefix="tonaril-system-")
+    server = "tonaril-system-%d" % os.getpid()
+    jack = tmux = tester = keyboard = None
+    os.environ["JACK_DEFAULT_SERVER"] = server
+    os.environ["JACK_NO_START_SERVER"] = "1"
+    try:
+        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
+            ini.write(b"15\r\n1\r\n%d\r\n1\r\n2\r\n0\r\n127\r\n2\r\n" % NOTE_LENGTH_MS)
+        jack = Jack(server)
+        keyboard = FakeKeyboard()
+        tester = Tester()
+        tmux = Tmux("tonaril-system-%d" % os.getpid(), binary, workdir, jack.env)
+        tester.connect()
+
+        # Start-up: the note set and the octave range as they come.
+        wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
+        tmux.keys("Enter")
+        wait_for("the octave-range menu", has(tmux, "Choose the octave"))
+        tmux.keys("Enter")
+
+        # The hardware input was connected at start, and the status line says so.
+        wait_for("the keyboard connected to Tonaril",
+                 lambda: any(p.startswith("Tonaril") for p in jack.connections().get("usbkeys:capture", [])))
+        wait_for("the status line", has(tmux, "IN: JACK Tonaril:midi_in + 1 hardware input + piano"))
+        check(re.search(r"OUT: JACK Tonaril-\d+:midi_out", tmux.screen()), "OUT wiring:\n" + tmux.screen())
+        wait_for("the built-in synthesizer on JACK audio", has(tmux, "[x] synth: jack"))
+
+        # A right answer in another octave.
+        (status, note, velocity), = tester.note_ons(1, timeout=20)
+        check((status, velocity) == (0x91, 0x50), "question note %02x %d %d" % (status, note, velocity))
+        wait_for("the answer prompt", has(tmux, "Play the note"))
+        tester.play(note + 12 if note + 12 <= 127 else note - 12)
+        wait_for("the score with one right answer", has(tmux, "1 correct answers out of 1 (100 percent)"))
+        check("Note Number 2" in tmux.screen(), "second question:\n" + tmux.screen())
+
+        # A wrong answer: the screen says so and the right note and the answer alternate seven times.
+        (_, note, _), = tester.note_ons(1, timeout=20)
+        wait_for("the answer prompt", has(tmux, "Play the note"))
+        wrong = note + 1
+        tester.play(wrong)
+        wait_for("the wrong-answer screen", has(tmux, "Wrong answer."))
+        plays = [n for _, n, _ in tester.note_ons(7, timeout=20 + 7 * NOTE_LENGTH_MS / 1000)]
+        placed = placed_answer(note, wrong)
+        check(plays == [note, placed] * 3 + [note], "comparison %s for %d and %d" % (plays, note, placed))
+        wait_for("the continue prompt", has(tmux, "Press <space> to continue"))
+        tmux.keys("Space")
+
+        # A click on the on-screen piano answers the third question.
+        (_, note, _), = tester.note_ons(1, timeout=20)
+        wait_for("the answer prompt", has(tmux, "Play the note"))
+        column, row = piano_cell(tmux.screen(), note)
+        tmux.raw(x10_mouse(0, column, row))
+        tmux.raw(x10_mouse(3, column, row))
+        wait_for("the score with the click counted",
+                 has(tmux, "2 correct answers out of 3 (66 percent)"))
+
+        tmux.keys("q")
+        wait_for("the end of the program", lambda: not tmux.alive(), timeout=20)
+        with open(os.path.join(workdir, "Tonaril.ini"), "rb") as ini:
+            check(ini.read().split(b"\r\n")[2] == b"%d" % NOTE_LENGTH_MS, "settings file rewritten")
+        print("1 passed, 0 failed")
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure)
+        if tmux:
+            print(tmux.screen())
+        print("0 passed, 1 failed")
+        return 1
+    finally:
+        if tester:
+            tester.close()
+        if tmux:
+            tmux.kill()
+        if keyboard:
+            keyboard.close()
+        if jack:
+            jack.stop()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
