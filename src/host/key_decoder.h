@@ -1,0 +1,70 @@
+#pragma once
+// Bytes from the terminal into what the PC's keyboard and mouse see: (character, scan code) pairs of
+// a US PC keyboard, Ctrl-C as Ctrl-Break, and mouse reports (SGR and X10/normal encodings).
+//
+// The decoder is a pure function of the bytes and their arrival times. A lone Esc and the start of
+// an escape sequence (or an Alt key, sent as Esc and the key) look alike until more bytes come: an
+// Esc, or an unfinished sequence, that nothing follows for EscTimeoutMicros is taken as it stands.
+// Anything the table does not know, and any malformed sequence, is dropped whole; decoding goes on
+// with the next byte that cannot belong to it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/key_sequences.h"
+#include "pc/bios_keyboard.h"
+
+namespace host {
+
+struct MouseReport {
+  enum class Action : uint8_t { Press, Release, Motion };
+  static constexpr uint8_t NoButton = 3;  // Motion with no button held; Release of all (X10)
+
+  Action action = Action::Motion;
+  uint8_t button = NoButton;  // 0 left, 1 middle, 2 right
+  int column = 0;             // 0-based cell
+  int row = 0;
+  bool operator==(const MouseReport&) const = default;
+};
+
+struct TerminalEvent {
+  enum class Kind : uint8_t { Key, Break, Mouse };
+
+  Kind kind = Kind::Key;
+  pc::KeyPair key{};
+  MouseReport mouse{};
+  bool operator==(const TerminalEvent&) const = default;
+};
+
+class KeyDecoder {
+ public:
+  static constexpr uint64_t EscTimeoutMicros = 40'000;
+  static constexpr size_t LongestSequence = 32;  // an unfinished sequence longer than this is garbage
+
+  explicit KeyDecoder(KeySequences sequences);
+
+  // Decodes bytes that arrived at nowMicros, appending what they complete.
+  void Feed(std::string_view bytes, uint64_t nowMicros, std::vector<TerminalEvent>& events);
+  // Takes what waits for more bytes as it stands once its time is up.
+  void Expire(uint64_t nowMicros, std::vector<TerminalEvent>& events);
+  // When waiting bytes time out (none when nothing waits).
+  std::optional<uint64_t> Deadline() const;
+
+ private:
+  // Decodes one key or report at the front of the bytes; 0 when it needs more bytes (never when
+  // final, when no more will come).
+  size_t DecodeOne(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const;
+  size_t DecodeEscape(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const;
+  size_t DecodeCsi(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const;
+  size_t DecodeUtf8(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const;
+  void Drain(bool final, std::vector<TerminalEvent>& events);
+  void Lookup(std::string_view sequence, std::vector<TerminalEvent>& events) const;
+
+  KeySequences Sequences;
+  std::string Pending;
+  uint64_t PendingSince = 0;
+};
+
+}  // namespace host
