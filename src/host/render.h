@@ -1,0 +1,80 @@
+#pragma once
+// How the PC's text screen looks on a terminal, as a pure step: each cell's character and attribute
+// become a glyph, terminal colours and video attributes, and a frame becomes the cells that changed
+// since the one before.
+//
+// Colour attributes: background * 16 + foreground, + 128 to blink. The PC numbers its colours
+// blue = 1, red = 4; terminals number them red = 1, blue = 4, so bits 0 and 2 swap. A terminal with
+// only eight colours shows the bright foregrounds 8..15 as bold. A terminal with no colours shows
+// the monochrome adapter's attributes: underline (foreground 1 on black), reverse (black on light
+// grey), invisible (black on black), each with intensity (bold) and blink.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "pc/bios_video.h"
+
+namespace host {
+
+enum class ColourDepth : uint8_t { None, Eight, Sixteen };
+
+struct CellLook {
+  char32_t glyph = U' ';
+  uint8_t foreground = 7;  // terminal colour numbers; 0 with no colours
+  uint8_t background = 0;
+  bool bold = false;
+  bool blink = false;
+  bool underline = false;
+  bool reverse = false;
+  bool operator==(const CellLook&) const = default;
+};
+
+// A PC colour number (0..15) as the terminal numbers it.
+constexpr uint8_t TerminalColour(uint8_t pcColour) {
+  return static_cast<uint8_t>((pcColour & 0x0A) | ((pcColour & 1) << 2) | ((pcColour & 4) >> 2));
+}
+
+CellLook LookOf(uint8_t character, uint8_t attribute, ColourDepth depth);
+
+// The colour pair for a look: pairs are numbered 1 + background * colours + foreground, where the
+// colours are 16 (Sixteen) or 8 (Eight); 0 with no colours. Pairs needed: ColourPairsNeeded(depth).
+int ColourPairOf(const CellLook& look, ColourDepth depth);
+int ColourPairsNeeded(ColourDepth depth);
+
+struct CellDraw {
+  int column = 0;  // 0-based
+  int row = 0;
+  CellLook look;
+  bool operator==(const CellDraw&) const = default;
+};
+
+// Tracks the frame last drawn and gives the cells that differ from it.
+class ScreenDiff {
+ public:
+  static constexpr int Cells = pc::TextColumns * pc::TextRows;
+
+  // The cells of frame (TextBytes long: character, attribute, row by row) that must be drawn; all of
+  // them after Invalidate or the first time, or when the depth changed.
+  std::vector<CellDraw> Changes(const uint8_t* frame, ColourDepth depth);
+  bool Differs(const uint8_t* frame) const;
+  void Invalidate() { Valid = false; }
+
+ private:
+  std::array<uint8_t, pc::TextBytes> Last{};
+  ColourDepth LastDepth = ColourDepth::None;
+  bool Valid = false;
+};
+
+struct CursorLook {
+  bool visible = true;
+  int column = 0;  // 0-based, within the 80 x 25 screen
+  int row = 0;
+  bool block = false;  // the insert shape; otherwise an underline (the overstrike shape)
+  bool operator==(const CursorLook&) const = default;
+};
+
+// A shape whose start line has bit 5 set is hidden. A shape of one or two scan lines is an underline
+// (the overstrike shapes 6-7 and 12-13), a taller one a block (the insert shape 4-7, the full 0-7).
+CursorLook CursorLookOf(const pc::CursorState& cursor);
+
+}  // namespace host

@@ -1,0 +1,189 @@
+// The PC's text memory as terminal cells: glyphs, colours, video attributes, changed cells, cursor.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include "host/render.h"
+
+namespace host {
+
+void PrintTo(const CellLook& look, std::ostream* os) {
+  *os << "glyph U+" << std::hex << uint32_t{look.glyph} << std::dec << " fg " << int{look.foreground} << " bg "
+      << int{look.background} << (look.bold ? " bold" : "") << (look.blink ? " blink" : "")
+      << (look.underline ? " underline" : "") << (look.reverse ? " reverse" : "");
+}
+
+void PrintTo(const CellDraw& draw, std::ostream* os) {
+  *os << "(" << draw.column << "," << draw.row << ") ";
+  PrintTo(draw.look, os);
+}
+
+}  // namespace host
+
+namespace {
+
+using host::CellDraw;
+using host::CellLook;
+using host::ColourDepth;
+using host::CursorLook;
+
+CellLook Look(char32_t glyph, uint8_t foreground, uint8_t background, bool bold = false, bool blink = false,
+              bool underline = false, bool reverse = false) {
+  return {glyph, foreground, background, bold, blink, underline, reverse};
+}
+
+TEST(Colours, BlueAndRedSwapInBothIntensities) {
+  constexpr uint8_t expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (uint8_t pc = 0; pc < 16; ++pc) EXPECT_EQ(host::TerminalColour(pc), expected[pc]) << "PC colour " << int{pc};
+}
+
+TEST(Looks, AttributesOnEachKindOfTerminal) {
+  const struct {
+    const char* what;
+    uint8_t character;
+    uint8_t attribute;
+    ColourDepth depth;
+    CellLook expected;
+  } cases[] = {
+      {"light grey on black", 'A', 0x07, ColourDepth::Sixteen, Look(U'A', 7, 0)},
+      {"blue", 'b', 0x01, ColourDepth::Sixteen, Look(U'b', 4, 0)},
+      {"red", 'r', 0x04, ColourDepth::Sixteen, Look(U'r', 1, 0)},
+      {"brown on cyan", 'x', 0x36, ColourDepth::Sixteen, Look(U'x', 3, 6)},
+      {"yellow on blue", 'y', 0x1E, ColourDepth::Sixteen, Look(U'y', 11, 4)},
+      {"white on red", 'w', 0x4F, ColourDepth::Sixteen, Look(U'w', 15, 1)},
+      {"light blue", 'l', 0x09, ColourDepth::Sixteen, Look(U'l', 12, 0)},
+      {"blinking yellow on blue", '*', 0x9E, ColourDepth::Sixteen, Look(U'*', 11, 4, false, true)},
+      {"eight colours: yellow is bold brown", 'y', 0x1E, ColourDepth::Eight, Look(U'y', 3, 4, true)},
+      {"eight colours: light blue is bold blue", 'l', 0x09, ColourDepth::Eight, Look(U'l', 4, 0, true)},
+      {"eight colours: dark grey is bold black", 'g', 0x78, ColourDepth::Eight, Look(U'g', 0, 7, true)},
+      {"eight colours: plain stays plain", 'p', 0x17, ColourDepth::Eight, Look(U'p', 7, 4)},
+      {"eight colours: blinking light red", '!', 0x8C, ColourDepth::Eight, Look(U'!', 1, 0, true, true)},
+      {"monochrome normal", 'n', 0x07, ColourDepth::None, Look(U'n', 0, 0)},
+      {"monochrome intense", 'i', 0x0F, ColourDepth::None, Look(U'i', 0, 0, true)},
+      {"monochrome reverse", 'r', 0x70, ColourDepth::None, Look(U'r', 0, 0, false, false, false, true)},
+      {"monochrome blinking reverse", 'r', 0xF0, ColourDepth::None, Look(U'r', 0, 0, false, true, false, true)},
+      {"monochrome underline", 'u', 0x01, ColourDepth::None, Look(U'u', 0, 0, false, false, true)},
+      {"monochrome intense underline", 'u', 0x09, ColourDepth::None, Look(U'u', 0, 0, true, false, true)},
+      {"monochrome invisible", 'h', 0x00, ColourDepth::None, Look(U' ', 0, 0)},
+      {"monochrome invisible with intensity", 'h', 0x08, ColourDepth::None, Look(U' ', 0, 0)},
+      {"menu colours on monochrome", 'm', 0x1F, ColourDepth::None, Look(U'm', 0, 0, true)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::LookOf(c.character, c.attribute, c.depth), c.expected) << c.what;
+  }
+}
+
+TEST(Looks, Cp437GlyphsAsUnicode) {
+  const struct {
+    uint8_t code;
+    char32_t glyph;
+  } cases[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x03, U'\u2665'}, {0x10, U'\u25BA'}, {0x1F, U'\u25BC'},
+      {'~', U'~'},       {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x82, U'\u00E9'}, {0x9C, U'\u00A3'},
+      {0xB0, U'\u2591'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'}, {0xC4, U'\u2500'}, {0xC9, U'\u2554'},
+      {0xCD, U'\u2550'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE3, U'\u03C0'}, {0xF9, U'\u2219'},
+      {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::LookOf(c.code, 0x07, ColourDepth::Sixteen).glyph, c.glyph) << "code " << int{c.code};
+  }
+}
+
+TEST(ColourPairs, EveryColourCombinationHasItsOwnPairInRange) {
+  for (ColourDepth depth : {ColourDepth::Sixteen, ColourDepth::Eight}) {
+    std::set<std::pair<int, int>> colours;
+    std::set<int> pairs;
+    for (int attribute = 0; attribute < 128; ++attribute) {  // the blink bit never changes the pair
+      const CellLook look = host::LookOf('x', static_cast<uint8_t>(attribute), depth);
+      const int pair = host::ColourPairOf(look, depth);
+      EXPECT_GE(pair, 1);
+      EXPECT_LT(pair, host::ColourPairsNeeded(depth));
+      EXPECT_EQ(pair, host::ColourPairOf(host::LookOf('x', static_cast<uint8_t>(attribute | 0x80), depth), depth));
+      if (colours.insert({look.foreground, look.background}).second) {
+        EXPECT_TRUE(pairs.insert(pair).second) << "attribute " << attribute << " shares a pair";
+      }
+    }
+    EXPECT_EQ(colours.size(), pairs.size());
+  }
+  // Red on blue: terminal red 1 on terminal blue 4.
+  EXPECT_EQ(host::ColourPairOf(host::LookOf('x', 0x14, ColourDepth::Sixteen), ColourDepth::Sixteen), 1 + 4 * 16 + 1);
+  EXPECT_EQ(host::ColourPairOf(host::LookOf('x', 0x1C, ColourDepth::Eight), ColourDepth::Eight), 1 + 4 * 8 + 1);
+  EXPECT_EQ(host::ColourPairOf(host::LookOf('x', 0x07, ColourDepth::None), ColourDepth::None), 0);
+}
+
+class Frames : public testing::Test {
+ protected:
+  Frames() {
+    for (int i = 0; i < pc::TextBytes; i += 2) {
+      frame[i] = ' ';
+      frame[i + 1] = 0x07;
+    }
+  }
+  void Put(int column, int row, uint8_t character, uint8_t attribute) {
+    frame[(row * pc::TextColumns + column) * 2] = character;
+    frame[(row * pc::TextColumns + column) * 2 + 1] = attribute;
+  }
+  std::array<uint8_t, pc::TextBytes> frame{};
+  host::ScreenDiff diff;
+};
+
+TEST_F(Frames, FirstFrameDrawsEveryCellThenOnlyWhatChanged) {
+  Put(0, 0, 'T', 0x1F);
+  const std::vector<CellDraw> first = diff.Changes(frame.data(), ColourDepth::Sixteen);
+  ASSERT_EQ(first.size(), size_t{pc::TextColumns * pc::TextRows});
+  EXPECT_EQ(first.front(), (CellDraw{0, 0, Look(U'T', 15, 4)}));
+  EXPECT_EQ(first.back(), (CellDraw{79, 24, Look(U' ', 7, 0)}));
+  EXPECT_FALSE(diff.Differs(frame.data()));
+  EXPECT_TRUE(diff.Changes(frame.data(), ColourDepth::Sixteen).empty());
+
+  Put(79, 0, 0xC9, 0x07);  // a new character
+  Put(5, 24, ' ', 0x70);   // the same character in a new attribute
+  Put(0, 0, 'T', 0x1F);    // rewritten as it was: no change
+  EXPECT_TRUE(diff.Differs(frame.data()));
+  EXPECT_EQ(diff.Changes(frame.data(), ColourDepth::Sixteen),
+            (std::vector<CellDraw>{{79, 0, Look(U'\u2554', 7, 0)}, {5, 24, Look(U' ', 0, 7)}}));
+  EXPECT_TRUE(diff.Changes(frame.data(), ColourDepth::Sixteen).empty());
+}
+
+TEST_F(Frames, InvalidateOrANewDepthDrawsEverythingAgain) {
+  diff.Changes(frame.data(), ColourDepth::Sixteen);
+  diff.Invalidate();
+  EXPECT_TRUE(diff.Differs(frame.data()));
+  EXPECT_EQ(diff.Changes(frame.data(), ColourDepth::Sixteen).size(), size_t{pc::TextColumns * pc::TextRows});
+  Put(3, 3, 'y', 0x0E);
+  const std::vector<CellDraw> eight = diff.Changes(frame.data(), ColourDepth::Eight);
+  ASSERT_EQ(eight.size(), size_t{pc::TextColumns * pc::TextRows});
+  EXPECT_EQ(eight[3 * pc::TextColumns + 3], (CellDraw{3, 3, Look(U'y', 3, 0, true)}));
+}
+
+TEST(Cursor, PositionAndShape) {
+  const struct {
+    pc::CursorState cursor;
+    CursorLook expected;
+  } cases[] = {
+      {{5, 3, 6, 7}, {true, 5, 3, false}},      // colour overstrike: underline
+      {{5, 3, 12, 13}, {true, 5, 3, false}},    // monochrome overstrike
+      {{5, 3, 11, 12}, {true, 5, 3, false}},    // monochrome normal
+      {{5, 3, 4, 7}, {true, 5, 3, true}},       // insert: block
+      {{0, 0, 0, 7}, {true, 0, 0, true}},       // full block
+      {{0, 0, 0, 13}, {true, 0, 0, true}},
+      {{79, 24, 6, 7}, {true, 79, 24, false}},
+      {{10, 10, 32, 0}, {false, 10, 10, true}}, // hidden
+      {{10, 10, 0x26, 7}, {false, 10, 10, false}},
+      {{200, 30, 6, 7}, {true, 79, 24, false}}, // off the screen: held to its edge
+  };
+  for (const auto& c : cases) {
+    const CursorLook look = host::CursorLookOf(c.cursor);
+    EXPECT_EQ(look.visible, c.expected.visible) << int{c.cursor.startLine} << "-" << int{c.cursor.endLine};
+    EXPECT_EQ(look.column, c.expected.column);
+    EXPECT_EQ(look.row, c.expected.row);
+    if (look.visible) {
+      EXPECT_EQ(look.block, c.expected.block) << int{c.cursor.startLine} << "-" << int{c.cursor.endLine};
+    }
+  }
+}
+
+}  // namespace
