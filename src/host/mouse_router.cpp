@@ -1,0 +1,78 @@
+#include "host/mouse_router.h"
+
+#include <algorithm>
+
+namespace host {
+namespace {
+
+// Terminal buttons 0 left, 1 middle, 2 right as the driver's bits.
+uint16_t BitOf(uint8_t button) {
+  constexpr uint16_t bits[] = {1, 4, 2, 0};
+  return bits[button & 3];
+}
+
+}  // namespace
+
+void MouseRouter::SetPanel(Panel* panel, int topRow, int rows) {
+  const bool moved = panel != HostPanel || topRow != PanelTop || rows != PanelRows;
+  if (moved && PanelButtons != 0 && HostPanel) HostPanel->Mouse(PanelMouse::Release, 0, 0);
+  if (moved) PanelButtons = 0;
+  HostPanel = panel;
+  PanelTop = topRow;
+  PanelRows = panel ? rows : 0;
+}
+
+bool MouseRouter::OnPanel(int row) const {
+  return PanelRows > 0 && row >= PanelTop && row < PanelTop + PanelRows;
+}
+
+void MouseRouter::Report(const MouseReport& report) {
+  if (PanelButtons != 0 || (PcButtons == 0 && OnPanel(report.row))) {
+    ToPanel(report);
+  } else {
+    ToPc(report);
+  }
+}
+
+void MouseRouter::ToPanel(const MouseReport& report) {
+  if (!HostPanel || PanelRows == 0) return;
+  const int row = std::clamp(report.row - PanelTop, 0, PanelRows - 1);
+  const int column = std::max(report.column, 0);
+  switch (report.action) {
+    case MouseReport::Action::Press:
+      PanelButtons |= BitOf(report.button);
+      HostPanel->Mouse(PanelMouse::Press, column, row);
+      break;
+    case MouseReport::Action::Release:
+      if (PanelButtons == 0) return;
+      PanelButtons = report.button == MouseReport::NoButton ? 0 : PanelButtons & ~BitOf(report.button);
+      HostPanel->Mouse(PanelMouse::Release, column, row);
+      break;
+    case MouseReport::Action::Motion:
+      if (PanelButtons != 0) HostPanel->Mouse(PanelMouse::Drag, column, row);
+      break;
+  }
+}
+
+void MouseRouter::ToPc(const MouseReport& report) {
+  if (LastPcRow && report.row != *LastPcRow) Driver.AddMotion(report.row - *LastPcRow);
+  LastPcRow = report.row;
+  switch (report.action) {
+    case MouseReport::Action::Press: PcButtons |= BitOf(report.button); break;
+    case MouseReport::Action::Release:
+      PcButtons = report.button == MouseReport::NoButton ? 0 : PcButtons & ~BitOf(report.button);
+      break;
+    case MouseReport::Action::Motion: return;
+  }
+  Driver.SetButtons(PcButtons);
+}
+
+void MouseRouter::Release() {
+  if (PanelButtons != 0 && HostPanel) HostPanel->Mouse(PanelMouse::Release, 0, 0);
+  PanelButtons = 0;
+  if (PcButtons != 0) Driver.SetButtons(0);
+  PcButtons = 0;
+  LastPcRow.reset();
+}
+
+}  // namespace host

@@ -1,0 +1,126 @@
+// Mouse reports to the PC's mouse driver or to the panel below the PC screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/mouse_router.h"
+
+namespace {
+
+using host::MouseReport;
+constexpr auto Press = MouseReport::Action::Press;
+constexpr auto Release = MouseReport::Action::Release;
+constexpr auto Motion = MouseReport::Action::Motion;
+constexpr uint8_t Left = 0, Middle = 1, Right = 2, None = MouseReport::NoButton;
+
+class RecordingPanel : public host::Panel {
+ public:
+  int Rows() const override { return 5; }
+  void Draw(std::vector<std::vector<host::PanelCell>>&, int) override {}
+  bool Changed() const override { return false; }
+  void Mouse(host::PanelMouse event, int column, int row) override {
+    const char* names[] = {"press", "release", "drag"};
+    Events.push_back(std::string(names[static_cast<int>(event)]) + " " + std::to_string(column) + "," +
+                     std::to_string(row));
+  }
+  std::vector<std::string> Events;
+};
+
+class Router : public testing::Test {
+ protected:
+  void Send(MouseReport::Action action, uint8_t button, int column, int row) {
+    router.Report({action, button, column, row});
+  }
+  pc::MouseDriver driver{true};
+  host::MouseRouter router{driver};
+  RecordingPanel panel;
+};
+
+TEST_F(Router, ButtonsBecomeTheDriversBits) {
+  const struct {
+    std::vector<MouseReport> reports;
+    uint16_t buttons;
+  } cases[] = {
+      {{{Press, Left, 1, 1}}, 1},
+      {{{Press, Right, 1, 1}}, 2},
+      {{{Press, Middle, 1, 1}}, 4},
+      {{{Press, Left, 1, 1}, {Press, Right, 1, 1}}, 3},
+      {{{Press, Left, 1, 1}, {Press, Right, 1, 1}, {Release, Left, 1, 1}}, 2},
+      {{{Press, Left, 1, 1}, {Press, Middle, 1, 1}, {Release, None, 1, 1}}, 0},  // X10: all went up
+      {{{Press, Left, 1, 1}, {Motion, Left, 1, 2}}, 1},
+  };
+  for (const auto& c : cases) {
+    pc::MouseDriver fresh(true);
+    host::MouseRouter r(fresh);
+    for (const MouseReport& report : c.reports) r.Report(report);
+    EXPECT_EQ(fresh.Buttons(), c.buttons) << c.reports.size() << " reports";
+  }
+}
+
+TEST_F(Router, VerticalMotionInRowsBetweenReports) {
+  Send(Motion, None, 10, 10);
+  EXPECT_EQ(driver.TakeMotion(), 0);  // the first report only says where the pointer is
+  Send(Motion, None, 30, 13);
+  Send(Motion, None, 2, 14);
+  EXPECT_EQ(driver.TakeMotion(), 4);
+  Send(Motion, None, 2, 14);  // sideways only
+  EXPECT_EQ(driver.TakeMotion(), 0);
+  Send(Press, Left, 2, 12);
+  EXPECT_EQ(driver.TakeMotion(), -2);
+  EXPECT_EQ(driver.Buttons(), 1);
+}
+
+TEST_F(Router, PanelRowsGoToThePanelAlone) {
+  router.SetPanel(&panel, 25, 5);
+  Send(Motion, None, 10, 20);
+  Send(Motion, None, 10, 27);  // over the panel: the PC sees nothing
+  Send(Press, Left, 12, 27);
+  EXPECT_EQ(driver.Buttons(), 0);
+  Send(Motion, Left, 14, 26);
+  Send(Motion, Left, 15, 3);  // dragged out of the panel: still the panel's, held to its rows
+  Send(Release, Left, 15, 3);
+  EXPECT_EQ(panel.Events, (std::vector<std::string>{"press 12,2", "drag 14,1", "drag 15,0", "release 15,0"}));
+  EXPECT_EQ(driver.Buttons(), 0);
+  EXPECT_EQ(driver.TakeMotion(), 0);
+  Send(Motion, None, 10, 22);  // back on the PC screen: motion since the PC last saw the pointer
+  EXPECT_EQ(driver.TakeMotion(), 2);
+}
+
+TEST_F(Router, APressOnThePcScreenStaysThePcsOverThePanel) {
+  router.SetPanel(&panel, 25, 5);
+  Send(Press, Left, 10, 23);
+  Send(Motion, Left, 10, 26);
+  Send(Release, Left, 10, 26);
+  EXPECT_TRUE(panel.Events.empty());
+  EXPECT_EQ(driver.Buttons(), 0);
+  EXPECT_EQ(driver.TakeMotion(), 3);
+}
+
+TEST_F(Router, WithThePanelHiddenItsRowsAreThePcs) {
+  router.SetPanel(&panel, 25, 0);
+  Send(Press, Right, 10, 27);
+  EXPECT_EQ(driver.Buttons(), 2);
+  EXPECT_TRUE(panel.Events.empty());
+}
+
+TEST_F(Router, HidingThePanelMidPressReleasesIt) {
+  router.SetPanel(&panel, 25, 5);
+  Send(Press, Left, 3, 25);
+  router.SetPanel(&panel, 25, 0);
+  Send(Release, Left, 3, 25);
+  EXPECT_EQ(panel.Events, (std::vector<std::string>{"press 3,0", "release 0,0"}));
+  EXPECT_EQ(driver.Buttons(), 0);
+}
+
+TEST_F(Router, ReleaseLetsGoOfEverything) {
+  router.SetPanel(&panel, 25, 5);
+  Send(Press, Left, 3, 2);
+  router.Release();
+  EXPECT_EQ(driver.Buttons(), 0);
+  Send(Press, Left, 3, 26);
+  router.Release();
+  EXPECT_EQ(panel.Events, (std::vector<std::string>{"press 3,1", "release 0,0"}));
+}
+
+}  // namespace
