@@ -174,8 +174,10 @@ class Tester:
         self.midi_out.send_message([0x80, note, 0x40])
 
     def close(self):
+        # Deleting the objects closes their JACK clients while the server still runs.
         self.midi_in.close_port()
         self.midi_out.close_port()
+        del self.midi_in, self.midi_out
 
 
 def placed_answer(current, answer):
