@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* InputPort = "midi_in";
 constexpr const char* OutputPort = "midi_out";
+constexpr const char* HardwarePort = "hardware_in";  // the port of each connection to a hardware input
 
 // A warning counts: it is how RtMidi says that no JACK server answered.
 void NoteError(RtMidiError::Type type, const std::string& /*text*/, void* failed) {
@@ -92,7 +93,7 @@ class RtMidiBackEnd : public MidiBackEnd {
       in.Receiver = std::make_unique<MidiReceiver>(std::move(receiver));
       in.Port->ignoreTypes(true, true, true);
       in.Port->setCallback(&Deliver, in.Receiver.get());
-      in.Port->openPort(i, InputPort);
+      in.Port->openPort(i, HardwarePort);
       if (in.Failed->load()) return false;
       Hardware.push_back(std::move(in));
       return true;
