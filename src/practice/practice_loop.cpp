@@ -1,0 +1,217 @@
+#include "practice/practice_loop.h"
+
+#include <string_view>
+
+#include "midi/midi_messages.h"
+#include "midi/mpu401_driver.h"
+#include "pc/dos_time.h"
+#include "practice/credits.h"
+#include "practice/options_menu.h"
+#include "practice/practice_set.h"
+#include "practice/settings.h"
+#include "toolkit/console.h"
+#include "toolkit/cursor.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/module_state.h"
+
+PracticeLoopState Practice;
+static ModuleState PracticeLoopReset([] { Practice = {}; });
+
+namespace {
+
+constexpr uint8_t EnterUartMode = 0x3F;
+constexpr int16_t NoteOnChannel1 = 0x90;
+constexpr uint8_t MidiAnswer = 1;
+constexpr uint8_t EscKey = 27;
+constexpr uint8_t SpaceKey = 32;
+
+constexpr std::string_view CorrectLabel = " (correct note)            ";
+constexpr std::string_view AnswerLabel = " (your incorrect answer)   ";
+static_assert(CorrectLabel.size() == 27 && AnswerLabel.size() == 27, "each label covers the other");
+
+// 0..count-1; a range of one or none gives 0.
+int RandomBelow(int count) {
+  if (count <= 1) return 0;
+  return std::uniform_int_distribution<int>(0, count - 1)(Practice.Generator);
+}
+
+// Leaves the interface in UART mode with every byte received from now on dropped.
+void EndAnswerWait() {
+  MidiReset();
+  MpuDiscardInput();
+  MpuReset();
+  MpuFlush();
+  MpuCommand(EnterUartMode);
+}
+
+void WriteHeading() {
+  WriteLine("Tonaril");
+  WriteLine(CreditLine);
+  EndLine();
+}
+
+void ShowQuestion() {
+  const ScoreCounters& score = Practice.Score;
+  ClearWindow();
+  WriteHeading();
+  WriteInteger(score.Streak);
+  WriteText(" in a row correct, ");
+  WriteInteger(score.LongestStreak);
+  WriteLine("=longest streak");
+  WriteInteger(score.CorrectCount);
+  WriteText(" correct answers out of ");
+  WriteInteger(score.AnswerCount);
+  if (score.AnswerCount != 0) {
+    WriteText(" (");
+    WriteInteger(100L * score.CorrectCount / score.AnswerCount);
+    WriteText(" percent)");
+  }
+  EndLine();
+  EndLine();
+  WriteText("Note Number ");
+  WriteInteger(score.QuestionNumber);
+  EndLine();
+  EndLine();
+  HideCursor();
+  PlayNote(Practice.CurrentNote);
+  WriteLine("Play the note, or press <Space> to replay the note,");
+  WriteLine("C to choose different notes to practice, O for Options Menu, or Q to quit");
+}
+
+bool EndsTheQuestion(uint8_t key) { return key == EscKey || key == 'C' || key == 'O' || key == 'Q'; }
+
+// Shows and plays the question until the user answers on the MIDI keyboard or presses a key that
+// leaves the question.
+void AskQuestion() {
+  for (;;) {
+    ShowQuestion();
+    Practice.AnswerNote = -1;
+    WaitForAnswer();
+    ShowCursor();
+    if (Practice.AnswerKey >= 'a' && Practice.AnswerKey <= 'z') Practice.AnswerKey -= 'a' - 'A';
+    if (Practice.AnswerKey == SpaceKey) continue;
+    if (EndsTheQuestion(Practice.AnswerKey) || Practice.AnswerNote != -1) return;
+  }
+}
+
+void CountCorrectAnswer() {
+  ScoreCounters& score = Practice.Score;
+  ++score.CorrectCount;
+  ++score.Streak;
+  if (score.Streak > score.LongestStreak) score.LongestStreak = score.Streak;
+  WriteLine("Correct!");
+  Sound(150);
+  WaitMs(10);
+  NoSound();
+  WaitMs(70);
+}
+
+void ShowWrongAnswer() {
+  ClearWindow();
+  Practice.Score.Streak = 0;
+  Practice.PlacedAnswer = PlaceAnswer(Practice.CurrentNote, Practice.AnswerNote);
+  HideCursor();
+  WriteHeading();
+  WriteLine("Wrong answer.");
+  EndLine();
+  WriteLine("Carefully listen to your answer and to the right answer.  Listen for the");
+  WriteLine("slight difference in \"pitch color\" between these two notes.");
+  EndLine();
+  PlayComparison(Practice.CurrentNote, static_cast<uint8_t>(Practice.PlacedAnswer));
+  EndLine();
+  EndLine();
+  WriteLine("Press <space> to continue . . .");
+  FlushKeyboard();
+  WaitKeyOrClick();
+  ShowCursor();
+}
+
+}  // namespace
+
+void SeedRandom() {
+  const pc::TimeOfDay time = pc::GetTimeOfDay();
+  Practice.Generator.seed(((time.hours * 60u + time.minutes) * 60u + time.seconds) * 100u + time.hundredths);
+}
+
+uint8_t RandomNote() {
+  const int octave = RandomBelow(Settings.OctaveCount);
+  const int pitchClass = PracticeOrder[RandomBelow(Settings.NoteCount)];
+  return static_cast<uint8_t>(12 * Settings.LowOctave + pitchClass + 12 * octave);
+}
+
+// The wait for the note number behind a 0x90 gives way to a key as well, so that a status byte whose
+// note never comes cannot hold the program.
+void WaitForAnswer() {
+  MpuQueueInput();
+  MpuCommand(EnterUartMode);
+  Practice.AnswerKey = MidiAnswer;
+  while (!KeyPressed()) {
+    if (MpuGetByte() != NoteOnChannel1) continue;
+    while (!KeyPressed()) {
+      const int16_t note = MpuGetByte();
+      if (note < 0 || note > 127) continue;
+      ++Practice.Score.AnswerCount;
+      EndAnswerWait();
+      Practice.AnswerNote = note;
+      return;
+    }
+  }
+  EndAnswerWait();
+  Practice.AnswerKey = ReadKey();
+  if (Practice.AnswerKey == 0) Practice.AnswerKey = ReadKey();
+}
+
+int16_t PlaceAnswer(uint8_t correctNote, int16_t answerNote) {
+  int placed = correctNote / 12 * 12 + answerNote % 12;
+  if (correctNote - placed > 6) placed += 12;
+  if (placed - correctNote > 5) placed -= 12;
+  return static_cast<int16_t>(placed);
+}
+
+void PlayComparison(uint8_t correctNote, uint8_t answerNote) {
+  const int column = WhereX();
+  const int row = WhereY();
+  for (int play = 1; play <= 7; ++play) {
+    const bool correct = play % 2 == 1;
+    const uint8_t note = correct ? correctNote : answerNote;
+    GotoXY(column, row);
+    WriteText(NoteNames[note % 12]);
+    WriteText(correct ? CorrectLabel : AnswerLabel);
+    PlayNote(note);
+    if (play <= 5 && EscPressed()) return;
+  }
+}
+
+void PracticeLoop() {
+  for (;;) {
+    Practice.CurrentNote = RandomNote();
+    ++Practice.Score.QuestionNumber;
+    AskQuestion();
+    const uint8_t key = Practice.AnswerKey;
+    if (Practice.AnswerNote != -1) {
+      if (Practice.AnswerNote % 12 == Practice.CurrentNote % 12) {
+        CountCorrectAnswer();
+      } else {
+        ShowWrongAnswer();
+      }
+    }
+    if (key == 'C') ChoosePracticeSet();
+    if (key == 'O') OptionsMenu();
+    if (key == EscKey || key == 'Q') {
+      SaveSettings(SettingsFileName);
+      pc::Halt(0);
+    }
+  }
+}
+
+void InstallMainExitHandler() {
+  Practice.SavedExitProc = pc::GetExitProc();
+  pc::SetExitProc(MainExitHandler);
+}
+
+void MainExitHandler() {
+  MpuClose();
+  SetTextMode();
+  WriteLine("Bye");
+  pc::SetExitProc(Practice.SavedExitProc);
+}
