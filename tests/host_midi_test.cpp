@@ -108,8 +108,8 @@ TEST_F(MidiHostTest, SynthSwitchSilencesSynthOnlyAndComesBack) {
 
 TEST_F(MidiHostTest, WiringNamesTheSystemPortsAndInputs) {
   EXPECT_TRUE(Midi->PortsOpen());
-  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in + 2 hardware inputs");
-  EXPECT_EQ(Midi->OutWiring(), "loopback Tonaril:midi_out");
+  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +2 inputs");
+  EXPECT_EQ(Midi->OutWiring(), "Tonaril:midi_out");
 }
 
 TEST(MidiHostEnd, AllNotesOffOnThePortAndNothingRoutedAfterwards) {
@@ -137,7 +137,7 @@ TEST(MidiHostWithoutPorts, PianoAndSynthStillWork) {
     const char* inWiring;
   };
   for (const Case c : {Case{"no MIDI system", false, ""},
-                       Case{"ports refused", true, "loopback 1 hardware input"}}) {
+                       Case{"ports refused", true, "loopback +1 input"}}) {
     ScriptedPc pc;
     std::unique_ptr<host::LoopbackMidi> loopback;
     host::LoopbackMidi* loop = nullptr;

@@ -44,7 +44,7 @@ class PianoTest : public ::testing::Test {
   void Click(int column, int row) { Keys.Mouse(PanelMouse::Press, column, row); }
   void Let() { Keys.Mouse(PanelMouse::Release, 0, 0); }
 
-  host::PianoStatus Status{"JACK Tonaril:midi_in", "JACK Tonaril-01:midi_out", "jack", true};
+  host::PianoStatus Status{"JACK Tonaril:midi_in", "Tonaril-01:midi_out", "jack", true};
   std::vector<Bytes> Sent;
   host::Piano Keys;
 };
@@ -172,13 +172,11 @@ TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
     std::string line;
   };
   const Case cases[] = {
-      {{"JACK Tonaril:midi_in", "JACK Tonaril-01:midi_out", "jack", true},
-       "[x] synth: jack  IN: JACK Tonaril:midi_in + piano  OUT: JACK Tonaril-01:midi_out"},
-      {{"", "", "silent", true}, "[x] synth: silent  IN: piano only  OUT: built-in synth only"},
-      {{"ALSA Tonaril:midi_in (128:0) + 1 hardware input", "ALSA Tonaril:midi_out (129:0)",
-        "pulseaudio", false},
-       "[ ] synth: off  IN: ALSA Tonaril:midi_in (128:0) + 1 hardware input + piano  OUT: ALSA "
-       "Tonaril:midi_out (129:0)"},
+      {{"JACK Tonaril:midi_in +1 input", "Tonaril-01:midi_out", "pulseaudio", true},
+       "[x] synth: pulseaudio  in JACK Tonaril:midi_in +1 input  out Tonaril-01:midi_out"},
+      {{"", "", "silent", true}, "[x] synth: silent  in piano only  out synth only"},
+      {{"ALSA 128:0 +2 inputs", "129:0", "loading", false},
+       "[ ] synth: off  in ALSA 128:0 +2 inputs  out 129:0"},
   };
   for (const auto& c : cases) {
     Status = c.status;

@@ -60,20 +60,18 @@ void MidiHost::SetSynthOn(bool on) {
   SynthEnabled = on;
 }
 
+// Short enough for the status line's 80 columns: the MIDI system and the input port, the number of
+// hardware inputs; the output port alone.
 std::string MidiHost::InWiring() const {
   std::string text;
   if (Open) text = BackEnd->ApiName() + " " + BackEnd->InputPortName();
   if (!Inputs.empty()) {
-    text += text.empty() ? BackEnd->ApiName() + " " : " + ";
-    text += std::to_string(Inputs.size()) +
-            (Inputs.size() == 1 ? " hardware input" : " hardware inputs");
+    text += text.empty() ? BackEnd->ApiName() + " +" : " +";
+    text += std::to_string(Inputs.size()) + (Inputs.size() == 1 ? " input" : " inputs");
   }
   return text;
 }
 
-std::string MidiHost::OutWiring() const {
-  if (!Open) return "";
-  return BackEnd->ApiName() + " " + BackEnd->OutputPortName();
-}
+std::string MidiHost::OutWiring() const { return Open ? BackEnd->OutputPortName() : ""; }
 
 }  // namespace host

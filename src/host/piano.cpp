@@ -82,8 +82,8 @@ int Piano::ArrowAt(int column, int row, int width) const {
 std::string Piano::StatusLine() const {
   const PianoStatus status = Status ? Status() : PianoStatus{};
   std::string line = SwitchText(status);
-  line += "  IN: " + (status.MidiIn.empty() ? std::string("piano only") : status.MidiIn + " + piano");
-  line += "  OUT: " + (status.MidiOut.empty() ? std::string("built-in synth only") : status.MidiOut);
+  line += "  in " + (status.MidiIn.empty() ? std::string("piano only") : status.MidiIn);
+  line += "  out " + (status.MidiOut.empty() ? std::string("synth only") : status.MidiOut);
   return line;
 }
 

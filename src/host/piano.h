@@ -18,8 +18,8 @@
 namespace host {
 
 struct PianoStatus {
-  std::string MidiIn;   // where the client's input is wired; "" when there is no MIDI system
-  std::string MidiOut;  // likewise the output
+  std::string MidiIn;   // the MIDI system, input port and hardware inputs; "" when none
+  std::string MidiOut;  // the output port; "" when none
   std::string Audio;    // the audio output playing, "loading" or "silent"
   bool SynthOn = true;
 };

@@ -137,8 +137,8 @@ class RtMidiBackEnd : public MidiBackEnd {
     std::string found;
     for (const auto& name : PortsNamed(port))
       if (std::find(before.begin(), before.end(), name) == before.end()) found = name;
-    if (found.empty()) return Client + ":" + port;
-    return Api == RtMidi::LINUX_ALSA ? Client + ":" + port + " (" + found + ")" : found;
+    // ALSA's client:port address is what aconnect takes; JACK's full name what jack_connect takes.
+    return found.empty() ? Client + ":" + port : found;
   }
 
   RtMidi::Api Api;

@@ -80,6 +80,10 @@ class FakeKeyboard:
 
     def __init__(self):
         self.lib = ctypes.CDLL("libjack.so.0")
+        # libjack's messages in this process (the server going away at the end) stay off the log.
+        self.quiet = ctypes.CFUNCTYPE(None, ctypes.c_char_p)(lambda message: None)
+        self.lib.jack_set_error_function(self.quiet)
+        self.lib.jack_set_info_function(self.quiet)
         self.lib.jack_client_open.restype = ctypes.c_void_p
         self.lib.jack_client_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p]
         self.lib.jack_port_register.restype = ctypes.c_void_p
@@ -192,7 +196,7 @@ def placed_answer(current, answer):
 def piano_cell(screen, note):
     """Column and row (1-based) of a key of the on-screen piano for the note's pitch class."""
     lines = screen.split("\n")
-    status = next((i for i, line in enumerate(lines) if "synth:" in line and "IN:" in line), None)
+    status = next((i for i, line in enumerate(lines) if line.startswith("[x] synth:")), None)
     if status is None:
         raise Failure("no piano status line on the screen:\n" + screen)
     # 80 columns: white keys from column 10 (0-based), 4 apart, from C3; black keys over the gap.
@@ -237,8 +241,8 @@ def main():
         # The hardware input was connected at start, and the status line says so.
         wait_for("the keyboard connected to Tonaril",
                  lambda: any(p.startswith("Tonaril") for p in jack.connections().get("usbkeys:capture", [])))
-        wait_for("the status line", has(tmux, "IN: JACK Tonaril:midi_in + 1 hardware input + piano"))
-        check(re.search(r"OUT: JACK Tonaril-\d+:midi_out", tmux.screen()), "OUT wiring:\n" + tmux.screen())
+        wait_for("the status line", has(tmux, "in JACK Tonaril:midi_in +1 input"))
+        check(re.search(r"out Tonaril-\d+:midi_out", tmux.screen()), "out wiring:\n" + tmux.screen())
         wait_for("the built-in synthesizer on JACK audio", has(tmux, "[x] synth: jack"))
 
         # A right answer in another octave.
