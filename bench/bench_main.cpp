@@ -1,0 +1,192 @@
+// Tonaril's benchmarks, on the real clock:
+//   answer latency  a host note-on entering the card's MIDI IN to the verdict in text memory, through
+//                   the driver, its interrupt path and the practice loop;
+//   note timing     the length of a played note against NoteLength;
+//   idle load       CPU time per second of wall time while the program waits for an answer, against
+//                   a busy loop measured in the same run.
+// Usage: tonaril_bench [answers]   (default 1000 answers)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "bench_host.h"
+#include "midi/midi_messages.h"
+#include "midi/mpu401_driver.h"
+#include "pc/exit_chain.h"
+#include "practice/program.h"
+#include "practice/settings.h"
+#include "toolkit/module_state.h"
+
+namespace {
+
+using bench::BenchHost;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Steps through the start-up menus with Enter; true once the question screen asks for an answer.
+bool ThroughMenus(BenchHost& host, const std::string& screen) {
+  if (screen.find("Choose the") != std::string::npos) {
+    if (!host.Pc.Keys.Waiting()) host.Pc.Keys.Push({13, 0x1C});
+    return false;
+  }
+  return screen.find("Play the note") != std::string::npos;
+}
+
+struct Latency {
+  std::vector<double> micros;
+};
+
+Latency MeasureAnswerLatency(int answers) {
+  BenchHost host;
+  std::atomic<int> questionNote{-1};
+  host.Pc.AddMidiOutListener([&](const pc::MidiMessage& m) {
+    if (m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] != 0) questionNote = m[1];
+  });
+  Latency result;
+  std::atomic<uint64_t> sentAt{0};
+  std::atomic<bool> wantAnswer{false};
+  int answered = 0;
+  bool waitingVerdict = false;
+  host.OnWait = [&](pc::WaitKind) {
+    const std::string screen = host.Screen();
+    if (waitingVerdict) {
+      if (screen.find("Correct!") == std::string::npos) return false;
+      result.micros.push_back(static_cast<double>(host.NowMicros() - sentAt.load()));
+      waitingVerdict = false;
+      ++answered;
+      return false;
+    }
+    if (!ThroughMenus(host, screen)) return false;
+    if (answered >= answers) {
+      if (!host.Pc.Keys.Waiting()) host.Pc.Keys.Push({'q', 0x10});
+      return true;
+    }
+    waitingVerdict = true;
+    wantAnswer = true;
+    return false;
+  };
+  // The MIDI keyboard: answers from its own thread, as a MIDI callback would.
+  std::atomic<bool> done{false};
+  std::thread keyboard([&] {
+    while (!done) {
+      if (!wantAnswer.exchange(false)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        continue;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the program is in its answer wait
+      sentAt = host.NowMicros();
+      host.Feed({0x90, static_cast<uint8_t>(questionNote.load() + 12), 64});
+    }
+  });
+  pc::RunProgram(RunTonaril);
+  done = true;
+  keyboard.join();
+  return result;
+}
+
+struct Timing {
+  std::vector<double> errorsMicros;
+};
+
+Timing MeasureNoteTiming() {
+  BenchHost host;
+  std::vector<uint64_t> onTimes, offTimes;
+  host.Pc.AddMidiOutListener([&](const pc::MidiMessage& m) {
+    if (m.size() == 3 && (m[0] & 0xF0) == 0x90) (m[2] ? onTimes : offTimes).push_back(host.NowMicros());
+  });
+  Timing result;
+  const int lengths[] = {100, 150, 250, 400, 1000};
+  pc::RunProgram([&] {
+    ModuleState::ResetAll();
+    MpuOpen(MpuBasePort, MpuDetectIrq(MpuBasePort));
+    MpuCommand(0x3F);
+    for (int round = 0; round < 4; ++round) {
+      for (int length : lengths) {
+        Settings.NoteLength = static_cast<int16_t>(length);
+        const size_t before = onTimes.size();
+        PlayNote(60);
+        if (onTimes.size() == before + 1 && offTimes.size() == before + 1) {
+          const double held = static_cast<double>(offTimes.back() - onTimes.back());
+          result.errorsMicros.push_back(std::abs(held - length * 1000.0));
+        }
+      }
+    }
+    MpuClose();
+  });
+  return result;
+}
+
+struct Load {
+  double programCpuPerSecond = 0;
+  double busyCpuPerSecond = 0;
+};
+
+Load MeasureIdleLoad(double seconds) {
+  Load load;
+  {
+    BenchHost host;
+    std::optional<double> cpuStart, wallStart;
+    host.OnWait = [&](pc::WaitKind) {
+      if (!ThroughMenus(host, host.Screen())) return false;
+      const double wall = host.NowMicros() / 1e6;
+      if (!wallStart) {
+        wallStart = wall;
+        cpuStart = CpuSeconds();
+      } else if (wall - *wallStart >= seconds) {
+        load.programCpuPerSecond = (CpuSeconds() - *cpuStart) / (wall - *wallStart);
+        host.Pc.Keys.Push({27, 0x01});
+        return true;
+      }
+      return false;
+    };
+    pc::RunProgram(RunTonaril);
+  }
+  const double cpu0 = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  volatile uint64_t spins = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) spins = spins + 1;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  load.busyCpuPerSecond = (CpuSeconds() - cpu0) / wall;
+  return load;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int answers = argc > 1 ? std::atoi(argv[1]) : 1000;
+  // The program reads and writes its settings file in the current directory: use a scratch one.
+  const auto dir = std::filesystem::temp_directory_path() / ("tonaril-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+
+  Latency latency = MeasureAnswerLatency(answers);
+  std::printf("answer latency over %zu answers: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",
+              latency.micros.size(), bench::Percentile(latency.micros, 0.5) / 1000,
+              bench::Percentile(latency.micros, 0.99) / 1000, bench::Percentile(latency.micros, 1.0) / 1000);
+
+  Timing timing = MeasureNoteTiming();
+  std::printf("note timing over %zu notes of 100..1000 ms: median error %.3f ms, worst %.3f ms\n",
+              timing.errorsMicros.size(), bench::Percentile(timing.errorsMicros, 0.5) / 1000,
+              bench::Percentile(timing.errorsMicros, 1.0) / 1000);
+
+  Load load = MeasureIdleLoad(3.0);
+  std::printf("idle load while waiting for an answer: %.2f %% of a core (busy loop: %.1f %%), ratio %.4f\n",
+              load.programCpuPerSecond * 100, load.busyCpuPerSecond * 100,
+              load.busyCpuPerSecond > 0 ? load.programCpuPerSecond / load.busyCpuPerSecond : 0);
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(dir);
+  return 0;
+}
