@@ -18,7 +18,7 @@ class BenchHost : public pc::Host {
   uint64_t NowMicros() override { return Clock.NowMicros(); }
   void Wait(uint64_t deadlineMicros, pc::WaitKind kind) override {
     if (OnWait && OnWait(kind)) return;
-    Clock.SleepUntil(deadlineMicros);
+    Clock.SleepUntil(deadlineMicros, -1, kind == pc::WaitKind::Delay);
   }
 
   // The shown screen as 25 rows of 80 characters.

@@ -60,6 +60,7 @@ Latency MeasureAnswerLatency(int answers) {
   std::atomic<bool> wantAnswer{false};
   int answered = 0;
   bool waitingVerdict = false;
+  std::string answeredQuestion;  // the "Note Number" row of the question last answered
   host.OnWait = [&](pc::WaitKind) {
     const std::string screen = host.Screen();
     if (waitingVerdict) {
@@ -69,11 +70,14 @@ Latency MeasureAnswerLatency(int answers) {
       ++answered;
       return false;
     }
-    if (!ThroughMenus(host, screen)) return false;
+    if (!ThroughMenus(host, screen) || screen.find("Correct!") != std::string::npos) return false;
+    const std::string question = screen.substr(6 * 81, 80);
+    if (question == answeredQuestion) return false;
     if (answered >= answers) {
       if (!host.Pc.Keys.Waiting()) host.Pc.Keys.Push({'q', 0x10});
       return true;
     }
+    answeredQuestion = question;
     waitingVerdict = true;
     wantAnswer = true;
     return false;
@@ -140,7 +144,8 @@ Load MeasureIdleLoad(double seconds) {
     BenchHost host;
     std::optional<double> cpuStart, wallStart;
     host.OnWait = [&](pc::WaitKind) {
-      if (!ThroughMenus(host, host.Screen())) return false;
+      // Once the answer wait runs, only the clock is read here, so the figure is the program's own.
+      if (!wallStart && !ThroughMenus(host, host.Screen())) return false;
       const double wall = host.NowMicros() / 1e6;
       if (!wallStart) {
         wallStart = wall;
@@ -171,6 +176,10 @@ int main(int argc, char** argv) {
   const auto dir = std::filesystem::temp_directory_path() / ("tonaril-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
+  // Short question notes, so that a thousand answers take minutes rather than an hour.
+  std::FILE* ini = std::fopen("Tonaril.ini", "wb");
+  std::fputs("15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", ini);
+  std::fclose(ini);
 
   Latency latency = MeasureAnswerLatency(answers);
   std::printf("answer latency over %zu answers: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",

@@ -1,6 +1,8 @@
 #include "pc/clock.h"
 
 #include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,7 +12,11 @@
 
 namespace pc {
 
-RealClock::RealClock() : EventFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+RealClock::RealClock() : EventFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  // The kernel may otherwise let a timed sleep run up to 50 µs long, on top of scheduling; a played
+  // note should end when it is due. Applies to the thread that owns the clock: the program's.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 RealClock::~RealClock() {
   if (EventFd >= 0) close(EventFd);
@@ -22,7 +28,14 @@ uint64_t RealClock::NowMicros() const {
       duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool RealClock::SleepUntil(uint64_t deadlineMicros, int watchFd) {
+bool RealClock::SleepUntil(uint64_t deadlineMicros, int watchFd, bool precise) {
+  if (precise) {
+    if (deadlineMicros > NowMicros() + PreciseSpinMicros) {
+      return SleepUntil(deadlineMicros - PreciseSpinMicros, watchFd, false);
+    }
+    while (NowMicros() < deadlineMicros) sched_yield();
+    return false;
+  }
   const uint64_t now = NowMicros();
   const uint64_t wait = deadlineMicros > now ? deadlineMicros - now : 0;
   pollfd fds[2] = {{EventFd, POLLIN, 0}, {watchFd, POLLIN, 0}};
