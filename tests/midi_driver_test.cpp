@@ -28,10 +28,13 @@ std::vector<pc::PortAccess> Accesses(pc::Machine& machine, uint16_t port, bool w
   return found;
 }
 
+bool IsTimerPort(uint16_t port) { return port == 0x40 || port == 0x43; }
+
+// Writes to the card and the 8259; the timer that bounds the acknowledge wait is left out.
 std::vector<pc::PortAccess> Writes(pc::Machine& machine) {
   std::vector<pc::PortAccess> found;
   std::copy_if(machine.PortTrace.begin(), machine.PortTrace.end(), std::back_inserter(found),
-               [](const pc::PortAccess& a) { return a.write; });
+               [](const pc::PortAccess& a) { return a.write && !IsTimerPort(a.port); });
   return found;
 }
 
@@ -401,6 +404,31 @@ TEST_F(OpenDriver, InterruptWithNothingToReadGoesToThePreviousHandler) {
       {StatusPort, 0xBF, false}, {0x20, 0x20, true}, {0x21, mask, false}};
   EXPECT_EQ(pc.Machine().PortTrace, expected);
   EXPECT_EQ(pc.Machine().Controller.Isr(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// On the real clock the acknowledge wait also ends on the 8253 timer; here the virtual clock stands
+// still during the passes, so a test moves it on from the host side as the passes run.
+class AdvancingHost : public tonaril::test::ScriptedPc {
+ public:
+  uint64_t NowMicros() override { return Clock().NowMicros() + Reads++ / 4; }  // 0.25 µs per read
+  uint64_t Reads = 0;
+};
+
+TEST(DriverTimer, IgnoredCommandGivesUpAfterAboutOneHundredMicroseconds) {
+  AdvancingHost pc;
+  ASSERT_TRUE(MpuOpen(MpuBasePort, 2));
+  ASSERT_TRUE(MpuCommand(0x3F));  // UART mode: every further 0x3F is ignored
+  pc.Machine().TracePorts = true;
+  const uint64_t before = pc.NowMicros();
+  EXPECT_FALSE(MpuCommand(0x3F));
+  const uint64_t spent = pc.NowMicros() - before;
+  EXPECT_GE(spent, 90u);
+  EXPECT_LT(spent, 200u);
+  EXPECT_LT(Accesses(pc.Machine(), 0x331, false).size(), 65535u);
 }
 
 }  // namespace

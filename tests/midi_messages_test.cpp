@@ -142,7 +142,8 @@ TEST_F(Messages, MidiResetWritesTheCommandThenTwoDataBytes) {
   MidiReset();
   std::vector<pc::PortAccess> writes;
   for (const auto& access : pc.Machine().PortTrace) {
-    if (access.write) writes.push_back(access);
+    // The timer latch that bounds the acknowledge wait is not the card's.
+    if (access.write && access.port != 0x43) writes.push_back(access);
   }
   const std::vector<pc::PortAccess> expected = {{0x331, 0x3F, true}, {0x330, 0x7B, true}, {0x330, 0x00, true}};
   EXPECT_EQ(writes, expected);

@@ -30,6 +30,20 @@ constexpr uint32_t StatusPolls = 65535;
 constexpr uint32_t AcknowledgePasses = 65535;
 constexpr uint32_t VersionPolls = 10000;
 
+// An interface acknowledges a command within microseconds; one it ignores (any command but reset in
+// UART mode) sends nothing at all. Besides its pass count, the wait for the acknowledge ends after
+// about 100 µs on the 8253 timer, so an ignored command costs that and not the time 65535 status
+// reads take, which would otherwise delay the verdict after every answer.
+constexpr uint16_t AcknowledgeTicks = 120;  // at 1,193,182 Hz
+constexpr uint32_t PassesPerTimerRead = 64;
+
+uint16_t ReadTimer() {
+  pc::Out(0x43, 0x00);  // latch channel 0
+  const uint8_t low = pc::In(0x40);
+  const uint8_t high = pc::In(0x40);
+  return static_cast<uint16_t>(high << 8 | low);
+}
+
 // Stores one received byte at the tail. A byte that finds the queue full is dropped, so that the
 // count never passes the buffer's size and waiting bytes are never overwritten.
 void QueueByte(uint8_t value) {
@@ -71,7 +85,12 @@ bool MpuCommand(uint8_t command) {
   // Interrupts stay off until the wait ends, so that the handler cannot take the acknowledge.
   pc::DisableInterrupts();
   pc::Out(Mpu.CommandPort, command);
+  const uint16_t started = ReadTimer();
   for (uint32_t pass = 0; pass < AcknowledgePasses; ++pass) {
+    if (pass % PassesPerTimerRead == PassesPerTimerRead - 1 &&
+        static_cast<uint16_t>(started - ReadTimer()) >= AcknowledgeTicks) {
+      break;
+    }
     if (pc::In(Mpu.StatusPort) & NothingToRead) continue;
     const uint8_t value = pc::In(Mpu.DataPort);
     if (value == AcknowledgeByte) {

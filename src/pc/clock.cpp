@@ -1,7 +1,6 @@
 #include "pc/clock.h"
 
 #include <poll.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -33,7 +32,9 @@ bool RealClock::SleepUntil(uint64_t deadlineMicros, int watchFd, bool precise) {
     if (deadlineMicros > NowMicros() + PreciseSpinMicros) {
       return SleepUntil(deadlineMicros - PreciseSpinMicros, watchFd, false);
     }
-    while (NowMicros() < deadlineMicros) sched_yield();
+    // A plain spin: yielding would hand the rest of the stretch to whatever else is runnable.
+    while (NowMicros() < deadlineMicros) {
+    }
     return false;
   }
   const uint64_t now = NowMicros();

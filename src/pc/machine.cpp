@@ -32,6 +32,7 @@ bool HasCurrent() { return CurrentMachine != nullptr; }
 
 Machine::Machine(Host& host, const MachineConfig& config)
     : HostPort(host),
+      Timer(host.NowMicros()),
       Card(Controller, config.cardLine),
       CardPresent(config.cardPresent),
       Display(config.monochrome),
@@ -64,6 +65,7 @@ void Machine::DeliverInterrupts() {
     const auto line = Controller.Deliverable();
     if (!line) return;
     Controller.Acknowledge(*line);
+    ++Deliveries;
     InterruptFlag = false;
     ++DeliveryDepth;
     const InterruptHandler handler = Vectors[8 + *line];
@@ -112,6 +114,7 @@ uint8_t Machine::In(uint16_t port) {
   switch (port) {
     case 0x20: value = Controller.ReadCommandPort(); break;
     case 0x21: value = Controller.ReadMask(); break;
+    case 0x40: value = Timer.ReadCounter0(HostPort.NowMicros()); break;
     case Mpu401::BasePort:
       if (CardPresent) value = Card.ReadData();
       break;
@@ -130,6 +133,7 @@ void Machine::Out(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x20: Controller.WriteCommandPort(value); break;
     case 0x21: Controller.WriteMask(value); break;
+    case 0x43: Timer.WriteMode(value, HostPort.NowMicros()); break;
     case Mpu401::BasePort:
       if (CardPresent) Card.WriteData(value);
       break;
@@ -150,7 +154,9 @@ void Machine::Delay(uint64_t micros) {
 }
 
 void Machine::IdlePoll() {
-  HostPort.Wait(HostPort.NowMicros() + IdlePollMicros, WaitKind::Idle);
+  const uint64_t wait = IdleStreak < PollsBeforeLongIdle ? IdlePollMicros : LongIdlePollMicros;
+  if (IdleStreak < PollsBeforeLongIdle) ++IdleStreak;
+  HostPort.Wait(HostPort.NowMicros() + wait, WaitKind::Idle);
   Service();
 }
 

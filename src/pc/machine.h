@@ -20,6 +20,7 @@
 #include "pc/mouse_driver.h"
 #include "pc/mpu401.h"
 #include "pc/pic.h"
+#include "pc/pit.h"
 #include "pc/vectors.h"
 #include "pc/video.h"
 
@@ -43,7 +44,11 @@ class Machine {
  public:
   static constexpr uint32_t HundredthsPerDay = 8'640'000;
   static constexpr size_t MidiInBacklog = 1 << 16;  // bytes held for the card; beyond, dropped
+  // An idle poll lets the host sleep this long at most (input ends it at once); once the program has
+  // polled idly for a while, longer, so that waiting for the user costs next to nothing.
   static constexpr uint64_t IdlePollMicros = 1000;
+  static constexpr uint64_t LongIdlePollMicros = 4000;
+  static constexpr uint32_t PollsBeforeLongIdle = 100;
 
   explicit Machine(Host& host, const MachineConfig& config = {});
   ~Machine();
@@ -69,6 +74,7 @@ class Machine {
 
   Host& HostPort;
   Pic Controller;
+  Pit Timer;
   Mpu401 Card;
   bool CardPresent;
   Video Display;
@@ -86,6 +92,9 @@ class Machine {
   bool TracePorts = false;
   std::vector<PortAccess> PortTrace;
   uint64_t MidiInDropped = 0;
+  uint64_t Deliveries = 0;            // interrupts delivered so far
+  uint64_t DeliveriesAtLastPoll = 0;  // as the last keyboard poll found them
+  uint32_t IdleStreak = 0;            // idle polls since the program last found something
 
  private:
   void TakeMidiIn();

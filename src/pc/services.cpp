@@ -38,7 +38,17 @@ void SetVector(uint8_t vector, InterruptHandler handler) { Serviced().Vectors[ve
 
 bool BiosKeyWaiting() {
   Machine& machine = Serviced();
-  if (machine.Keys.Waiting()) return true;
+  if (machine.Keys.Waiting()) {
+    machine.IdleStreak = 0;
+    return true;
+  }
+  // A poll is idle only when nothing has arrived since the last one: after an interrupt, the program
+  // gets to look at what it brought before the host sleeps again.
+  if (machine.Deliveries != machine.DeliveriesAtLastPoll) {
+    machine.DeliveriesAtLastPoll = machine.Deliveries;
+    machine.IdleStreak = 0;
+    return false;
+  }
   machine.IdlePoll();
   return machine.Keys.Waiting();
 }
@@ -46,7 +56,10 @@ bool BiosKeyWaiting() {
 KeyPair BiosReadKey() {
   Machine& machine = Serviced();
   for (;;) {
-    if (auto key = machine.Keys.Pop()) return *key;
+    if (auto key = machine.Keys.Pop()) {
+      machine.IdleStreak = 0;
+      return *key;
+    }
     machine.IdlePoll();
   }
 }

@@ -1,0 +1,26 @@
+#include "pc/pit.h"
+
+namespace pc {
+
+uint16_t Pit::CountAt(uint64_t nowMicros) const {
+  const uint64_t ticks = (nowMicros - StartMicros) * Hertz / 1'000'000;
+  return static_cast<uint16_t>(0x10000 - (ticks & 0xFFFF));
+}
+
+void Pit::WriteMode(uint8_t value, uint64_t nowMicros) {
+  if ((value & 0xF0) == 0x00) {  // counter latch command for channel 0
+    Latched = CountAt(nowMicros);
+    HaveLatch = true;
+    HighByteNext = false;
+  }
+}
+
+uint8_t Pit::ReadCounter0(uint64_t nowMicros) {
+  const uint16_t count = HaveLatch ? Latched : CountAt(nowMicros);
+  const uint8_t value = HighByteNext ? static_cast<uint8_t>(count >> 8) : static_cast<uint8_t>(count);
+  if (HighByteNext) HaveLatch = false;
+  HighByteNext = !HighByteNext;
+  return value;
+}
+
+}  // namespace pc
