@@ -96,9 +96,10 @@ TEST_F(MidiFlood, QueueStaysWithinItsSizeAndTheNextAnswerCounts) {
   EXPECT_EQ(pc.Run(RunTonaril), 0);
   EXPECT_TRUE(pc.ScriptDone());
   EXPECT_FALSE(answeredDuringFlood);
-  // Never past full; and kept full (the wait takes a byte before each poll, where it is seen).
+  // Never past full; and filled up to it, so the flood did reach the full-queue path (the steps see
+  // the count between polls, after the wait has taken a few of the bytes that arrived).
   EXPECT_LE(highestCount, MpuQueueSize);
-  EXPECT_GE(highestCount, MpuQueueSize - 1);
+  EXPECT_GE(highestCount, MpuQueueSize - ChunkBytes);
   EXPECT_EQ(Practice.Score.AnswerCount, 1);
   EXPECT_EQ(Practice.Score.CorrectCount, 1);
   EXPECT_NE(asked, 0);
