@@ -12,7 +12,7 @@ namespace host {
 
 void PrintTo(const CellLook& look, std::ostream* os) {
   *os << "glyph U+" << std::hex << uint32_t{look.glyph} << std::dec << " fg " << int{look.foreground} << " bg "
-      << int{look.background} << (look.bold ? " bold" : "") << (look.blink ? " blink" : "")
+      << int{look.background} << (look.bold ? " bold" : "") << (look.dim ? " dim" : "") << (look.blink ? " blink" : "")
       << (look.underline ? " underline" : "") << (look.reverse ? " reverse" : "");
 }
 
@@ -32,7 +32,20 @@ using host::CursorLook;
 
 CellLook Look(char32_t glyph, uint8_t foreground, uint8_t background, bool bold = false, bool blink = false,
               bool underline = false, bool reverse = false) {
-  return {glyph, foreground, background, bold, blink, underline, reverse};
+  CellLook look;
+  look.glyph = glyph;
+  look.foreground = foreground;
+  look.background = background;
+  look.bold = bold;
+  look.blink = blink;
+  look.underline = underline;
+  look.reverse = reverse;
+  return look;
+}
+
+CellLook Dim(CellLook look) {
+  look.dim = true;
+  return look;
 }
 
 TEST(Colours, BlueAndRedSwapInBothIntensities) {
@@ -56,10 +69,15 @@ TEST(Looks, AttributesOnEachKindOfTerminal) {
       {"white on red", 'w', 0x4F, ColourDepth::Sixteen, Look(U'w', 15, 1)},
       {"light blue", 'l', 0x09, ColourDepth::Sixteen, Look(U'l', 12, 0)},
       {"blinking yellow on blue", '*', 0x9E, ColourDepth::Sixteen, Look(U'*', 11, 4, false, true)},
+      {"dark grey", 'g', 0x08, ColourDepth::Sixteen, Look(U'g', 8, 0)},
+      {"black on black is a blank", 'h', 0x00, ColourDepth::Sixteen, Look(U' ', 7, 0)},
+      {"blinking black on black", 'h', 0x80, ColourDepth::Sixteen, Look(U' ', 7, 0, false, true)},
       {"eight colours: yellow is bold brown", 'y', 0x1E, ColourDepth::Eight, Look(U'y', 3, 4, true)},
       {"eight colours: light blue is bold blue", 'l', 0x09, ColourDepth::Eight, Look(U'l', 4, 0, true)},
       {"eight colours: dark grey is bold black", 'g', 0x78, ColourDepth::Eight, Look(U'g', 0, 7, true)},
       {"eight colours: plain stays plain", 'p', 0x17, ColourDepth::Eight, Look(U'p', 7, 4)},
+      {"eight colours: black on black is a blank", 'h', 0x00, ColourDepth::Eight, Look(U' ', 7, 0)},
+      {"eight colours: dark grey on black is dim light grey", 'g', 0x08, ColourDepth::Eight, Dim(Look(U'g', 7, 0))},
       {"eight colours: blinking light red", '!', 0x8C, ColourDepth::Eight, Look(U'!', 1, 0, true, true)},
       {"monochrome normal", 'n', 0x07, ColourDepth::None, Look(U'n', 0, 0)},
       {"monochrome intense", 'i', 0x0F, ColourDepth::None, Look(U'i', 0, 0, true)},
@@ -99,7 +117,7 @@ TEST(ColourPairs, EveryColourCombinationHasItsOwnPairInRange) {
     for (int attribute = 0; attribute < 128; ++attribute) {  // the blink bit never changes the pair
       const CellLook look = host::LookOf('x', static_cast<uint8_t>(attribute), depth);
       const int pair = host::ColourPairOf(look, depth);
-      EXPECT_GE(pair, 1);
+      EXPECT_GE(pair, 1);  // never 0: that is the terminal's own colours
       EXPECT_LT(pair, host::ColourPairsNeeded(depth));
       EXPECT_EQ(pair, host::ColourPairOf(host::LookOf('x', static_cast<uint8_t>(attribute | 0x80), depth), depth));
       if (colours.insert({look.foreground, look.background}).second) {
@@ -109,8 +127,11 @@ TEST(ColourPairs, EveryColourCombinationHasItsOwnPairInRange) {
     EXPECT_EQ(colours.size(), pairs.size());
   }
   // Red on blue: terminal red 1 on terminal blue 4.
-  EXPECT_EQ(host::ColourPairOf(host::LookOf('x', 0x14, ColourDepth::Sixteen), ColourDepth::Sixteen), 1 + 4 * 16 + 1);
-  EXPECT_EQ(host::ColourPairOf(host::LookOf('x', 0x1C, ColourDepth::Eight), ColourDepth::Eight), 1 + 4 * 8 + 1);
+  EXPECT_EQ(host::ColourPairOf(host::LookOf('x', 0x14, ColourDepth::Sixteen), ColourDepth::Sixteen), 4 * 16 + 1);
+  EXPECT_EQ(host::ColourPairOf(host::LookOf('x', 0x1C, ColourDepth::Eight), ColourDepth::Eight), 4 * 8 + 1);
+  // Terminals with eight colours have 64 pairs, those with 256 colours at least 256.
+  EXPECT_LE(host::ColourPairsNeeded(ColourDepth::Eight), 64);
+  EXPECT_LE(host::ColourPairsNeeded(ColourDepth::Sixteen), 256);
   EXPECT_EQ(host::ColourPairOf(host::LookOf('x', 0x07, ColourDepth::None), ColourDepth::None), 0);
 }
 
@@ -157,6 +178,19 @@ TEST_F(Frames, InvalidateOrANewDepthDrawsEverythingAgain) {
   const std::vector<CellDraw> eight = diff.Changes(frame.data(), ColourDepth::Eight);
   ASSERT_EQ(eight.size(), size_t{pc::TextColumns * pc::TextRows});
   EXPECT_EQ(eight[3 * pc::TextColumns + 3], (CellDraw{3, 3, Look(U'y', 3, 0, true)}));
+}
+
+TEST_F(Frames, LastScreenTextIsTheRowsThatHoldText) {
+  EXPECT_EQ(host::ScreenText(frame.data()), "");
+  Put(0, 0, 'B', 0x07);
+  Put(1, 0, 'y', 0x07);
+  Put(2, 0, 'e', 0x07);
+  EXPECT_EQ(host::ScreenText(frame.data()), "Bye\n");
+  Put(2, 3, 0xC9, 0x1F);
+  Put(3, 3, 0xCD, 0x1F);
+  Put(3, 5, 0x00, 0x07);  // NUL shows as a blank
+  Put(4, 5, 0x82, 0x07);
+  EXPECT_EQ(host::ScreenText(frame.data()), "Bye\n\n\n  \u2554\u2550\n\n    \u00E9\n");
 }
 
 TEST(Cursor, PositionAndShape) {

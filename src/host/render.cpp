@@ -17,11 +17,21 @@ CellLook LookOf(uint8_t character, uint8_t attribute, ColourDepth depth) {
     case ColourDepth::Sixteen:
       look.foreground = TerminalColour(foreground);
       look.background = TerminalColour(background);
+      if (look.foreground == 0 && look.background == 0) {
+        look.foreground = 7;
+        look.glyph = U' ';
+      }
       break;
     case ColourDepth::Eight:
       look.foreground = TerminalColour(foreground & 0x07);
       look.background = TerminalColour(background);
       look.bold = (foreground & 0x08) != 0;
+      if (look.foreground == 0 && look.background == 0) {
+        look.foreground = 7;
+        look.dim = look.bold;
+        look.bold = false;
+        if (!look.dim) look.glyph = U' ';
+      }
       break;
     case ColourDepth::None: {
       look.foreground = 0;
@@ -44,8 +54,8 @@ CellLook LookOf(uint8_t character, uint8_t attribute, ColourDepth depth) {
 
 int ColourPairOf(const CellLook& look, ColourDepth depth) {
   switch (depth) {
-    case ColourDepth::Sixteen: return 1 + look.background * 16 + look.foreground;
-    case ColourDepth::Eight: return 1 + look.background * 8 + look.foreground;
+    case ColourDepth::Sixteen: return look.background * 16 + look.foreground;
+    case ColourDepth::Eight: return look.background * 8 + look.foreground;
     case ColourDepth::None: break;
   }
   return 0;
@@ -53,8 +63,8 @@ int ColourPairOf(const CellLook& look, ColourDepth depth) {
 
 int ColourPairsNeeded(ColourDepth depth) {
   switch (depth) {
-    case ColourDepth::Sixteen: return 1 + 8 * 16;
-    case ColourDepth::Eight: return 1 + 8 * 8;
+    case ColourDepth::Sixteen: return 8 * 16;
+    case ColourDepth::Eight: return 8 * 8;
     case ColourDepth::None: break;
   }
   return 0;
@@ -77,6 +87,44 @@ std::vector<CellDraw> ScreenDiff::Changes(const uint8_t* frame, ColourDepth dept
 
 bool ScreenDiff::Differs(const uint8_t* frame) const {
   return !Valid || std::memcmp(Last.data(), frame, Last.size()) != 0;
+}
+
+namespace {
+
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string ScreenText(const uint8_t* frame) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < pc::TextRows; ++row) {
+    int length = pc::TextColumns;
+    const uint8_t* cells = frame + row * pc::TextColumns * 2;
+    const auto blank = [&](int column) {
+      const uint8_t c = cells[column * 2];
+      return c == ' ' || c == 0 || c == 0xFF;
+    };
+    while (length > 0 && blank(length - 1)) --length;
+    std::string text;
+    for (int column = 0; column < length; ++column) AppendUtf8(text, Cp437Glyphs[cells[column * 2]]);
+    rows.push_back(std::move(text));
+  }
+  const auto first = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return !r.empty(); });
+  const auto last = std::find_if(rows.rbegin(), rows.rend(), [](const std::string& r) { return !r.empty(); });
+  std::string text;
+  for (auto row = first; row != rows.end() && row < last.base(); ++row) text += *row + "\n";
+  return text;
 }
 
 CursorLook CursorLookOf(const pc::CursorState& cursor) {

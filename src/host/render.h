@@ -5,11 +5,14 @@
 //
 // Colour attributes: background * 16 + foreground, + 128 to blink. The PC numbers its colours
 // blue = 1, red = 4; terminals number them red = 1, blue = 4, so bits 0 and 2 swap. A terminal with
-// only eight colours shows the bright foregrounds 8..15 as bold. A terminal with no colours shows
+// only eight colours shows the bright foregrounds 8..15 as bold. Black on black is a blank in light
+// grey on black (so that colour pair 0, the terminal's own colours, is never needed), and dark grey
+// on black, where bold would be black on black, is light grey dimmed. A terminal with no colours shows
 // the monochrome adapter's attributes: underline (foreground 1 on black), reverse (black on light
 // grey), invisible (black on black), each with intensity (bold) and blink.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pc/bios_video.h"
@@ -23,6 +26,7 @@ struct CellLook {
   uint8_t foreground = 7;  // terminal colour numbers; 0 with no colours
   uint8_t background = 0;
   bool bold = false;
+  bool dim = false;
   bool blink = false;
   bool underline = false;
   bool reverse = false;
@@ -36,8 +40,9 @@ constexpr uint8_t TerminalColour(uint8_t pcColour) {
 
 CellLook LookOf(uint8_t character, uint8_t attribute, ColourDepth depth);
 
-// The colour pair for a look: pairs are numbered 1 + background * colours + foreground, where the
-// colours are 16 (Sixteen) or 8 (Eight); 0 with no colours. Pairs needed: ColourPairsNeeded(depth).
+// The colour pair for a look: pairs are numbered background * colours + foreground, where the colours
+// are 16 (Sixteen) or 8 (Eight); never 0 (black on black does not occur in a look), and 0 with no
+// colours. A terminal needs ColourPairsNeeded(depth) pairs (0 included) for the depth.
 int ColourPairOf(const CellLook& look, ColourDepth depth);
 int ColourPairsNeeded(ColourDepth depth);
 
@@ -64,6 +69,10 @@ class ScreenDiff {
   ColourDepth LastDepth = ColourDepth::None;
   bool Valid = false;
 };
+
+// The screen's text, as it is left on the normal screen after the end: the rows from the first that
+// holds text to the last, in UTF-8 without trailing blanks, each ending in a newline.
+std::string ScreenText(const uint8_t* frame);
 
 struct CursorLook {
   bool visible = true;
