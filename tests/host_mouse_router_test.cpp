@@ -29,9 +29,12 @@ class RecordingPanel : public host::Panel {
 
 class Router : public testing::Test {
  protected:
+  // Each report a while after the one before, as a hand on a mouse sends them.
   void Send(MouseReport::Action action, uint8_t button, int column, int row) {
-    router.Report({action, button, column, row});
+    now += 100'000;
+    router.Report({action, button, column, row}, now);
   }
+  uint64_t now = 0;
   pc::MouseDriver driver{true};
   host::MouseRouter router{driver};
   RecordingPanel panel;
@@ -53,7 +56,8 @@ TEST_F(Router, ButtonsBecomeTheDriversBits) {
   for (const auto& c : cases) {
     pc::MouseDriver fresh(true);
     host::MouseRouter r(fresh);
-    for (const MouseReport& report : c.reports) r.Report(report);
+    uint64_t now = 0;
+    for (const MouseReport& report : c.reports) r.Report(report, now += 100'000);
     EXPECT_EQ(fresh.Buttons(), c.buttons) << c.reports.size() << " reports";
   }
 }
@@ -111,6 +115,36 @@ TEST_F(Router, HidingThePanelMidPressReleasesIt) {
   Send(Release, Left, 3, 25);
   EXPECT_EQ(panel.Events, (std::vector<std::string>{"press 3,0", "release 0,0"}));
   EXPECT_EQ(driver.Buttons(), 0);
+}
+
+TEST_F(Router, AClickInOneReadStaysDownLongEnoughToBeSeen) {
+  constexpr uint64_t shortest = host::MouseRouter::ShortestPressMicros;
+  router.Report({Press, Left, 4, 10}, 1'000'000);
+  router.Report({Release, Left, 4, 10}, 1'000'000);
+  router.Report({Motion, None, 4, 12}, 1'000'000);
+  EXPECT_EQ(driver.Buttons(), 1);
+  EXPECT_EQ(driver.TakeMotion(), 0);  // waits behind the release
+  ASSERT_TRUE(router.Deadline().has_value());
+  EXPECT_EQ(*router.Deadline(), 1'000'000 + shortest);
+  router.Expire(1'000'000 + shortest - 1);
+  EXPECT_EQ(driver.Buttons(), 1);
+  router.Expire(1'000'000 + shortest);
+  EXPECT_EQ(driver.Buttons(), 0);
+  EXPECT_EQ(driver.TakeMotion(), 2);
+  EXPECT_FALSE(router.Deadline().has_value());
+  // A later report also lets the held ones go once their time is up.
+  router.Report({Press, Right, 4, 12}, 2'000'000);
+  router.Report({Release, Right, 4, 12}, 2'000'000);
+  router.Report({Press, Left, 4, 12}, 2'000'000 + shortest);
+  EXPECT_EQ(driver.Buttons(), 1);
+}
+
+TEST_F(Router, ThePanelGetsAClickInOneReadAsItCame) {
+  router.SetPanel(&panel, 25, 5);
+  router.Report({Press, Left, 4, 26}, 1'000'000);
+  router.Report({Release, Left, 4, 26}, 1'000'000);
+  EXPECT_EQ(panel.Events, (std::vector<std::string>{"press 4,1", "release 4,1"}));
+  EXPECT_FALSE(router.Deadline().has_value());
 }
 
 TEST_F(Router, ReleaseLetsGoOfEverything) {

@@ -26,12 +26,26 @@ bool MouseRouter::OnPanel(int row) const {
   return PanelRows > 0 && row >= PanelTop && row < PanelTop + PanelRows;
 }
 
-void MouseRouter::Report(const MouseReport& report) {
+void MouseRouter::Report(const MouseReport& report, uint64_t nowMicros) {
+  Expire(nowMicros);
+  if (!Held.empty() || !Route(report, nowMicros)) Held.push_back(report);
+}
+
+void MouseRouter::Expire(uint64_t nowMicros) {
+  while (!Held.empty() && Route(Held.front(), nowMicros)) Held.pop_front();
+}
+
+std::optional<uint64_t> MouseRouter::Deadline() const {
+  if (Held.empty()) return std::nullopt;
+  return PcPressedAt + ShortestPressMicros;
+}
+
+bool MouseRouter::Route(const MouseReport& report, uint64_t nowMicros) {
   if (PanelButtons != 0 || (PcButtons == 0 && OnPanel(report.row))) {
     ToPanel(report);
-  } else {
-    ToPc(report);
+    return true;
   }
+  return ToPc(report, nowMicros);
 }
 
 void MouseRouter::ToPanel(const MouseReport& report) {
@@ -54,17 +68,25 @@ void MouseRouter::ToPanel(const MouseReport& report) {
   }
 }
 
-void MouseRouter::ToPc(const MouseReport& report) {
+bool MouseRouter::ToPc(const MouseReport& report, uint64_t nowMicros) {
+  if (report.action == MouseReport::Action::Release && PcButtons != 0 &&
+      nowMicros < PcPressedAt + ShortestPressMicros) {
+    return false;
+  }
   if (LastPcRow && report.row != *LastPcRow) Driver.AddMotion(report.row - *LastPcRow);
   LastPcRow = report.row;
   switch (report.action) {
-    case MouseReport::Action::Press: PcButtons |= BitOf(report.button); break;
+    case MouseReport::Action::Press:
+      PcButtons |= BitOf(report.button);
+      PcPressedAt = nowMicros;
+      break;
     case MouseReport::Action::Release:
       PcButtons = report.button == MouseReport::NoButton ? 0 : PcButtons & ~BitOf(report.button);
       break;
-    case MouseReport::Action::Motion: return;
+    case MouseReport::Action::Motion: return true;
   }
   Driver.SetButtons(PcButtons);
+  return true;
 }
 
 void MouseRouter::Release() {
@@ -73,6 +95,7 @@ void MouseRouter::Release() {
   if (PcButtons != 0) Driver.SetButtons(0);
   PcButtons = 0;
   LastPcRow.reset();
+  Held.clear();
 }
 
 }  // namespace host

@@ -6,7 +6,13 @@
 // on the panel's rows go to the panel alone; a press there keeps the following drags and the release
 // for the panel (held to its rows), and a press on the PC screen keeps them for the PC, wherever the
 // pointer goes meanwhile.
+//
+// The driver holds only the buttons' state, which the program polls; a click whose press and
+// release come in one read (a slow link, a pasted report) would come and go unseen. So a release
+// on the PC screen takes effect no sooner than ShortestPressMicros after its press, and the reports
+// behind it wait their turn.
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "host/key_decoder.h"
@@ -17,18 +23,27 @@ namespace host {
 
 class MouseRouter {
  public:
+  static constexpr uint64_t ShortestPressMicros = 50'000;
+
   explicit MouseRouter(pc::MouseDriver& driver) : Driver(driver) {}
 
   // Where the panel is shown: its first terminal row and its row count (0: not shown).
   void SetPanel(Panel* panel, int topRow, int rows);
-  void Report(const MouseReport& report);
-  // Forgets the pointer and lets go of every button (the terminal lost track of the mouse).
+  void Report(const MouseReport& report, uint64_t nowMicros);
+  // Hands on the reports held back whose time has come.
+  void Expire(uint64_t nowMicros);
+  // When the next held report is due (none when nothing is held).
+  std::optional<uint64_t> Deadline() const;
+  // Forgets the pointer and what is held, and lets go of every button (the terminal lost track of
+  // the mouse).
   void Release();
 
  private:
+  // False when the report must wait (a release too soon after its press).
+  bool Route(const MouseReport& report, uint64_t nowMicros);
   bool OnPanel(int row) const;
   void ToPanel(const MouseReport& report);
-  void ToPc(const MouseReport& report);
+  bool ToPc(const MouseReport& report, uint64_t nowMicros);
 
   pc::MouseDriver& Driver;
   Panel* HostPanel = nullptr;
@@ -37,6 +52,8 @@ class MouseRouter {
   uint16_t PcButtons = 0;
   uint16_t PanelButtons = 0;
   std::optional<int> LastPcRow;
+  uint64_t PcPressedAt = 0;
+  std::deque<MouseReport> Held;
 };
 
 }  // namespace host
