@@ -1,0 +1,141 @@
+#include "host/real_host.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <string>
+
+#include "host/signals.h"
+#include "host/terminfo_keys.h"
+#include "pc/exit_chain.h"
+
+namespace host {
+
+RealHost::~RealHost() {
+  SetSignalledMachine(nullptr);
+  Screen.Close();
+}
+
+bool RealHost::Start() {
+  InstallSignalHandlers(RealTime);
+  std::string error;
+  if (!Screen.Open(error)) {
+    std::fprintf(stderr, "tonaril: %s\n", error.c_str());
+    return false;
+  }
+  Decoder.emplace(SequencesOfCurrentTerminal());
+  StartTod = LocalTimeOfDay();
+  Pc = std::make_unique<pc::Machine>(*this, pc::MachineConfig{.monochrome = Screen.Depth() == ColourDepth::None});
+  Router.emplace(Pc->Mouse);
+  SetSignalledMachine(Pc.get());
+  return true;
+}
+
+void RealHost::SetPanel(Panel* panel) {
+  HostPanel = panel;
+  PlacePanel();
+}
+
+void RealHost::PlacePanel() {
+  if (Router) Router->SetPanel(HostPanel, pc::TextRows, Screen.PanelRowsShown(HostPanel));
+}
+
+int RealHost::Run(const std::function<void()>& entry) {
+  int code = 0;
+  std::string runTimeError;
+  try {
+    code = pc::RunProgram(entry);
+  } catch (const std::exception& e) {
+    runTimeError = e.what();
+    code = RunTimeErrorCode;
+  } catch (...) {
+    runTimeError = "unknown exception";
+    code = RunTimeErrorCode;
+  }
+  SetSignalledMachine(nullptr);
+  Screen.Close();
+  std::fputs(ScreenText(Pc->Display.Shown()).c_str(), stdout);
+  std::fflush(stdout);
+  if (!runTimeError.empty()) std::fprintf(stderr, "tonaril: run-time error: %s\n", runTimeError.c_str());
+  return code;
+}
+
+void RealHost::TakeSignals() {
+  if (TakeSuspendSignal()) {
+    Screen.Suspend();
+    Router->Release();
+    StopProcess();
+    Screen.Resume();
+    PlacePanel();
+  }
+  if (TakeResizeSignal()) {
+    Screen.Resize();
+    PlacePanel();
+  }
+}
+
+void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind /*kind*/) {
+  TakeSignals();
+  uint64_t wakeAt = deadlineMicros;
+  const uint64_t now = NowMicros();
+  const uint8_t* frame = Pc->Display.Shown();
+  const pc::CursorState cursor = Pc->Display.Cursor(0);
+  if (Screen.NeedsDrawing(frame, cursor, HostPanel)) {
+    if (now >= LastDrawMicros + RenderIntervalMicros) {
+      Screen.Draw(frame, cursor, HostPanel);
+      LastDrawMicros = now;
+    } else {
+      wakeAt = std::min(wakeAt, LastDrawMicros + RenderIntervalMicros);
+    }
+  }
+  if (const auto escDeadline = Decoder->Deadline()) wakeAt = std::min(wakeAt, *escDeadline);
+  if (const auto mouseDeadline = Router->Deadline()) wakeAt = std::min(wakeAt, *mouseDeadline);
+  const bool readable = RealTime.SleepUntil(wakeAt, WatchInput ? STDIN_FILENO : -1);
+  const uint64_t woke = NowMicros();
+  Events.clear();
+  if (readable) ReadInput(woke);
+  Decoder->Expire(woke, Events);
+  Router->Expire(woke);
+  Deliver(woke);
+}
+
+void RealHost::ReadInput(uint64_t nowMicros) {
+  char buffer[4096];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n > 0) {
+    Decoder->Feed(std::string_view(buffer, static_cast<size_t>(n)), nowMicros, Events);
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    // The terminal is gone: no key can come any more, so the program ends through its chain.
+    WatchInput = false;
+    Pc->RequestStop();
+  }
+}
+
+void RealHost::Deliver(uint64_t nowMicros) {
+  for (const TerminalEvent& event : Events) {
+    switch (event.kind) {
+      case TerminalEvent::Kind::Key: Pc->Keys.Push(event.key); break;
+      case TerminalEvent::Kind::Break: Pc->RequestStop(); break;  // Ctrl-Break
+      case TerminalEvent::Kind::Mouse:
+        if (Screen.Fits()) Router->Report(event.mouse, nowMicros);
+        break;
+    }
+  }
+}
+
+uint32_t RealHost::LocalTimeOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
+}
+
+void RealHost::SpeakerTone(uint32_t hz) {
+  if (hz > 0) Screen.Bell();
+}
+
+}  // namespace host

@@ -1,0 +1,73 @@
+#pragma once
+// A real machine: the emulated PC wired to this computer's terminal and clock. The program runs on
+// the calling thread; whenever it waits, the host draws what changed (at most every
+// RenderIntervalMicros, and always before a wait goes on), then sleeps until the wait's deadline,
+// terminal input, or a Wake from another thread (MIDI arrival), and hands the PC what came in.
+//
+// Wiring of further host parts goes between Start and Run: they may use Machine() and Wake(), and
+// SetPanel gives the terminal the panel to show below the PC screen. Destroy them after Run.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/key_decoder.h"
+#include "host/mouse_router.h"
+#include "host/panel.h"
+#include "host/terminal.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class RealHost final : public pc::Host {
+ public:
+  static constexpr uint64_t RenderIntervalMicros = 10'000;
+  // The exit code when the program ends with a run-time error (an exception no one caught).
+  static constexpr int RunTimeErrorCode = 1;
+
+  RealHost() = default;
+  ~RealHost() override;
+  RealHost(const RealHost&) = delete;
+  RealHost& operator=(const RealHost&) = delete;
+
+  // Takes over the terminal and builds the PC (a monochrome one when the terminal has no colours).
+  // False, with the reason on stderr, when there is no terminal to run in.
+  bool Start();
+  pc::Machine& Machine() { return *Pc; }
+  // Ends the program thread's current wait early. Any thread, and signal handlers.
+  void Wake() { RealTime.Wake(); }
+  void SetPanel(Panel* panel);
+
+  // Runs the program until it ends, puts the terminal back and prints the last screen's text on
+  // the normal screen. Gives the program's exit code.
+  int Run(const std::function<void()>& entry);
+
+  // pc::Host
+  uint64_t NowMicros() override { return RealTime.NowMicros(); }
+  void Wait(uint64_t deadlineMicros, pc::WaitKind kind) override;
+  uint32_t StartTimeOfDay() override { return StartTod; }
+  void SpeakerTone(uint32_t hz) override;
+
+ private:
+  void TakeSignals();
+  void PlacePanel();
+  void ReadInput(uint64_t nowMicros);
+  void Deliver(uint64_t nowMicros);
+  static uint32_t LocalTimeOfDay();
+
+  pc::RealClock RealTime;
+  Terminal Screen;
+  std::unique_ptr<pc::Machine> Pc;
+  std::optional<KeyDecoder> Decoder;
+  std::optional<MouseRouter> Router;
+  Panel* HostPanel = nullptr;
+  std::vector<TerminalEvent> Events;
+  uint32_t StartTod = 0;
+  uint64_t LastDrawMicros = 0;
+  bool WatchInput = true;
+};
+
+}  // namespace host

@@ -1,0 +1,25 @@
+#pragma once
+// The host's signal handlers. They only set flags, ask the machine to stop and wake the program's
+// thread; the rest happens there, at its next wait.
+//
+// SIGTERM, SIGHUP and SIGINT end the program through its exit chain (a second one, when the program
+// has not ended, restores the terminal and exits at once). SIGWINCH redraws at the new size; SIGTSTP
+// hands the terminal back while stopped; SIGCONT redraws. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT, SIGQUIT) and an escaping exception restore the terminal, then end as they would have.
+#include "pc/clock.h"
+#include "pc/machine.h"
+
+namespace host {
+
+// Before the terminal is taken over, so that ncurses leaves these signals to the host.
+void InstallSignalHandlers(pc::RealClock& clock);
+// The machine a stop signal stops (nullptr: none). A signal that came before it existed stops it now.
+void SetSignalledMachine(pc::Machine* machine);
+// Each true once per signal that came since the last call.
+bool TakeResizeSignal();
+bool TakeSuspendSignal();
+// Stops the process as SIGTSTP does by default (the shell takes the terminal) until it is
+// continued; returns at once where the system does not stop it (no shell to continue it).
+void StopProcess();
+
+}  // namespace host

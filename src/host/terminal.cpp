@@ -1,0 +1,259 @@
+#include "host/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <string_view>
+
+#include "host/terminal_restore.h"
+
+namespace host {
+namespace {
+
+// Any-motion tracking with SGR reports; the older modes first, for terminals that stop short.
+constexpr std::string_view MouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+
+// Straight to the terminal, after ncurses has flushed its own output.
+void WriteRaw(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (!value || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+// Glyphs need a UTF-8 character type; a terminal started without one (LANG unset) still gets them.
+// Only the character type: the program's numbers are written the PC's way whatever the locale.
+void UseUtf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+ColourDepth DepthOfTerminal() {
+  if (!has_colors() || start_color() != OK) return ColourDepth::None;
+  if (COLORS >= 16 && COLOR_PAIRS >= ColourPairsNeeded(ColourDepth::Sixteen)) return ColourDepth::Sixteen;
+  if (COLORS >= 8 && COLOR_PAIRS >= ColourPairsNeeded(ColourDepth::Eight)) return ColourDepth::Eight;
+  return ColourDepth::None;
+}
+
+void InitColourPairs(ColourDepth depth) {
+  const int foregrounds = depth == ColourDepth::Sixteen ? 16 : 8;
+  for (int background = 0; background < 8; ++background) {
+    for (int foreground = background == 0 ? 1 : 0; foreground < foregrounds; ++foreground) {
+      CellLook look;
+      look.foreground = static_cast<uint8_t>(foreground);
+      look.background = static_cast<uint8_t>(background);
+      init_pair(static_cast<short>(ColourPairOf(look, depth)), static_cast<short>(foreground),
+                static_cast<short>(background));
+    }
+  }
+}
+
+bool SameCell(const PanelCell& a, const PanelCell& b) { return a.Glyph == b.Glyph && a.Attribute == b.Attribute; }
+
+}  // namespace
+
+Terminal::~Terminal() { Close(); }
+
+bool Terminal::Open(std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "needs a terminal to run in";
+    return false;
+  }
+  UseUtf8Locale();
+  termios modes{};
+  tcgetattr(STDIN_FILENO, &modes);
+  Screen = newterm(nullptr, stdout, stdin);
+  if (!Screen) {
+    const char* term = std::getenv("TERM");
+    error = std::string("cannot drive the terminal type \"") + (term ? term : "") + "\"";
+    return false;
+  }
+  set_term(Screen);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  typeahead(-1);  // the host reads the input; ncurses must not stop drawing when some waits
+  Colours = DepthOfTerminal();
+  if (Colours != ColourDepth::None) InitColourPairs(Colours);
+  ShapeCapability = Capability("Ss");
+  ShapeReset = Capability("Se");
+  if (ShapeReset.empty() && !ShapeCapability.empty()) ShapeReset = tiparm(ShapeCapability.c_str(), 0);
+
+  std::string undo(MouseOff);
+  undo += ShapeReset + Capability("cnorm") + Capability("sgr0") + Capability("rmcup");
+  PrepareEmergencyRestore(modes, undo);
+  WriteRaw(MouseOn);
+  Resize();
+  return true;
+}
+
+void Terminal::Close() {
+  if (!Screen) return;
+  WriteRaw(MouseOff);
+  if (DrawnBlock) WriteRaw(ShapeReset);
+  curs_set(1);
+  endwin();
+  delscreen(Screen);
+  Screen = nullptr;
+  DisarmEmergencyRestore();
+}
+
+void Terminal::Suspend() {
+  if (!Screen) return;
+  WriteRaw(MouseOff);
+  if (DrawnBlock) WriteRaw(ShapeReset);
+  endwin();
+}
+
+void Terminal::Resume() {
+  if (!Screen) return;
+  reset_prog_mode();
+  WriteRaw(MouseOn);
+  DrawnBlock.reset();
+  Resize();
+}
+
+bool Terminal::Fits() const { return Screen && LINES >= pc::TextRows && COLS >= pc::TextColumns; }
+
+int Terminal::PanelRowsShown(const Panel* panel) const {
+  if (!panel || !Fits()) return 0;
+  const int rows = panel->Rows();
+  return rows > 0 && LINES >= pc::TextRows + rows ? rows : 0;
+}
+
+void Terminal::Resize() {
+  if (!Screen) return;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  erase();
+  clearok(curscr, TRUE);
+  Diff.Invalidate();
+  DrawnCursor.reset();
+  RequestShown = false;
+  PanelStale = true;
+}
+
+bool Terminal::NeedsDrawing(const uint8_t* frame, const pc::CursorState& cursor, const Panel* panel) const {
+  if (!Screen) return false;
+  if (!Fits()) return !RequestShown;
+  if (RequestShown || Diff.Differs(frame) || DrawnCursor != CursorLookOf(cursor)) return true;
+  return PanelRowsShown(panel) > 0 && (PanelStale || panel->Changed());
+}
+
+void Terminal::Draw(const uint8_t* frame, const pc::CursorState& cursor, Panel* panel) {
+  if (!Screen) return;
+  if (!Fits()) {
+    if (!RequestShown) DrawRequest();
+    return;
+  }
+  if (RequestShown) {
+    erase();
+    Diff.Invalidate();
+    DrawnCursor.reset();
+    PanelStale = true;
+    RequestShown = false;
+  }
+  for (const CellDraw& draw : Diff.Changes(frame, Colours)) Put(draw.row, draw.column, draw.look);
+  if (const int rows = PanelRowsShown(panel); rows > 0 && (PanelStale || panel->Changed())) DrawPanel(*panel, rows);
+  PlaceCursor(CursorLookOf(cursor));
+}
+
+void Terminal::DrawRequest() {
+  erase();
+  curs_set(0);
+  const std::string text = "Please enlarge the terminal to 80 \u00D7 25 or more (it is " + std::to_string(COLS) +
+                           " \u00D7 " + std::to_string(LINES) + ").";
+  // Word by word, wrapped to the width there is.
+  int row = 0;
+  int column = 0;
+  size_t at = 0;
+  while (at < text.size() && row < LINES) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    const int width = static_cast<int>(mbstowcs(nullptr, word.c_str(), 0));
+    if (column > 0 && column + 1 + width > COLS) {
+      ++row;
+      column = 0;
+    }
+    if (row >= LINES) break;
+    if (column > 0) ++column;
+    mvaddstr(row, column, word.c_str());
+    column += width;
+    at = end + 1;
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+  RequestShown = true;
+  DrawnCursor.reset();
+}
+
+void Terminal::DrawPanel(Panel& panel, int rows) {
+  const int width = COLS;
+  PanelCells.assign(rows, std::vector<PanelCell>(width));
+  panel.Draw(PanelCells, width);
+  const bool all = PanelStale || DrawnPanelCells.size() != PanelCells.size() ||
+                   (!DrawnPanelCells.empty() && DrawnPanelCells[0].size() != static_cast<size_t>(width));
+  for (int r = 0; r < rows && r < static_cast<int>(PanelCells.size()); ++r) {
+    for (int c = 0; c < width && c < static_cast<int>(PanelCells[r].size()); ++c) {
+      const PanelCell& cell = PanelCells[r][c];
+      if (!all && SameCell(cell, DrawnPanelCells[r][c])) continue;
+      CellLook look = LookOf('x', cell.Attribute, Colours);
+      if (look.glyph != U' ') look.glyph = cell.Glyph;  // blank when the attribute hides it
+      Put(pc::TextRows + r, c, look);
+    }
+  }
+  DrawnPanelCells = PanelCells;
+  PanelStale = false;
+}
+
+void Terminal::PlaceCursor(const CursorLook& look) {
+  const bool shapeChanges = look.visible && !ShapeCapability.empty() && DrawnBlock != look.block;
+  if (!DrawnCursor || DrawnCursor->visible != look.visible) curs_set(look.visible ? 1 : 0);
+  move(look.row, look.column);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (shapeChanges) {
+    // Blinking block or blinking underline, as the PC's cursor blinks.
+    WriteRaw(tiparm(ShapeCapability.c_str(), look.block ? 1 : 3));
+    DrawnBlock = look.block;
+  }
+  DrawnCursor = look;
+}
+
+void Terminal::Put(int row, int column, const CellLook& look) {
+  attr_t attributes = A_NORMAL;
+  if (look.bold) attributes |= A_BOLD;
+  if (look.dim) attributes |= A_DIM;
+  if (look.blink) attributes |= A_BLINK;
+  if (look.underline) attributes |= A_UNDERLINE;
+  if (look.reverse) attributes |= A_REVERSE;
+  const wchar_t text[2] = {static_cast<wchar_t>(look.glyph), L'\0'};
+  cchar_t cell;
+  setcchar(&cell, text, attributes, static_cast<short>(ColourPairOf(look, Colours)), nullptr);
+  mvwadd_wch(stdscr, row, column, &cell);
+}
+
+void Terminal::Bell() { WriteRaw("\a"); }
+
+}  // namespace host
