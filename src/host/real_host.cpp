@@ -78,7 +78,7 @@ void RealHost::TakeSignals() {
   }
 }
 
-void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind /*kind*/) {
+void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
   TakeSignals();
   uint64_t wakeAt = deadlineMicros;
   const uint64_t now = NowMicros();
@@ -94,7 +94,9 @@ void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind /*kind*/) {
   }
   if (const auto escDeadline = Decoder->Deadline()) wakeAt = std::min(wakeAt, *escDeadline);
   if (const auto mouseDeadline = Router->Deadline()) wakeAt = std::min(wakeAt, *mouseDeadline);
-  const bool readable = RealTime.SleepUntil(wakeAt, WatchInput ? STDIN_FILENO : -1);
+  // A delay (a played note) ends when it is due; an idle poll or an early wake need not be exact.
+  const bool precise = kind == pc::WaitKind::Delay && wakeAt == deadlineMicros;
+  const bool readable = RealTime.SleepUntil(wakeAt, WatchInput ? STDIN_FILENO : -1, precise);
   const uint64_t woke = NowMicros();
   Events.clear();
   if (readable) ReadInput(woke);
