@@ -1,0 +1,93 @@
+// SIGTERM, SIGHUP and SIGINT in every screen of the program: each ends it through its exit steps
+// ("Bye" on the last screen), with exit code 0, and leaves the terminal as it was found.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "tmux_pane.h"
+
+namespace {
+
+using tonaril::system_test::ExpectTerminalAsFound;
+using tonaril::system_test::Pane;
+using tonaril::system_test::Signal;
+
+// The settings file with the note length given, the other settings at their defaults.
+std::string SettingsWithNoteLength(int milliseconds) {
+  return "15\r\n1\r\n" + std::to_string(milliseconds) + "\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
+}
+
+// A screen of the program, how to get there from the start, and what shows it is there.
+struct Screen {
+  const char* name;
+  int noteLengthMs;
+  std::function<void(const Pane&)> reach;
+  const char* shows;
+  bool whileTheNoteSounds = false;  // the signal must end the note's wait, not wait for its end
+};
+void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.name; }
+
+// Both start-up menus taken as they open, one key at a time (a menu drops keys typed ahead).
+void PassStartMenus(const Pane& pane) {
+  ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows("Choose the octave the notes will be played in")) << pane.Screen();
+  pane.Keys({"Enter"});
+}
+
+const Screen Screens[] = {
+    {"OctaveRangeMenu", 300,
+     [](const Pane& p) {
+       ASSERT_TRUE(p.Shows("Choose the Notes to Practice")) << p.Screen();
+       p.Keys({"Enter"});
+     },
+     "Choose the octave the notes will be played in"},
+    // The question note sounds for 8 seconds: the signal comes while the program waits it out.
+    {"QuestionWhileTheNoteSounds", 8000, PassStartMenus, "Note Number 1", true},
+    {"QuestionWaitingForTheAnswer", 300, PassStartMenus, "Play the note"},
+    {"OptionsForm", 300,
+     [](const Pane& p) {
+       PassStartMenus(p);
+       ASSERT_TRUE(p.Shows("Play the note")) << p.Screen();
+       p.Keys({"o"});
+     },
+     "<Enter> accept, <Esc> abort, <F1> help"},
+};
+
+struct Ender {
+  const char* name;
+  int signal;
+};
+void PrintTo(const Ender& ender, std::ostream* os) { *os << ender.name; }
+const Ender Signals[] = {{"Sigterm", SIGTERM}, {"Sighup", SIGHUP}, {"Sigint", SIGINT}};
+
+class SignalInScreen : public testing::TestWithParam<std::tuple<Screen, Ender>> {};
+
+TEST_P(SignalInScreen, EndsWithByeExitCodeZeroAndTheTerminalAsFound) {
+  const auto& [screen, ender] = GetParam();
+  Pane pane("tmux-256color", 100, 30, SettingsWithNoteLength(screen.noteLengthMs));
+  screen.reach(pane);
+  ASSERT_TRUE(pane.Shows(screen.shows)) << pane.Screen();
+  const auto signalled = std::chrono::steady_clock::now();
+  Signal(pane, ender.signal);
+  ASSERT_TRUE(pane.Shows("EXIT=")) << pane.Screen();
+  if (screen.whileTheNoteSounds) {
+    // The note had most of its 8 seconds to go; an end that waited for it would come that late.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(screen.noteLengthMs / 2));
+  }
+  const std::string last = pane.Screen();
+  EXPECT_NE(last.find("Bye\nEXIT=0\n"), std::string::npos) << last;
+  ExpectTerminalAsFound(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, SignalInScreen, testing::Combine(testing::ValuesIn(Screens), testing::ValuesIn(Signals)),
+                         [](const testing::TestParamInfo<std::tuple<Screen, Ender>>& info) {
+                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+}  // namespace

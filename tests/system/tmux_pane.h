@@ -1,0 +1,196 @@
+#pragma once
+// The built program in a pane of its own tmux server, for the system tests: starting it, reading and
+// typing into the pane, signalling the program, and checking that it left the terminal as found.
+// TONARIL_BINARY and TMUX_PROGRAM name the program and tmux.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace tonaril::system_test {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto Patience = 10s;  // how long the program may take to show what a step expects
+
+struct Result {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a program with its arguments (no shell) and gives its exit status and standard output.
+inline Result Run(const std::vector<std::string>& argv) {
+  int pipeFds[2];
+  // Close-on-exec, so that a daemon the program leaves behind (the tmux server) cannot hold the
+  // pipe open.
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  Result result;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  if (spawned != 0) return result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program in a pane of its own tmux server, run from a fresh directory by a shell that notes the
+// terminal's modes before and after it and its exit code, then stays so the pane can be read.
+class Pane {
+ public:
+  // settings: the settings file the program finds in its directory (none when empty).
+  explicit Pane(const std::string& term, int width = 100, int height = 30, const std::string& settings = "") {
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("TMUX");
+    char pattern[] = "/tmp/tonaril-system-XXXXXX";
+    Dir = mkdtemp(pattern);
+    if (!settings.empty()) std::ofstream(Dir / "Tonaril.ini", std::ios::binary) << settings;
+    Socket = "tonaril-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
+    const std::string script =
+        "ulimit -c 0; stty -g > before; \"$0\"; code=$?; stty -g > after; echo \"EXIT=$code\"; exec sleep 600";
+    const std::string command = "sh -c '" + script + "' " TONARIL_BINARY;
+    Tmux({"start-server", ";", "set", "-g", "default-terminal", term, ";", "new-session", "-d", "-c", Dir.string(), "-x", std::to_string(width), "-y", std::to_string(height),
+          command});
+  }
+
+  ~Pane() {
+    Tmux({"kill-server"});
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
+  }
+
+  Result Tmux(std::vector<std::string> args) const {
+    args.insert(args.begin(), {TMUX_PROGRAM, "-L", Socket, "-f", "/dev/null"});
+    return Run(args);
+  }
+
+  std::string Screen(bool withAttributes = false) const {
+    return Tmux(withAttributes ? std::vector<std::string>{"capture-pane", "-p", "-e"}
+                               : std::vector<std::string>{"capture-pane", "-p"})
+        .output;
+  }
+
+  // Polls the pane until the text appears; false after Patience.
+  bool Shows(const std::string& text) const {
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // Polls the pane until its look (text or attributes) is no longer the one given.
+  bool ChangesFrom(const std::string& look) const {
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Screen(true) != look) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  void Keys(const std::vector<std::string>& keys) const {
+    std::vector<std::string> args{"send-keys"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Tmux(args);
+  }
+
+  // Raw bytes into the pane, as a terminal would send them.
+  void Bytes(const std::string& bytes) const {
+    std::vector<std::string> args{"send-keys", "-H"};
+    for (unsigned char c : bytes) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x", c);
+      args.push_back(hex);
+    }
+    Tmux(args);
+  }
+
+  std::string Flag(const std::string& format) const {
+    std::string value = Tmux({"display-message", "-p", format}).output;
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
+  // The program's process: the child of the pane's shell.
+  pid_t ProgramPid() const {
+    const std::string shell = Flag("#{pane_pid}");
+    const std::string children = ReadFile("/proc/" + shell + "/task/" + shell + "/children");
+    return children.empty() ? -1 : static_cast<pid_t>(std::stol(children));
+  }
+
+  // The row (0-based) of the first line that holds the text and not the longer text, or -1.
+  int RowOf(const std::string& text, const std::string& longer) const {
+    std::istringstream lines(Screen());
+    std::string line;
+    for (int row = 0; std::getline(lines, line); ++row) {
+      if (line.find(text) != std::string::npos && line.find(longer) == std::string::npos) return row;
+    }
+    return -1;
+  }
+
+  fs::path Dir;
+
+ private:
+  std::string Socket;
+  static inline int Count = 0;
+};
+
+inline std::string X10(int code, int column, int row) {
+  return std::string("\x1b[M") + static_cast<char>(32 + code) + static_cast<char>(32 + column + 1) +
+         static_cast<char>(32 + row + 1);
+}
+
+inline void ExpectTerminalAsFound(const Pane& pane) {
+  EXPECT_EQ(pane.Flag("#{alternate_on}"), "0") << "still on the alternate screen";
+  EXPECT_EQ(pane.Flag("#{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"), "0000")
+      << "mouse tracking left on";
+  EXPECT_EQ(pane.Flag("#{cursor_flag}"), "1") << "cursor left hidden";
+  EXPECT_EQ(pane.Flag("#{keypad_cursor_flag}#{keypad_flag}"), "00");
+  const std::string before = ReadFile(pane.Dir / "before");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(ReadFile(pane.Dir / "after"), before) << "terminal modes differ";
+}
+
+inline void Signal(const Pane& pane, int signal) {
+  const pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  kill(pid, signal);
+}
+
+}  // namespace tonaril::system_test
