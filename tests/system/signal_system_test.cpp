@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -16,6 +17,7 @@ namespace {
 using tonaril::system_test::ExpectTerminalAsFound;
 using tonaril::system_test::Pane;
 using tonaril::system_test::Signal;
+using tonaril::system_test::X10;
 
 // The settings file with the note length given, the other settings at their defaults.
 std::string SettingsWithNoteLength(int milliseconds) {
@@ -40,6 +42,32 @@ void PassStartMenus(const Pane& pane) {
   pane.Keys({"Enter"});
 }
 
+// Clicks the key labelled C4 on the on-screen piano below the PC's screen.
+void ClickMiddleC(const Pane& pane) {
+  std::istringstream lines(pane.Screen());
+  std::string line;
+  for (int row = 0; std::getline(lines, line); ++row) {
+    const size_t column = tonaril::system_test::CellOf(line, "C4");
+    if (column == std::string::npos) continue;
+    pane.Bytes(X10(0, static_cast<int>(column), row) + X10(3, static_cast<int>(column), row));
+    return;
+  }
+  FAIL() << "no piano on the screen:\n" << pane.Screen();
+}
+
+// Answers C to questions from the practice set C, D until one was a D.
+void ReachWrongAnswer(const Pane& pane) {
+  PassStartMenus(pane);
+  for (int question = 1; question <= 20; ++question) {
+    ASSERT_TRUE(pane.Shows("Note Number " + std::to_string(question))) << pane.Screen();
+    ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
+    ClickMiddleC(pane);
+    ASSERT_TRUE(pane.ShowsAny({"Wrong answer.", "Note Number " + std::to_string(question + 1)})) << pane.Screen();
+    if (pane.Screen().find("Wrong answer.") != std::string::npos) return;
+  }
+  FAIL() << "twenty questions and not one a D";
+}
+
 const Screen Screens[] = {
     {"OctaveRangeMenu", 300,
      [](const Pane& p) {
@@ -57,6 +85,9 @@ const Screen Screens[] = {
        p.Keys({"o"});
      },
      "<Enter> accept, <Esc> abort, <F1> help"},
+    // The right note and the answer alternate seven times: the signal comes during the first ones.
+    {"WrongAnswerDuringTheComparison", 300, ReachWrongAnswer, "Wrong answer."},
+    {"WrongAnswerWaitingToContinue", 300, ReachWrongAnswer, "Press <space> to continue"},
 };
 
 struct Ender {

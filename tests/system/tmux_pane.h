@@ -114,6 +114,19 @@ class Pane {
     return false;
   }
 
+  // Polls the pane until one of the texts appears; false after Patience.
+  bool ShowsAny(const std::vector<std::string>& texts) const {
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string screen = Screen();
+      for (const std::string& text : texts) {
+        if (screen.find(text) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
   // Polls the pane until its look (text or attributes) is no longer the one given.
   bool ChangesFrom(const std::string& look) const {
     const auto deadline = std::chrono::steady_clock::now() + Patience;
@@ -170,6 +183,18 @@ class Pane {
   std::string Socket;
   static inline int Count = 0;
 };
+
+// The cell (0-based column) where the text starts in a line of the pane, one cell per UTF-8
+// character; npos when the line does not hold it.
+inline size_t CellOf(const std::string& line, const std::string& text) {
+  const size_t at = line.find(text);
+  if (at == std::string::npos) return at;
+  size_t cells = 0;
+  for (size_t i = 0; i < at; ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++cells;
+  }
+  return cells;
+}
 
 inline std::string X10(int code, int column, int row) {
   return std::string("\x1b[M") + static_cast<char>(32 + code) + static_cast<char>(32 + column + 1) +

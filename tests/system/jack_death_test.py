@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""The JACK server dies while Tonaril runs on it: the program goes on, still answers a click on its
+on-screen piano, and ends cleanly with Esc ("Bye", exit code 0).
+
+Reuses the JACK server and tmux helpers of midi_system_test.py.
+Usage: jack_death_test.py TONARIL_BINARY
+"""
+import os
+import shlex
+import shutil
+import signal
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from midi_system_test import Failure, Jack, Tmux, check, has, piano_cell, wait_for, x10_mouse  # noqa: E402
+
+NOTE_LENGTH_MS = 300
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    workdir = tempfile.mkdtemp(prefix="tonaril-jack-death-")
+    server = "tonaril-jack-death-%d" % os.getpid()
+    jack = tmux = None
+    os.environ["JACK_DEFAULT_SERVER"] = server
+    os.environ["JACK_NO_START_SERVER"] = "1"
+    try:
+        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
+            ini.write(b"15\r\n1\r\n%d\r\n1\r\n2\r\n0\r\n127\r\n2\r\n" % NOTE_LENGTH_MS)
+        jack = Jack(server)
+        # A shell runs the program and then shows its exit code, so the pane stays to be read.
+        command = "%s; echo EXIT=$?; exec sleep 600" % shlex.quote(binary)
+        tmux = Tmux("tonaril-jack-death-%d" % os.getpid(), command, workdir, jack.env)
+
+        wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
+        tmux.keys("Enter")
+        wait_for("the octave-range menu", has(tmux, "Choose the octave"))
+        tmux.keys("Enter")
+        wait_for("the status line wired to JACK", has(tmux, "in JACK"))
+        wait_for("the built-in synthesizer on JACK audio", has(tmux, "[x] synth: jack"))
+        wait_for("the answer prompt", has(tmux, "Play the note"))
+
+        # The server dies at once, as on a crash: no client is told beforehand.
+        os.killpg(jack.process.pid, signal.SIGKILL)
+        jack.process.wait(timeout=10)
+
+        # The program goes on: a space replays the note (its MIDI OUT now goes nowhere) ...
+        tmux.keys("Space")
+        wait_for("the answer prompt again", has(tmux, "Play the note"))
+        # ... and a click on the on-screen piano answers the question.
+        column, row = piano_cell(tmux.screen(), 60)
+        tmux.raw(x10_mouse(0, column, row))
+        tmux.raw(x10_mouse(3, column, row))
+        screen = wait_for("the answer judged",
+                          lambda: (lambda s: s if "out of 1 (" in s or "Wrong answer." in s else None)(
+                              tmux.screen()))
+        if "Wrong answer." in screen:
+            wait_for("the continue prompt", has(tmux, "Press <space> to continue"))
+            tmux.keys("Space")
+        wait_for("the next question", has(tmux, "Note Number 2"))
+        wait_for("the answer prompt", has(tmux, "Play the note"))
+        check("EXIT=" not in tmux.screen(), "the program ended:\n" + tmux.screen())
+
+        tmux.keys("Escape")
+        screen = wait_for("the end of the program", lambda: (lambda s: s if "EXIT=" in s else None)(tmux.screen()))
+        check("Bye\nEXIT=0" in screen, "the last screen:\n" + screen)
+        print("1 passed, 0 failed")
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure)
+        if tmux:
+            print(tmux.screen())
+        print("0 passed, 1 failed")
+        return 1
+    finally:
+        if tmux:
+            tmux.kill()
+        if jack:
+            jack.stop()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
