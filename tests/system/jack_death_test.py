@@ -2,9 +2,15 @@
 """The JACK server dies while Tonaril runs on it: the program goes on, still answers a click on its
 on-screen piano, and ends cleanly with Esc ("Bye", exit code 0).
 
+A killed JACK server keeps its slot in JACK's shared registry of servers (eight slots for the whole
+machine), and only a server of the same name reclaims it. So the server here always has the same name,
+one run at a time holds it (a lock file), and once the test is done a server of that name starts and
+stops cleanly, which frees the slot and the shared memory the killed one left behind.
+
 Reuses the JACK server and tmux helpers of midi_system_test.py.
 Usage: jack_death_test.py TONARIL_BINARY
 """
+import fcntl
 import os
 import shlex
 import shutil
@@ -16,19 +22,34 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import Failure, Jack, Tmux, check, has, piano_cell, wait_for, x10_mouse  # noqa: E402
 
 NOTE_LENGTH_MS = 300
+SERVER = "tonaril-jack-death"
+LOCK_FILE = "/tmp/tonaril-jack-death.lock"
+
+
+def lock_server_name():
+    """Waits (bounded) until no other run of this test holds the server name."""
+    lock = open(LOCK_FILE, "a")
+    def take():
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
+    wait_for("the JACK server name free of other runs", take, timeout=60, interval=0.1)
+    return lock
 
 
 def main():
     binary = os.path.abspath(sys.argv[1])
     workdir = tempfile.mkdtemp(prefix="tonaril-jack-death-")
-    server = "tonaril-jack-death-%d" % os.getpid()
-    jack = tmux = None
-    os.environ["JACK_DEFAULT_SERVER"] = server
+    jack = tmux = lock = None
+    os.environ["JACK_DEFAULT_SERVER"] = SERVER
     os.environ["JACK_NO_START_SERVER"] = "1"
     try:
+        lock = lock_server_name()
         with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
             ini.write(b"15\r\n1\r\n%d\r\n1\r\n2\r\n0\r\n127\r\n2\r\n" % NOTE_LENGTH_MS)
-        jack = Jack(server)
+        jack = Jack(SERVER)
         # A shell runs the program and then shows its exit code, so the pane stays to be read.
         command = "%s; echo EXIT=$?; exec sleep 600" % shlex.quote(binary)
         tmux = Tmux("tonaril-jack-death-%d" % os.getpid(), command, workdir, jack.env)
@@ -78,6 +99,13 @@ def main():
             tmux.kill()
         if jack:
             jack.stop()
+            if jack.process.returncode == -signal.SIGKILL:
+                try:
+                    Jack(SERVER).stop()  # reclaims the killed server's slot, then gives it up
+                except Failure as failure:
+                    print("the killed server's slot was not reclaimed:", failure)
+        if lock:
+            lock.close()
         shutil.rmtree(workdir, ignore_errors=True)
 
 
