@@ -16,6 +16,7 @@
 #include "practice/practice_loop.h"
 #include "practice/program.h"
 #include "practice/settings.h"
+#include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
 #include "toolkit/module_state.h"
 
@@ -83,18 +84,7 @@ int OtherOctave() { return Practice.CurrentNote + 12 <= 127 ? 12 : -12; }
 
 class PracticeRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ModuleState::ResetAll();
-    std::string pattern = (fs::temp_directory_path() / "practice-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Dir = pattern;
-    Home = fs::current_path();
-    fs::current_path(Dir);
-  }
-  void TearDown() override {
-    fs::current_path(Home);
-    fs::remove_all(Dir);
-  }
+  void SetUp() override { ModuleState::ResetAll(); }
   static std::string FileText() {
     std::ifstream in(SettingsFileName, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -108,8 +98,7 @@ class PracticeRun : public ::testing::Test {
     EXPECT_EQ(pc.Screen(), ScreenOf({"Bye"})) << ScreenDiff(ScreenOf({"Bye"}), pc.Screen());
   }
 
-  fs::path Dir;
-  fs::path Home;
+  tonaril::test::ScratchDirectory Dir;
 };
 
 TEST_F(PracticeRun, FirstQuestionScreen) {

@@ -13,6 +13,7 @@
 #include "midi/mpu401_driver.h"
 #include "practice/practice_loop.h"
 #include "practice/program.h"
+#include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
 #include "toolkit/module_state.h"
 
@@ -37,21 +38,9 @@ std::vector<uint8_t> FloodChunk(std::mt19937& random) {
 
 class MidiFlood : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ModuleState::ResetAll();
-    std::string pattern = (fs::temp_directory_path() / "flood-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Dir = pattern;
-    Home = fs::current_path();
-    fs::current_path(Dir);
-  }
-  void TearDown() override {
-    fs::current_path(Home);
-    fs::remove_all(Dir);
-  }
+  void SetUp() override { ModuleState::ResetAll(); }
 
-  fs::path Dir;
-  fs::path Home;
+  tonaril::test::ScratchDirectory Dir;
 };
 
 TEST_F(MidiFlood, QueueStaysWithinItsSizeAndTheNextAnswerCounts) {

@@ -15,6 +15,7 @@
 #include "midi/mpu401_driver.h"
 #include "practice/options_menu.h"
 #include "practice/settings.h"
+#include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
 #include "toolkit/cursor.h"
 #include "toolkit/module_state.h"
@@ -52,15 +53,6 @@ class OptionsMenuTest : public testing::Test {
     ModuleState::ResetAll();
     ResetMouse();
     InitScreenStack();
-    // The settings file lives in the current directory: each test gets a fresh one.
-    char pattern[] = "/tmp/tonaril-options-XXXXXX";
-    Directory = mkdtemp(pattern);
-    PreviousDirectory = std::filesystem::current_path();
-    std::filesystem::current_path(Directory);
-  }
-  ~OptionsMenuTest() override {
-    std::filesystem::current_path(PreviousDirectory);
-    std::filesystem::remove_all(Directory);
   }
 
   void OpenInterface() {
@@ -89,8 +81,8 @@ class OptionsMenuTest : public testing::Test {
   }
 
   ScriptedPc Pc;
-  std::filesystem::path Directory;
-  std::filesystem::path PreviousDirectory;
+  // The settings file lives in the current directory: each test gets a fresh one.
+  tonaril::test::ScratchDirectory Directory;
 };
 
 struct AcceptCase {

@@ -11,6 +11,7 @@
 
 #include "practice/practice_set.h"
 #include "practice/settings.h"
+#include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
 #include "toolkit/menu_record.h"
@@ -20,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tonaril::test::Screen80x25;
 using tonaril::test::ScreenDiff;
 using tonaril::test::ScriptedPc;
 
@@ -30,18 +32,6 @@ constexpr uint32_t KeyGapMs = 40;
 const char* const NoteSetTitle = "Choose the Notes to Practice";
 const char* const OctaveTitle = "Choose the octave the notes will be played in";
 
-// 25 rows, each padded with blanks to 80 columns.
-std::string Screen80x25(const std::string& rows) {
-  std::istringstream in(rows);
-  std::string out;
-  int count = 0;
-  for (std::string line; std::getline(in, line); ++count) {
-    line.resize(80, ' ');
-    out += (count ? "\n" : "") + line;
-  }
-  for (; count < 25; ++count) out += "\n" + std::string(80, ' ');
-  return out;
-}
 
 const std::string NoteSetScreen = Screen80x25(
     "                                    Tonaril\n"
@@ -97,30 +87,10 @@ int RowInAttribute(const ScriptedPc& pc, int left, int right, uint8_t attribute)
 constexpr const char* FileText = "15\r\n1\r\n2000\r\n4\r\n2\r\n0\r\n127\r\n5\r\n";
 
 // A directory of its own as the current directory, holding a settings file the menus must not touch.
-class SettingsDirectory {
+class SettingsDirectory : public tonaril::test::ScratchDirectory {
  public:
-  SettingsDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "practice-set-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    Dir = pattern;
-    Previous = fs::current_path();
-    fs::current_path(Dir);
-    std::ofstream(SettingsFileName, std::ios::binary) << FileText;
-  }
-  ~SettingsDirectory() {
-    fs::current_path(Previous);
-    fs::remove_all(Dir);
-  }
-  std::string FileContents() const {
-    std::ifstream in(Dir / SettingsFileName, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  fs::path Dir;
-  fs::path Previous;
+  SettingsDirectory() { Write(SettingsFileName, FileText); }
+  std::string FileContents() const { return Read(SettingsFileName); }
 };
 
 class PracticeSet : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "practice/settings.h"
+#include "support/scratch_directory.h"
 #include "toolkit/module_state.h"
 
 namespace {
@@ -35,12 +36,9 @@ class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ModuleState::ResetAll();
-    std::string pattern = (fs::temp_directory_path() / "settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Dir = pattern;
+    Dir = Scratch.Path();
     File = (Dir / "Tonaril.ini").string();
   }
-  void TearDown() override { fs::remove_all(Dir); }
 
   void Write(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -52,6 +50,7 @@ class SettingsFile : public ::testing::Test {
   }
   size_t EntriesInDir() { return static_cast<size_t>(std::distance(fs::directory_iterator(Dir), {})); }
 
+  tonaril::test::ScratchDirectory Scratch;
   fs::path Dir;
   std::string File;
 };

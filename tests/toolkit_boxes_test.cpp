@@ -19,21 +19,10 @@
 
 namespace {
 
+using tonaril::test::Screen80x25;
 using tonaril::test::ScreenDiff;
 using tonaril::test::ScriptedPc;
 
-// 25 rows, each padded with blanks to 80 columns.
-std::string Screen80x25(const std::string& rows) {
-  std::istringstream in(rows);
-  std::string out;
-  int count = 0;
-  for (std::string line; std::getline(in, line); ++count) {
-    line.resize(80, ' ');
-    out += (count ? "\n" : "") + line;
-  }
-  for (; count < 25; ++count) out += "\n" + std::string(80, ' ');
-  return out;
-}
 
 // Every cell of the rectangle has the attribute, every other cell the other one.
 void ExpectAttributes(const ScriptedPc& pc, int left, int top, int right, int bottom, uint8_t inside,

@@ -18,6 +18,7 @@
 
 namespace {
 
+using tonaril::test::Screen80x25;
 using tonaril::test::ScreenDiff;
 using tonaril::test::ScriptedPc;
 
@@ -35,18 +36,6 @@ void Press(ScriptedPc& pc, const Keys& keys) {
   for (auto [character, scan] : keys) pc.After(KeyGapMs).Key(character, scan);
 }
 
-// 25 rows, each padded with blanks to 80 columns.
-std::string Screen80x25(const std::string& rows) {
-  std::istringstream in(rows);
-  std::string out;
-  int count = 0;
-  for (std::string line; std::getline(in, line); ++count) {
-    line.resize(80, ' ');
-    out += (count ? "\n" : "") + line;
-  }
-  for (; count < 25; ++count) out += "\n" + std::string(80, ' ');
-  return out;
-}
 
 // Eight items with the digits 1..8 as hot keys, blue with white text, in the middle of the screen:
 // columns 32..48, rows 6..18.

@@ -190,6 +190,18 @@ std::vector<uint8_t> ScriptedPc::Snapshot() const {
   return std::vector<uint8_t>(memory, memory + pc::TextBytes);
 }
 
+std::string Screen80x25(const std::string& rows) {
+  std::istringstream in(rows);
+  std::string out;
+  int count = 0;
+  for (std::string line; std::getline(in, line); ++count) {
+    line.resize(pc::TextColumns, ' ');
+    out += (count ? "\n" : "") + line;
+  }
+  for (; count < pc::TextRows; ++count) out += "\n" + std::string(pc::TextColumns, ' ');
+  return out;
+}
+
 std::string ScreenDiff(const std::string& expected, const std::string& actual) {
   auto split = [](const std::string& s) {
     std::vector<std::string> lines;

@@ -105,6 +105,10 @@ class ScriptedPc : public pc::Host {
   uint32_t PendingAfterMs = 0;
 };
 
+// A literal screen: the rows given (one per line), each padded with blanks to 80 columns, and blank
+// rows down to row 25.
+std::string Screen80x25(const std::string& rows);
+
 // A readable difference of two 80 x 25 screens, for failure messages.
 std::string ScreenDiff(const std::string& expected, const std::string& actual);
 
