@@ -10,7 +10,6 @@ stops cleanly, which frees the slot and the shared memory the killed one left be
 Reuses the JACK server and tmux helpers of midi_system_test.py.
 Usage: jack_death_test.py TONARIL_BINARY
 """
-import fcntl
 import os
 import shlex
 import shutil
@@ -19,25 +18,11 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from midi_system_test import Failure, Jack, Tmux, check, has, piano_cell, wait_for, x10_mouse  # noqa: E402
+from midi_system_test import (Failure, Jack, Tmux, check, has, lock_server_name, piano_cell,  # noqa: E402
+                              wait_for, x10_mouse)
 
 NOTE_LENGTH_MS = 300
 SERVER = "tonaril-jack-death"
-LOCK_FILE = "/tmp/tonaril-jack-death.lock"
-
-
-def lock_server_name():
-    """Waits (bounded) until no other run of this test holds the server name."""
-    lock = open(LOCK_FILE, "a")
-    def take():
-        try:
-            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            return True
-        except BlockingIOError:
-            return False
-    wait_for("the JACK server name free of other runs", take, timeout=60, interval=0.1)
-    return lock
-
 
 def main():
     binary = os.path.abspath(sys.argv[1])
@@ -46,7 +31,7 @@ def main():
     os.environ["JACK_DEFAULT_SERVER"] = SERVER
     os.environ["JACK_NO_START_SERVER"] = "1"
     try:
-        lock = lock_server_name()
+        lock = lock_server_name(SERVER)
         with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
             ini.write(b"15\r\n1\r\n%d\r\n1\r\n2\r\n0\r\n127\r\n2\r\n" % NOTE_LENGTH_MS)
         jack = Jack(SERVER)

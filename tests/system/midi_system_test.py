@@ -1,6 +1,10 @@
 #!/usr/bin/python3
 """Tonaril's real binary in tmux against a JACK server on its dummy backend.
 
+A killed JACK server keeps its slot in JACK's shared registry of servers (eight for the whole
+machine) until a server of the same name starts again, so every run uses the same server name, one
+run at a time (a lock file), and a run killed halfway costs no slot for good.
+
 A MIDI client on JACK listens to Tonaril's output port and plays into its input port: it hears each
 question note (note-on on channel 2, velocity 80), answers on channel 1, and reads the score from the
 screen. A second JACK client stands in for a hardware keyboard (a physical MIDI port) and must be
@@ -9,6 +13,7 @@ connected at start. The last answer is a click on the on-screen piano, sent as X
 Usage: midi_system_test.py TONARIL_BINARY
 """
 import ctypes
+import fcntl
 import os
 import re
 import shutil
@@ -21,10 +26,25 @@ import rtmidi
 
 NOTE_LENGTH_MS = 300
 ROWS = 30  # the PC's 25 rows and the host's panel below
+SERVER = "tonaril-system-midi"
 
 
 class Failure(Exception):
     pass
+
+
+def lock_server_name(name):
+    """Waits (bounded) until no other run holds the JACK server name; the lock goes with the file."""
+    lock = open("/tmp/%s.lock" % name, "a")
+
+    def take():
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
+    wait_for("the JACK server name free of other runs", take, timeout=120, interval=0.1)
+    return lock
 
 
 def wait_for(what, predicate, timeout=20.0, interval=0.02):
@@ -219,8 +239,9 @@ def check(condition, message):
 def main():
     binary = os.path.abspath(sys.argv[1])
     workdir = tempfile.mkdtemp(prefix="tonaril-system-")
-    server = "tonaril-system-%d" % os.getpid()
+    server = SERVER
     jack = tmux = tester = keyboard = None
+    lock = lock_server_name(server)
     os.environ["JACK_DEFAULT_SERVER"] = server
     os.environ["JACK_NO_START_SERVER"] = "1"
     try:
@@ -295,6 +316,7 @@ def main():
             keyboard.close()
         if jack:
             jack.stop()
+        lock.close()
         shutil.rmtree(workdir, ignore_errors=True)
 
 
