@@ -75,9 +75,11 @@ TEST_F(MidiHostTest, TimingSensingAndSysExStopBeforeTheCard) {
   };
   const Case cases[] = {
       {{0xF8}, false},                                // clock
+      {{0xF9}, false},                                // tick
       {{0xFE}, false},                                // active sensing
       {{0xF1, 0x21}, false},                          // time code quarter frame
       {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, false},  // SysEx
+      {{0x7E, 0x7F, 0xF7}, false},                    // the rest of a SysEx split in pieces
       {{0xFA}, true},                                 // start: not filtered
       {{0xB0, 0x07, 0x64}, true},
       {{0x90, 0x3C, 0x00}, true},

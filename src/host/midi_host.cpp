@@ -3,11 +3,13 @@
 namespace host {
 
 bool PassesToCard(const uint8_t* data, size_t count) {
-  if (count == 0) return false;
+  // A message starts with its status: bytes without one are the rest of a SysEx split in pieces.
+  if (count == 0 || data[0] < 0x80) return false;
   switch (data[0]) {
     case 0xF0:  // SysEx
     case 0xF1:  // time code quarter frame
     case 0xF8:  // clock
+    case 0xF9:  // tick
     case 0xFE:  // active sensing
       return false;
     default: return true;

@@ -1,8 +1,8 @@
 #pragma once
 // The host's MIDI wiring of the emulated PC's card. MIDI IN merges the client's input port, every
-// hardware input found at start and the on-screen piano; clock, active sensing, time code and SysEx
-// are dropped before the card, as the answer wait has no use for them and a clock at 24 per beat
-// would only fill the card's queue. MIDI OUT, as the card's stream parser reads it, goes to the
+// hardware input found at start and the on-screen piano; clock, tick, active sensing, time code and
+// SysEx are dropped before the card, as the answer wait has no use for them and a clock at 24 per
+// beat would only fill the card's queue. MIDI OUT, as the card's stream parser reads it, goes to the
 // client's output port and, while its switch is on, to the built-in synthesizer.
 #include <functional>
 #include <memory>
