@@ -44,7 +44,7 @@ class PianoTest : public ::testing::Test {
   void Click(int column, int row) { Keys.Mouse(PanelMouse::Press, column, row); }
   void Let() { Keys.Mouse(PanelMouse::Release, 0, 0); }
 
-  host::PianoStatus Status{"JACK Tonaril:midi_in", "Tonaril-01:midi_out", "jack", true};
+  host::PianoStatus Status{"JACK Tonaril:midi_in", "Tonaril:midi_out", "jack", true};
   std::vector<Bytes> Sent;
   host::Piano Keys;
 };
@@ -172,8 +172,8 @@ TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
     std::string line;
   };
   const Case cases[] = {
-      {{"JACK Tonaril:midi_in +1 input", "Tonaril-01:midi_out", "pulseaudio", true},
-       "[x] synth: pulseaudio  in JACK Tonaril:midi_in +1 input  out Tonaril-01:midi_out"},
+      {{"JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "pulseaudio", true},
+       "[x] synth: pulseaudio  in JACK Tonaril:midi_in +1 input  out Tonaril:midi_out"},
       {{"", "", "silent", true}, "[x] synth: silent  in piano only  out synth only"},
       {{"ALSA 128:0 +2 inputs", "129:0", "loading", false},
        "[ ] synth: off  in ALSA 128:0 +2 inputs  out 129:0"},

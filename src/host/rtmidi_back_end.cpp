@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "host/jack_back_end.h"
 #include "host/midi_back_end.h"
 #include "host/midi_system_probe.h"
 #include "host/quiet_libraries.h"
@@ -153,12 +154,11 @@ class RtMidiBackEnd : public MidiBackEnd {
 
 }  // namespace
 
+// JACK directly rather than through RtMidi, which opens a client of its own for every port.
 std::unique_ptr<MidiBackEnd> OpenSystemMidi() {
-  for (const RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
-    auto backEnd = std::make_unique<RtMidiBackEnd>(api);
-    if (backEnd->Present()) return backEnd;
-  }
-  return nullptr;
+  auto alsa = std::make_unique<RtMidiBackEnd>(RtMidi::LINUX_ALSA);
+  if (alsa->Present()) return alsa;
+  return OpenJackMidi();
 }
 
 }  // namespace host

@@ -43,7 +43,8 @@ def main():
         tmux.keys("Enter")
         wait_for("the octave-range menu", has(tmux, "Choose the octave"))
         tmux.keys("Enter")
-        wait_for("the status line wired to JACK", has(tmux, "in JACK"))
+        wait_for("the status line wired to JACK",
+                 has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
         wait_for("the built-in synthesizer on JACK audio", has(tmux, "[x] synth: jack"))
         wait_for("the answer prompt", has(tmux, "Play the note"))
 

@@ -16,6 +16,7 @@ import ctypes
 import fcntl
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -95,7 +96,7 @@ class Jack:
                 self.process.wait(timeout=10)
 
 
-class FakeKeyboard:
+class KeyboardClient:
     """A JACK client with one physical MIDI output port, as a bridged USB keyboard shows up."""
 
     def __init__(self):
@@ -116,15 +117,66 @@ class FakeKeyboard:
         if not self.client:
             raise Failure("the fake keyboard could not join the JACK server")
         is_output, is_physical = 0x2, 0x4
-        if not self.lib.jack_port_register(self.client, b"capture", b"8 bit raw midi",
-                                           is_output | is_physical, 0):
+        self.port = self.lib.jack_port_register(self.client, b"capture", b"8 bit raw midi",
+                                                is_output | is_physical, 0)
+        if not self.port:
             raise Failure("the fake keyboard's port could not be registered")
+        # A keyboard nobody plays still runs every cycle, with an empty buffer: JACK runs a client
+        # connected to its port only once it has, so a client without one would stall that one.
+        self.lib.jack_port_get_buffer.restype = ctypes.c_void_p
+        self.lib.jack_port_get_buffer.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
+        self.lib.jack_midi_clear_buffer.argtypes = [ctypes.c_void_p]
+        self.process = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_uint32, ctypes.c_void_p)(self.cycle)
+        self.lib.jack_set_process_callback.argtypes = [ctypes.c_void_p, ctypes.c_void_p,
+                                                       ctypes.c_void_p]
+        self.lib.jack_set_process_callback(self.client, self.process, None)
         self.lib.jack_activate(self.client)
+
+    def cycle(self, frames, _):
+        self.lib.jack_midi_clear_buffer(self.lib.jack_port_get_buffer(self.port, frames))
+        return 0
 
     def close(self):
         if self.client:
             self.lib.jack_client_close(self.client)
             self.client = None
+
+
+def keyboard_process():
+    """The fake keyboard on its own: says "ready" and lives until its stdin closes."""
+    try:
+        keyboard = KeyboardClient()
+    except Failure as failure:
+        print("failed:", failure, flush=True)
+        return 1
+    print("ready", flush=True)
+    sys.stdin.read()
+    keyboard.close()
+    return 0
+
+
+class FakeKeyboard:
+    """The keyboard client in a process of its own: its process callback is Python, and in this
+    process it would wait for the interpreter's lock while the test polls, stalling the JACK graph."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--keyboard"],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        ready, _, _ = select.select([self.process.stdout], [], [], 15)
+        answer = self.process.stdout.readline().strip() if ready else "no answer"
+        if answer != "ready":
+            self.close()
+            raise Failure("the fake keyboard: " + answer)
+
+    def close(self):
+        if self.process:
+            self.process.stdin.close()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+            self.process = None
 
 
 class Tmux:
@@ -166,13 +218,15 @@ class Tester:
         self.midi_out = rtmidi.MidiOut(rtmidi.API_UNIX_JACK, "tester")
 
     def connect(self):
-        def find(ports, suffix):
+        def find(ports, port):
             for index, name in enumerate(ports):
-                if name.startswith("Tonaril") and name.endswith(suffix):
+                if name == port:
                     return index + 1
             return None
-        out_index = wait_for("Tonaril's output port", lambda: find(self.midi_in.get_ports(), ":midi_out"))
-        in_index = wait_for("Tonaril's input port", lambda: find(self.midi_out.get_ports(), ":midi_in"))
+        out_index = wait_for("Tonaril's output port",
+                             lambda: find(self.midi_in.get_ports(), "Tonaril:midi_out"))
+        in_index = wait_for("Tonaril's input port",
+                            lambda: find(self.midi_out.get_ports(), "Tonaril:midi_in"))
         self.midi_in.open_port(out_index - 1, "in")
         self.midi_out.open_port(in_index - 1, "out")
 
@@ -261,9 +315,17 @@ def main():
 
         # The hardware input was connected at start, and the status line says so.
         wait_for("the keyboard connected to Tonaril",
-                 lambda: any(p.startswith("Tonaril") for p in jack.connections().get("usbkeys:capture", [])))
+                 lambda: "Tonaril:midi_in" in jack.connections().get("usbkeys:capture", []))
         wait_for("the status line", has(tmux, "in JACK Tonaril:midi_in +1 input"))
-        check(re.search(r"out Tonaril-\d+:midi_out", tmux.screen()), "out wiring:\n" + tmux.screen())
+        check(re.search(r"out Tonaril:midi_out\b", tmux.screen()), "out wiring:\n" + tmux.screen())
+        # One client, Tonaril, holds both ports: no second client (JACK would call it Tonaril-01)
+        # for the output or the keyboard. The synthesizer's audio client is another matter.
+        ports = sorted(p for p in jack.connections() if re.match(r"Tonaril(-\d+)?:", p))
+        check(ports == ["Tonaril:midi_in", "Tonaril:midi_out"], "Tonaril's JACK ports: %s" % ports)
+        # The keyboard is unplugged: Tonaril runs after it in every cycle, and its process callback,
+        # in Python, makes the dummy server's short cycles overrun often enough to lose a note.
+        keyboard.close()
+        keyboard = None
         wait_for("the built-in synthesizer on JACK audio", has(tmux, "[x] synth: jack"))
 
         # A right answer in another octave.
@@ -321,4 +383,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(keyboard_process() if sys.argv[1:] == ["--keyboard"] else main())
