@@ -64,7 +64,9 @@ class Jack:
     def __init__(self, server):
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1")
         self.process = subprocess.Popen(
-            ["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "64"],
+            # Periods of 256 frames: with shorter ones, clients without real-time scheduling miss
+            # cycles often enough for the MIDI of a missed cycle (a question note) to be lost.
+            ["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         wait_for("the JACK server", lambda: self.process.poll() is None and self.lsp() is not None,
