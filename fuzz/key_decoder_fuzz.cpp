@@ -43,7 +43,7 @@ std::set<Pair> PcPairs() {
     pairs.insert({static_cast<uint8_t>(letters[i] - 'a' + 1), letterScans[i]});
     pairs.insert({0, letterScans[i]});  // Alt with the letter
   }
-  for (const Pair p : {Pair{8, 0x0E}, Pair{9, 0x0F}, Pair{13, 0x1C}, Pair{10, 0x1C}, Pair{27, 0x01},
+  for (const Pair& p : {Pair{8, 0x0E}, Pair{9, 0x0F}, Pair{13, 0x1C}, Pair{10, 0x1C}, Pair{27, 0x01},
                        Pair{27, 0x1A}, Pair{28, 0x2B}, Pair{29, 0x1B}, Pair{30, 0x07}, Pair{31, 0x0C},
                        Pair{127, 0x0E}, Pair{0, 3}, Pair{0, 15}}) {
     pairs.insert(p);
