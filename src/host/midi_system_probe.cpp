@@ -76,20 +76,4 @@ std::vector<std::string> JackHardwareInputs() {
   return inputs;
 }
 
-std::vector<std::string> JackPortsNamed(const std::string& portName) {
-  std::vector<std::string> found;
-  jack_client_t* probe = OpenJackProbe();
-  if (!probe) return found;
-  if (const char** names = jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
-    for (const char** name = names; *name; ++name) {
-      const std::string full = *name;
-      const auto colon = full.find(':');
-      if (colon != std::string::npos && full.substr(colon + 1) == portName) found.push_back(full);
-    }
-    jack_free(names);
-  }
-  jack_client_close(probe);
-  return found;
-}
-
 }  // namespace host

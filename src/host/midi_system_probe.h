@@ -1,6 +1,6 @@
 #pragma once
-// What RtMidi does not tell: which ports are hardware, and the names the MIDI system gave the
-// client's own ports. Asked of the ALSA sequencer and of libjack directly.
+// What RtMidi does not tell: which ports are hardware, and the addresses ALSA gave the client's own
+// ports. Asked of the ALSA sequencer and of libjack directly.
 #include <string>
 #include <vector>
 
@@ -13,7 +13,5 @@ std::vector<std::string> AlsaPortsNamed(const std::string& portName);
 
 // Full names of the physical MIDI outputs of the running JACK server (what a keyboard plays into).
 std::vector<std::string> JackHardwareInputs();
-// The full names ("Tonaril-01:midi_out") of every MIDI port named portName.
-std::vector<std::string> JackPortsNamed(const std::string& portName);
 
 }  // namespace host

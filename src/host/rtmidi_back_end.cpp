@@ -1,5 +1,6 @@
-// The OS's MIDI system through RtMidi. Each API is asked for by name: RtMidi's own choice tries
-// ALSA and gives up there even when a JACK server runs. Once an error callback is set RtMidi
+// The ALSA sequencer through RtMidi, asked for by name: RtMidi's own choice tries ALSA and gives up
+// there even when a JACK server runs, which the JACK back end serves instead. Once an error
+// callback is set RtMidi
 // reports through it rather than on stderr or by exceptions, so every object gets one at once, and
 // an API counts as present only when a port count passes without a report.
 #include <rtmidi/RtMidi.h>
@@ -40,7 +41,7 @@ struct Input {
 
 class RtMidiBackEnd : public MidiBackEnd {
  public:
-  explicit RtMidiBackEnd(RtMidi::Api api) : Api(api) {}
+  static constexpr RtMidi::Api Api = RtMidi::LINUX_ALSA;
 
   // Whether the API answers: its client opens and lists ports without an error.
   bool Present() {
@@ -50,12 +51,12 @@ class RtMidiBackEnd : public MidiBackEnd {
     return !probe.Failed->load();
   }
 
-  std::string ApiName() const override { return Api == RtMidi::LINUX_ALSA ? "ALSA" : "JACK"; }
+  std::string ApiName() const override { return "ALSA"; }
 
   bool OpenPorts(const std::string& clientName, MidiReceiver receiver) override {
     Client = clientName;
-    const auto inputsBefore = PortsNamed(InputPort);
-    const auto outputsBefore = PortsNamed(OutputPort);
+    const auto inputsBefore = AlsaPortsNamed(InputPort);
+    const auto outputsBefore = AlsaPortsNamed(OutputPort);
     Own = MakeInput();
     if (!Own.Port) return false;
     Own.Receiver = std::make_unique<MidiReceiver>(std::move(receiver));
@@ -82,7 +83,7 @@ class RtMidiBackEnd : public MidiBackEnd {
   std::string OutputPortName() const override { return OutputName; }
 
   std::vector<std::string> HardwareInputs() override {
-    return Api == RtMidi::LINUX_ALSA ? AlsaHardwareInputs() : JackHardwareInputs();
+    return AlsaHardwareInputs();
   }
 
   bool ConnectInput(const std::string& input, MidiReceiver receiver) override {
@@ -120,29 +121,23 @@ class RtMidiBackEnd : public MidiBackEnd {
     return in;
   }
 
-  // RtMidi names an ALSA port "client name:port name client:port"; a JACK port by its full name.
-  bool Matches(const std::string& rtMidiName, const std::string& input) const {
-    if (Api != RtMidi::LINUX_ALSA) return rtMidiName == input;
+  // RtMidi names an ALSA port "client name:port name client:port".
+  static bool Matches(const std::string& rtMidiName, const std::string& input) {
     const std::string suffix = " " + input;
     return rtMidiName.size() > suffix.size() &&
            rtMidiName.compare(rtMidiName.size() - suffix.size(), suffix.size(), suffix) == 0;
   }
 
-  std::vector<std::string> PortsNamed(const char* port) const {
-    return Api == RtMidi::LINUX_ALSA ? AlsaPortsNamed(port) : JackPortsNamed(port);
-  }
-
   // The name the MIDI system gave a port just opened: the one of that name that was not there
-  // before. (JACK renames a second client of the same name; ALSA numbers its clients.)
+  // before (ALSA numbers its clients).
   std::string Named(const char* port, const std::vector<std::string>& before) const {
     std::string found;
-    for (const auto& name : PortsNamed(port))
+    for (const auto& name : AlsaPortsNamed(port))
       if (std::find(before.begin(), before.end(), name) == before.end()) found = name;
-    // ALSA's client:port address is what aconnect takes; JACK's full name what jack_connect takes.
+    // ALSA's client:port address is what aconnect takes.
     return found.empty() ? Client + ":" + port : found;
   }
 
-  RtMidi::Api Api;
   std::string Client = "Tonaril probe";
   std::string InputName;
   std::string OutputName;
@@ -154,9 +149,10 @@ class RtMidiBackEnd : public MidiBackEnd {
 
 }  // namespace
 
-// JACK directly rather than through RtMidi, which opens a client of its own for every port.
+// ALSA through RtMidi; JACK directly rather than through RtMidi, which opens a client of its own
+// for every port.
 std::unique_ptr<MidiBackEnd> OpenSystemMidi() {
-  auto alsa = std::make_unique<RtMidiBackEnd>(RtMidi::LINUX_ALSA);
+  auto alsa = std::make_unique<RtMidiBackEnd>();
   if (alsa->Present()) return alsa;
   return OpenJackMidi();
 }
