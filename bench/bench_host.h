@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "pc/clock.h"
+#include "host/real_clock.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
@@ -41,7 +41,7 @@ class BenchHost : public pc::Host {
 
   // Returns true when it did something the program should see at once (the wait then ends early).
   std::function<bool(pc::WaitKind)> OnWait;
-  pc::RealClock Clock;
+  host::RealClock Clock;
   pc::Machine Pc;
 };
 

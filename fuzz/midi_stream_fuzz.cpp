@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "pc/midi_stream_parser.h"
+#include "pc/devices/midi_stream_parser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pc/clock.h"
+#include "host/real_clock.h"
 
 #include <poll.h>
 #include <sys/prctl.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <ctime>
 
-namespace pc {
+namespace host {
 
 RealClock::RealClock() : EventFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   // The kernel may otherwise let a timed sleep run up to 50 µs long, on top of scheduling; a played
@@ -58,4 +58,4 @@ void RealClock::Wake() {
   errno = saved;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -1,8 +1,8 @@
 #pragma once
-// Clocks for hosts: the real steady clock with a wakeable sleep, and a virtual clock for tests.
+// The real steady clock with a wakeable sleep: the time the host runs the PC on.
 #include <cstdint>
 
-namespace pc {
+namespace host {
 
 class RealClock {
  public:
@@ -27,16 +27,4 @@ class RealClock {
   int EventFd = -1;
 };
 
-class VirtualClock {
- public:
-  uint64_t NowMicros() const { return Now; }
-  void AdvanceTo(uint64_t micros) {
-    if (micros > Now) Now = micros;
-  }
-  void Advance(uint64_t micros) { Now += micros; }
-
- private:
-  uint64_t Now = 0;
-};
-
-}  // namespace pc
+}  // namespace host

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "host/signals.h"
-#include "host/terminfo_keys.h"
-#include "pc/exit_chain.h"
+#include "host/terminal/terminfo_keys.h"
+#include "pc/services/exit_chain.h"
 
 namespace host {
 

@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
-#include "host/key_decoder.h"
-#include "host/mouse_router.h"
+#include "host/terminal/key_decoder.h"
+#include "host/terminal/mouse_router.h"
 #include "host/panel.h"
-#include "host/terminal.h"
-#include "pc/clock.h"
+#include "host/terminal/terminal.h"
+#include "host/real_clock.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
@@ -58,7 +58,7 @@ class RealHost final : public pc::Host {
   void Deliver(uint64_t nowMicros);
   static uint32_t LocalTimeOfDay();
 
-  pc::RealClock RealTime;
+  host::RealClock RealTime;
   Terminal Screen;
   std::unique_ptr<pc::Machine> Pc;
   std::optional<KeyDecoder> Decoder;

@@ -7,19 +7,19 @@
 #include <cstdlib>
 #include <exception>
 
-#include "host/terminal_restore.h"
+#include "host/terminal/terminal_restore.h"
 
 namespace host {
 namespace {
 
 std::atomic<pc::Machine*> Machine{nullptr};
-std::atomic<pc::RealClock*> Clock{nullptr};
+std::atomic<host::RealClock*> Clock{nullptr};
 std::atomic<int> StopSignals{0};
 std::atomic<bool> Resized{false};
 std::atomic<bool> Suspended{false};
 
 void Wake() {
-  if (pc::RealClock* clock = Clock.load()) clock->Wake();
+  if (host::RealClock* clock = Clock.load()) clock->Wake();
 }
 
 void OnStop(int signal) {
@@ -62,7 +62,7 @@ void Handle(int signal, void (*handler)(int), int flags = SA_RESTART) {
 
 }  // namespace
 
-void InstallSignalHandlers(pc::RealClock& clock) {
+void InstallSignalHandlers(host::RealClock& clock) {
   Clock.store(&clock);
   for (int s : {SIGTERM, SIGHUP, SIGINT}) Handle(s, OnStop);
   Handle(SIGWINCH, OnResize);

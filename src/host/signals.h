@@ -6,13 +6,13 @@
 // has not ended, restores the terminal and exits at once). SIGWINCH redraws at the new size; SIGTSTP
 // hands the terminal back while stopped; SIGCONT redraws. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT, SIGQUIT) and an escaping exception restore the terminal, then end as they would have.
-#include "pc/clock.h"
+#include "host/real_clock.h"
 #include "pc/machine.h"
 
 namespace host {
 
 // Before the terminal is taken over, so that ncurses leaves these signals to the host.
-void InstallSignalHandlers(pc::RealClock& clock);
+void InstallSignalHandlers(host::RealClock& clock);
 // The machine a stop signal stops (nullptr: none). A signal that came before it existed stops it now.
 void SetSignalledMachine(pc::Machine* machine);
 // Each true once per signal that came since the last call.

@@ -1,5 +1,6 @@
 #include "host/sound_wiring.h"
 
+#include "host/midi/system_midi.h"
 #include "host/quiet_libraries.h"
 
 namespace host {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "host/midi_host.h"
-#include "host/piano.h"
-#include "host/synth.h"
+#include "host/midi/midi_host.h"
+#include "host/piano/piano.h"
+#include "host/synth/synth.h"
 #include "pc/machine.h"
 
 namespace host {

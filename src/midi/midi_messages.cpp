@@ -1,12 +1,9 @@
-// The program's MIDI messages and the opening of the interface at start-up. Every channel message
-// is written whole, status byte first.
+// The channel messages the program sends, each written whole, status byte first, and the reset
+// into UART mode.
 #include "midi/midi_messages.h"
 
 #include "midi/mpu401_driver.h"
-#include "pc/dos_time.h"
-#include "pc/exit_chain.h"
-#include "practice/settings.h"
-#include "toolkit/console.h"
+#include "pc/services/dos_time.h"
 
 namespace {
 
@@ -14,26 +11,11 @@ constexpr uint8_t ProgramChange = 0xC0;
 constexpr uint8_t ControlChange = 0xB0;
 constexpr uint8_t NoteOnStatus = 0x90;
 constexpr uint8_t ChannelVolume = 0x07;
-constexpr uint8_t PlayVelocity = 80;
-constexpr uint8_t EnterUartMode = 0x3F;
 
 // The status byte in 8 bits: the channel's low 8 bits minus 1 plus the message's base, modulo 256.
 uint8_t Status(uint8_t base, int channel) { return static_cast<uint8_t>(base + (channel & 0xFF) - 1); }
 
 bool ValidChannel(int channel) { return channel >= 1 && channel <= 16; }
-
-[[noreturn]] void FailAndHalt(const char* firstLine) {
-  WriteLine("");
-  WriteLine(firstLine);
-  WriteLine("with your MIDI card, or perhaps there's something wrong with the MIDI");
-  WriteLine("setup or another program is hogging the MIDI port. Try disabling");
-  WriteLine("all MIDI related TSRs and don't try to run this program under");
-  WriteLine("Windows enhanced mode (Windows standard mode is OK).");
-  WriteLine("");
-  WriteLine("The program is halting; press <return> to continue.");
-  ReadLine();
-  pc::Halt(0);
-}
 
 }  // namespace
 
@@ -69,27 +51,8 @@ void NoteOff(uint8_t channel, uint8_t note) {
   pc::SpeakerOff();
 }
 
-void PlayNote(uint8_t note) {
-  const auto channel = static_cast<uint8_t>(Settings.MidiChannel & 0xFF);
-  NoteOn(channel, note, PlayVelocity);
-  pc::DelayMs(static_cast<uint16_t>(Settings.NoteLength));
-  NoteOff(channel, note);
-}
-
 void MidiReset() {
-  MpuCommand(EnterUartMode);
+  MpuCommand(MpuEnterUartMode);
   MpuPutByte(0x7B);
   MpuPutByte(0x00);
-}
-
-void OpenMidiInterface() {
-  const uint16_t line = MpuDetectIrq(MpuBasePort);
-  if (line == 0) FailAndHalt("Unable to determine IRQ level. The program will not operate properly");
-  if (!MpuOpen(MpuBasePort, line)) {
-    FailAndHalt("Unable to open the MIDI interface. The program will not operate properly");
-  }
-  MidiReset();
-  MpuReset();
-  MpuDiscardInput();
-  MpuCommand(EnterUartMode);
 }

@@ -5,18 +5,14 @@
 
 #include <bit>
 
-#include "pc/cpu.h"
-#include "pc/io.h"
+#include "midi/pic_ports.h"
+#include "pc/services/cpu.h"
+#include "pc/services/io.h"
 
 namespace {
 
-constexpr uint16_t PicCommandPort = 0x20;
-constexpr uint16_t PicMaskPort = 0x21;
-constexpr uint8_t ReadRequestRegister = 0x0A;  // OCW3
-constexpr uint8_t EndOfInterrupt = 0x20;
 constexpr uint8_t CandidateLines = 0xAC;   // lines 2, 3, 5 and 7
 constexpr uint8_t UnmaskCandidates = 0x53;
-constexpr uint8_t ResetCommand = 0xFF;
 
 constexpr int Probes = 5;
 constexpr uint32_t SettlePasses = 65535;
@@ -35,7 +31,7 @@ uint16_t Probe(uint16_t basePort) {
   Mpu.SavedPicMask = pc::In(PicMaskPort);
   pc::Out(PicMaskPort, Mpu.SavedPicMask & UnmaskCandidates);
   pc::In(basePort);
-  pc::Out(static_cast<uint16_t>(basePort + 1), ResetCommand);
+  pc::Out(static_cast<uint16_t>(basePort + 1), MpuResetCommand);
   Settle();
   pc::Out(PicCommandPort, ReadRequestRegister);
   uint8_t requests = 0;

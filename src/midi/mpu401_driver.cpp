@@ -6,9 +6,10 @@
 // interrupts disabled throughout.
 #include "midi/mpu401_driver.h"
 
-#include "pc/cpu.h"
-#include "pc/io.h"
-#include "pc/vectors.h"
+#include "midi/pic_ports.h"
+#include "pc/services/cpu.h"
+#include "pc/services/io.h"
+#include "pc/services/vectors.h"
 #include "toolkit/module_state.h"
 
 MpuDriverState Mpu;
@@ -16,14 +17,10 @@ static ModuleState MpuStateReset([] { Mpu = {}; });
 
 namespace {
 
-constexpr uint16_t PicCommandPort = 0x20;
-constexpr uint16_t PicMaskPort = 0x21;
-constexpr uint8_t EndOfInterrupt = 0x20;
 
 constexpr uint8_t CannotTakeByte = 0x40;
 constexpr uint8_t NothingToRead = 0x80;
 constexpr uint8_t AcknowledgeByte = 0xFE;
-constexpr uint8_t ResetCommand = 0xFF;
 constexpr uint8_t RequestVersionCommand = 0xAC;
 
 constexpr uint32_t StatusPolls = 65535;
@@ -104,7 +101,7 @@ bool MpuCommand(uint8_t command) {
 }
 
 bool MpuReset() {
-  const bool acknowledged = MpuCommand(ResetCommand);
+  const bool acknowledged = MpuCommand(MpuResetCommand);
   pc::In(Mpu.DataPort);
   return acknowledged;
 }
@@ -176,7 +173,7 @@ bool MpuOpen(uint16_t basePort, uint16_t line) {
 void MpuClose() {
   if (Mpu.MpuIsOpen) {
     pc::Out(PicMaskPort, pc::In(PicMaskPort) | static_cast<uint8_t>(~Mpu.IrqEnableMask));
-    MpuCommand(ResetCommand);
+    MpuCommand(MpuResetCommand);
     pc::SetVector(Mpu.IrqVector, Mpu.SavedVector);
   }
   Mpu.MpuIsOpen = false;

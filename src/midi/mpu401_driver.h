@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/vectors.h"
+#include "pc/services/vectors.h"
 
 constexpr uint16_t MpuBasePort = 0x330;
 constexpr uint16_t MpuQueueSize = 1024;
+// Commands the program sends the card.
+constexpr uint8_t MpuResetCommand = 0xFF;
+constexpr uint8_t MpuEnterUartMode = 0x3F;
 
 enum class ReceiveRoutine : uint8_t { Discard, Queue };
 

@@ -13,16 +13,16 @@
 #include <mutex>
 #include <vector>
 
-#include "pc/exit_chain.h"
+#include "pc/services/exit_chain.h"
 #include "pc/host.h"
-#include "pc/keyboard.h"
-#include "pc/midi_stream_parser.h"
-#include "pc/mouse_driver.h"
-#include "pc/mpu401.h"
-#include "pc/pic.h"
-#include "pc/pit.h"
-#include "pc/vectors.h"
-#include "pc/video.h"
+#include "pc/devices/keyboard.h"
+#include "pc/devices/midi_stream_parser.h"
+#include "pc/devices/mouse_driver.h"
+#include "pc/devices/mpu401.h"
+#include "pc/devices/pic.h"
+#include "pc/devices/pit.h"
+#include "pc/services/vectors.h"
+#include "pc/devices/video.h"
 
 namespace pc {
 

@@ -4,10 +4,11 @@
 
 #include "midi/midi_messages.h"
 #include "midi/mpu401_driver.h"
-#include "pc/dos_time.h"
+#include "pc/services/dos_time.h"
 #include "practice/credits.h"
 #include "practice/options_menu.h"
 #include "practice/practice_set.h"
+#include "practice/program_midi.h"
 #include "practice/settings.h"
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"
@@ -19,7 +20,6 @@ static ModuleState PracticeLoopReset([] { Practice = {}; });
 
 namespace {
 
-constexpr uint8_t EnterUartMode = 0x3F;
 constexpr int16_t NoteOnChannel1 = 0x90;
 constexpr uint8_t MidiAnswer = 1;
 constexpr uint8_t EscKey = 27;
@@ -41,7 +41,7 @@ void EndAnswerWait() {
   MpuDiscardInput();
   MpuReset();
   MpuFlush();
-  MpuCommand(EnterUartMode);
+  MpuCommand(MpuEnterUartMode);
 }
 
 void WriteHeading() {
@@ -143,7 +143,7 @@ uint8_t RandomNote() {
 // note never comes cannot hold the program.
 void WaitForAnswer() {
   MpuQueueInput();
-  MpuCommand(EnterUartMode);
+  MpuCommand(MpuEnterUartMode);
   Practice.AnswerKey = MidiAnswer;
   while (!KeyPressed()) {
     if (MpuGetByte() != NoteOnChannel1) continue;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "pc/exit_chain.h"
+#include "pc/services/exit_chain.h"
 
 struct ScoreCounters {
   int16_t QuestionNumber = 0;  // +1 for each note drawn

@@ -1,6 +1,6 @@
 #include "practice/practice_set.h"
 
-#include "pc/exit_chain.h"
+#include "pc/services/exit_chain.h"
 #include "practice/credits.h"
 #include "practice/options_menu.h"
 #include "practice/settings.h"

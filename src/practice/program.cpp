@@ -3,6 +3,7 @@
 #include "midi/midi_messages.h"
 #include "practice/practice_loop.h"
 #include "practice/practice_set.h"
+#include "practice/program_midi.h"
 #include "practice/settings.h"
 #include "toolkit/console.h"
 #include "toolkit/menu_record.h"

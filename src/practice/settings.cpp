@@ -10,7 +10,6 @@
 
 #include "toolkit/module_state.h"
 
-SettingsRecord Settings;
 static ModuleState SettingsReset([] { Settings = {}; });
 
 namespace {

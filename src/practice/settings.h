@@ -1,21 +1,8 @@
 #pragma once
-// The user's settings and the settings file that keeps them from one run to the next.
-#include <cstdint>
+// The settings file that keeps the user's settings from one run to the next.
 #include <string>
 
-struct SettingsRecord {
-  int16_t MenuForeColor = 15;
-  int16_t MenuBackColor = 1;
-  int16_t NoteLength = 2000;  // milliseconds
-  int16_t OctaveChoice = 1;
-  int16_t MidiChannel = 2;  // counted from 1
-  uint8_t Patch = 0;
-  uint8_t Volume = 127;
-  int16_t NoteCount = 2;
-  int16_t LowOctave = 3;  // not stored: set by the octave-range menu
-  int16_t OctaveCount = 4;
-};
-extern SettingsRecord Settings;
+#include "shared/settings_record.h"
 
 inline const std::string SettingsFileName = "Tonaril.ini";
 

@@ -1,6 +1,6 @@
 #include "toolkit/boxes.h"
 
-#include "practice/settings.h"
+#include "shared/settings_record.h"
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"
 #include "toolkit/keyboard.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "pc/bios_keyboard.h"
-#include "pc/bios_video.h"
-#include "pc/dos_time.h"
+#include "pc/services/bios_keyboard.h"
+#include "pc/services/bios_video.h"
+#include "pc/services/dos_time.h"
 #include "toolkit/module_state.h"
 
 ConsoleState Console;

@@ -1,6 +1,6 @@
 #include "toolkit/cursor.h"
 
-#include "pc/bios_video.h"
+#include "pc/services/bios_video.h"
 #include "toolkit/module_state.h"
 
 CursorModuleState Cursor;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "pc/bios_keyboard.h"
+#include "pc/services/bios_keyboard.h"
 #include "toolkit/module_state.h"
 #include "toolkit/mouse.h"
 

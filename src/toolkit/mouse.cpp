@@ -1,7 +1,7 @@
 #include "toolkit/mouse.h"
 
-#include "pc/dos_time.h"
-#include "pc/mouse.h"
+#include "pc/services/dos_time.h"
+#include "pc/services/mouse.h"
 #include "toolkit/module_state.h"
 
 MouseState Mouse;

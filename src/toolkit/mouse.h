@@ -2,7 +2,7 @@
 // The mouse, through the mouse driver: buttons (1 left, 2 right, 4 middle) and vertical motion.
 #include <cstdint>
 
-#include "pc/exit_chain.h"
+#include "pc/services/exit_chain.h"
 
 enum class MouseDirection : uint8_t { Up, Down, None };
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pc/bios_video.h"
+#include "pc/services/bios_video.h"
 #include "toolkit/console.h"
 #include "toolkit/module_state.h"
 

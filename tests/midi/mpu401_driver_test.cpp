@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "midi/mpu401_driver.h"
-#include "pc/cpu.h"
-#include "pc/io.h"
+#include "pc/services/cpu.h"
+#include "pc/services/io.h"
 #include "pc/machine.h"
-#include "pc/vectors.h"
+#include "pc/services/vectors.h"
 #include "support/scripted_pc.h"
 #include "toolkit/module_state.h"
 

@@ -1,12 +1,12 @@
 // The emulated PC's 8259, bus, vectors, card and exit chain against how the hardware behaves.
 #include <gtest/gtest.h>
 
-#include "pc/bios_keyboard.h"
-#include "pc/cpu.h"
-#include "pc/exit_chain.h"
-#include "pc/io.h"
+#include "pc/services/bios_keyboard.h"
+#include "pc/services/cpu.h"
+#include "pc/services/exit_chain.h"
+#include "pc/services/io.h"
 #include "pc/machine.h"
-#include "pc/vectors.h"
+#include "pc/services/vectors.h"
 #include "support/scripted_pc.h"
 
 namespace {

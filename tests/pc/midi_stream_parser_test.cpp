@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "pc/midi_stream_parser.h"
+#include "pc/devices/midi_stream_parser.h"
 
 namespace {
 

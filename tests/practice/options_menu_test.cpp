@@ -13,6 +13,7 @@
 
 #include "midi/midi_messages.h"
 #include "midi/mpu401_driver.h"
+#include "practice/program_midi.h"
 #include "practice/options_menu.h"
 #include "practice/settings.h"
 #include "support/scratch_directory.h"

@@ -9,7 +9,8 @@
 
 #include "midi/midi_messages.h"
 #include "midi/mpu401_driver.h"
-#include "pc/dos_time.h"
+#include "pc/services/dos_time.h"
+#include "practice/program_midi.h"
 #include "practice/practice_loop.h"
 #include "practice/practice_set.h"
 #include "practice/settings.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "midi/mpu401_driver.h"
-#include "pc/bios_video.h"
+#include "pc/services/bios_video.h"
 #include "practice/credits.h"
 #include "practice/practice_loop.h"
 #include "practice/program.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "pc/exit_chain.h"
+#include "pc/services/exit_chain.h"
 
 namespace tonaril::test {
 

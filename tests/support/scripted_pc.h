@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/clock.h"
+#include "support/virtual_clock.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
@@ -37,7 +37,7 @@ class ScriptedPc : public pc::Host {
   ~ScriptedPc() override;
 
   pc::Machine& Machine() { return *Pc; }
-  pc::VirtualClock& Clock() { return VirtualTime; }
+  VirtualClock& Clock() { return VirtualTime; }
 
   // Conditions for the next step.
   ScriptedPc& When(std::string screenText);
@@ -92,7 +92,7 @@ class ScriptedPc : public pc::Host {
   void AddStep(std::function<void(ScriptedPc&)> action, std::string what);
   bool RunReadyStep();
 
-  pc::VirtualClock VirtualTime;
+  VirtualClock VirtualTime;
   uint32_t StartTod;
   std::unique_ptr<pc::Machine> Pc;
   std::vector<Step> Steps;

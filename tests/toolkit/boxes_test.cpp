@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios_video.h"
-#include "practice/settings.h"
+#include "pc/services/bios_video.h"
+#include "shared/settings_record.h"
 #include "support/scripted_pc.h"
 #include "toolkit/boxes.h"
 #include "toolkit/console.h"

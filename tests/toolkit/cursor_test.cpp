@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pc/bios_video.h"
+#include "pc/services/bios_video.h"
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/bios_video.h"
+#include "pc/services/bios_video.h"
 #include "support/scripted_pc.h"
 #include "toolkit/cursor.h"
 #include "toolkit/keyboard.h"

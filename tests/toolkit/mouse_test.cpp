@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/exit_chain.h"
+#include "pc/services/exit_chain.h"
 #include "support/scripted_pc.h"
 #include "toolkit/module_state.h"
 #include "toolkit/mouse.h"

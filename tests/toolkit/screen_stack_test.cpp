@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "pc/bios_video.h"
+#include "pc/services/bios_video.h"
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
 #include "toolkit/module_state.h"

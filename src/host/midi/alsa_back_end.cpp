@@ -1,7 +1,6 @@
 // The ALSA sequencer through RtMidi, asked for by name: RtMidi's own choice tries ALSA and gives up
 // there even when a JACK server runs, which the JACK back end serves instead. Once an error
-// callback is set RtMidi
-// reports through it rather than on stderr or by exceptions, so every object gets one at once, and
+// callback is set RtMidi reports through it rather than on stderr or by exceptions, so every object gets one at once, and
 // an API counts as present only when a port count passes without a report.
 #include <rtmidi/RtMidi.h>
 
@@ -9,9 +8,9 @@
 #include <atomic>
 #include <memory>
 
-#include "host/jack_back_end.h"
-#include "host/midi_back_end.h"
-#include "host/midi_system_probe.h"
+#include "host/midi/alsa_back_end.h"
+#include "host/midi/midi_back_end.h"
+#include "host/midi/midi_system_probe.h"
 #include "host/quiet_libraries.h"
 
 namespace host {
@@ -149,12 +148,10 @@ class RtMidiBackEnd : public MidiBackEnd {
 
 }  // namespace
 
-// ALSA through RtMidi; JACK directly rather than through RtMidi, which opens a client of its own
-// for every port.
-std::unique_ptr<MidiBackEnd> OpenSystemMidi() {
+std::unique_ptr<MidiBackEnd> OpenAlsaMidi() {
   auto alsa = std::make_unique<RtMidiBackEnd>();
   if (alsa->Present()) return alsa;
-  return OpenJackMidi();
+  return nullptr;
 }
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "host/jack_back_end.h"
+#include "host/midi/jack_back_end.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -9,8 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "host/jack_message_ring.h"
-#include "host/midi_system_probe.h"
+#include "host/midi/jack_message_ring.h"
+#include "host/midi/midi_system_probe.h"
 
 namespace host {
 namespace {

@@ -3,7 +3,7 @@
 // hardware input is connected to midi_in, so what all of them play arrives merged there.
 #include <memory>
 
-#include "host/midi_back_end.h"
+#include "host/midi/midi_back_end.h"
 
 namespace host {
 

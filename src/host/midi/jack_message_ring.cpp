@@ -1,4 +1,4 @@
-#include "host/jack_message_ring.h"
+#include "host/midi/jack_message_ring.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/loopback_midi.h"
+#include "host/midi/loopback_midi.h"
 
 #include <algorithm>
 

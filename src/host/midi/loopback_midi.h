@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "host/midi_back_end.h"
+#include "host/midi/midi_back_end.h"
 
 namespace host {
 

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +30,5 @@ class MidiBackEnd {
   // Sends a whole message out of the output port.
   virtual void Send(const uint8_t* data, size_t count) = 0;
 };
-
-// The ALSA sequencer, asked for explicitly; when it cannot be opened, a JACK server that is already
-// running. nullptr when there is neither.
-std::unique_ptr<MidiBackEnd> OpenSystemMidi();
 
 }  // namespace host

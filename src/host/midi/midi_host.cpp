@@ -1,4 +1,4 @@
-#include "host/midi_host.h"
+#include "host/midi/midi_host.h"
 
 namespace host {
 

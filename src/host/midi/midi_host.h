@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/midi_back_end.h"
+#include "host/midi/midi_back_end.h"
 #include "pc/machine.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/midi_system_probe.h"
+#include "host/midi/midi_system_probe.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>

@@ -1,4 +1,4 @@
-#include "host/piano.h"
+#include "host/piano/piano.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/midi_stream_parser.h"
+#include "pc/devices/midi_stream_parser.h"
 
 namespace host {
 

@@ -1,10 +1,10 @@
-#include "host/key_decoder.h"
+#include "host/terminal/key_decoder.h"
 
 #include <cctype>
 #include <charconv>
 
-#include "host/cp437.h"
-#include "host/us_keyboard.h"
+#include "host/terminal/cp437.h"
+#include "host/terminal/us_keyboard.h"
 
 namespace host {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/key_sequences.h"
-#include "pc/bios_keyboard.h"
+#include "host/terminal/key_sequences.h"
+#include "pc/services/bios_keyboard.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
-#include "host/key_sequences.h"
+#include "host/terminal/key_sequences.h"
 
 #include <string>
 
-#include "host/us_keyboard.h"
+#include "host/terminal/us_keyboard.h"
 
 namespace host {
 namespace {

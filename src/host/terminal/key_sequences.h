@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "pc/bios_keyboard.h"
+#include "pc/services/bios_keyboard.h"
 
 namespace host {
 

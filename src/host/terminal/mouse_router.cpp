@@ -1,4 +1,4 @@
-#include "host/mouse_router.h"
+#include "host/terminal/mouse_router.h"
 
 #include <algorithm>
 

@@ -15,9 +15,9 @@
 #include <deque>
 #include <optional>
 
-#include "host/key_decoder.h"
+#include "host/terminal/key_decoder.h"
 #include "host/panel.h"
-#include "pc/mouse_driver.h"
+#include "pc/devices/mouse_driver.h"
 
 namespace host {
 

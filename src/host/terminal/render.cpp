@@ -1,9 +1,9 @@
-#include "host/render.h"
+#include "host/terminal/render.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/cp437.h"
+#include "host/terminal/cp437.h"
 
 namespace host {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios_video.h"
+#include "pc/services/bios_video.h"
 
 namespace host {
 

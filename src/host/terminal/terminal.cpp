@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/terminal/terminal.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/terminal_restore.h"
+#include "host/terminal/terminal_restore.h"
 
 namespace host {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/panel.h"
-#include "host/render.h"
-#include "pc/bios_video.h"
+#include "host/terminal/render.h"
+#include "pc/services/bios_video.h"
 
 struct screen;
 

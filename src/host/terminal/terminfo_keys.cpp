@@ -1,4 +1,4 @@
-#include "host/terminfo_keys.h"
+#include "host/terminal/terminfo_keys.h"
 
 #include <fcntl.h>
 #include <curses.h>

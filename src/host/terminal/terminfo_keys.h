@@ -2,7 +2,7 @@
 // The key sequence table of a terminal: the common sequences, with what its terminfo entry names.
 #include <optional>
 
-#include "host/key_sequences.h"
+#include "host/terminal/key_sequences.h"
 
 namespace host {
 

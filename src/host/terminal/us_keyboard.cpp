@@ -1,4 +1,4 @@
-#include "host/us_keyboard.h"
+#include "host/terminal/us_keyboard.h"
 
 #include <string_view>
 

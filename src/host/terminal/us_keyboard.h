@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/bios_keyboard.h"
+#include "pc/services/bios_keyboard.h"
 
 namespace host {
 

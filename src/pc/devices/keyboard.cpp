@@ -1,4 +1,4 @@
-#include "pc/keyboard.h"
+#include "pc/devices/keyboard.h"
 
 namespace pc {
 

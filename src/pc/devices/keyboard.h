@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "pc/bios_keyboard.h"
+#include "pc/services/bios_keyboard.h"
 
 namespace pc {
 

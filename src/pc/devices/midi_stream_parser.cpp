@@ -1,4 +1,4 @@
-#include "pc/midi_stream_parser.h"
+#include "pc/devices/midi_stream_parser.h"
 
 namespace pc {
 

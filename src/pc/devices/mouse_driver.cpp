@@ -1,4 +1,4 @@
-#include "pc/mouse_driver.h"
+#include "pc/devices/mouse_driver.h"
 
 #include <algorithm>
 

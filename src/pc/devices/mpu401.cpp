@@ -1,6 +1,6 @@
-#include "pc/mpu401.h"
+#include "pc/devices/mpu401.h"
 
-#include "pc/pic.h"
+#include "pc/devices/pic.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/pic.h"
+#include "pc/devices/pic.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/pit.h"
+#include "pc/devices/pit.h"
 
 namespace pc {
 

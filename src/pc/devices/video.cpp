@@ -1,4 +1,4 @@
-#include "pc/video.h"
+#include "pc/devices/video.h"
 
 namespace pc {
 

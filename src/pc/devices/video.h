@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc/bios_video.h"
+#include "pc/services/bios_video.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/exit_chain.h"
+#include "pc/services/exit_chain.h"
 
 #include "pc/machine.h"
 

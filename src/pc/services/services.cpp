@@ -1,12 +1,12 @@
 // The pc services: free functions over the current machine. Each first lets pending interrupts in.
-#include "pc/bios_keyboard.h"
-#include "pc/bios_video.h"
-#include "pc/cpu.h"
-#include "pc/dos_time.h"
-#include "pc/io.h"
+#include "pc/services/bios_keyboard.h"
+#include "pc/services/bios_video.h"
+#include "pc/services/cpu.h"
+#include "pc/services/dos_time.h"
+#include "pc/services/io.h"
 #include "pc/machine.h"
-#include "pc/mouse.h"
-#include "pc/vectors.h"
+#include "pc/services/mouse.h"
+#include "pc/services/vectors.h"
 
 namespace pc {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "host/jack_message_ring.h"
+#include "host/midi/jack_message_ring.h"
 
 namespace {
 

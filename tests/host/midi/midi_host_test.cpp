@@ -3,10 +3,10 @@
 // on the card's MIDI IN. A loopback MIDI system stands in for the OS's.
 #include <gtest/gtest.h>
 
-#include "host/loopback_midi.h"
-#include "host/midi_host.h"
-#include "pc/cpu.h"
-#include "pc/io.h"
+#include "host/midi/loopback_midi.h"
+#include "host/midi/midi_host.h"
+#include "pc/services/cpu.h"
+#include "pc/services/io.h"
 #include "support/scripted_pc.h"
 
 namespace {

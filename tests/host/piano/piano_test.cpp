@@ -4,11 +4,11 @@
 
 #include <optional>
 
-#include "host/loopback_midi.h"
-#include "host/midi_host.h"
-#include "host/piano.h"
-#include "pc/cpu.h"
-#include "pc/io.h"
+#include "host/midi/loopback_midi.h"
+#include "host/midi/midi_host.h"
+#include "host/piano/piano.h"
+#include "pc/services/cpu.h"
+#include "pc/services/io.h"
 #include "support/scripted_pc.h"
 
 namespace {

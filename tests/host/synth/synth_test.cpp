@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/synth.h"
+#include "host/synth/synth.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/key_decoder.h"
-#include "host/terminfo_keys.h"
+#include "host/terminal/key_decoder.h"
+#include "host/terminal/terminfo_keys.h"
 
 namespace host {
 

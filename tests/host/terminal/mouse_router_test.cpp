@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/mouse_router.h"
+#include "host/terminal/mouse_router.h"
 
 namespace {
 

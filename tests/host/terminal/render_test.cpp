@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "host/render.h"
+#include "host/terminal/render.h"
 
 namespace host {
 

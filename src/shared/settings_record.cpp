@@ -1,0 +1,3 @@
+#include "shared/settings_record.h"
+
+SettingsRecord Settings;
