@@ -1,0 +1,184 @@
+#include "host/command_line.h"
+
+#include <getopt.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+namespace {
+
+enum OptionId : int {
+  OptHelp = 'h',
+  OptVersion = 'V',
+  OptMidi = 256,
+  OptConnect,
+  OptListPorts,
+  OptSoundFont,
+  OptNoSynth,
+  OptAudio,
+  OptHistory,
+  OptNoHistory,
+  OptStats,
+  OptSince,
+  OptSet,
+  OptFormat,
+};
+
+const option LongOptions[] = {
+    {"help", no_argument, nullptr, OptHelp},
+    {"version", no_argument, nullptr, OptVersion},
+    {"midi", required_argument, nullptr, OptMidi},
+    {"connect", required_argument, nullptr, OptConnect},
+    {"list-ports", no_argument, nullptr, OptListPorts},
+    {"soundfont", required_argument, nullptr, OptSoundFont},
+    {"no-synth", no_argument, nullptr, OptNoSynth},
+    {"audio", required_argument, nullptr, OptAudio},
+    {"history", required_argument, nullptr, OptHistory},
+    {"no-history", no_argument, nullptr, OptNoHistory},
+    {"stats", no_argument, nullptr, OptStats},
+    {"since", required_argument, nullptr, OptSince},
+    {"set", required_argument, nullptr, OptSet},
+    {"format", required_argument, nullptr, OptFormat},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool ValidDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int month = std::atoi(text.substr(5, 2).c_str());
+  const int day = std::atoi(text.substr(8, 2).c_str());
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+CommandLine Failed(std::string why) {
+  CommandLine line;
+  line.Act = CommandLine::Action::Fail;
+  line.Error = std::move(why);
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char* const argv[]) {
+  CommandLine line;
+  bool stats = false, listPorts = false, help = false, version = false;
+  bool statsOnly = false;  // an option that means something only with --stats
+  std::string statsOption;
+  // getopt keeps its place in globals: start over, and say nothing on stderr.
+  optind = 0;
+  opterr = 0;
+  int id;
+  // The leading ':' makes a missing argument ':' rather than '?'.
+  while ((id = getopt_long(argc, argv, ":hV", LongOptions, nullptr)) != -1) {
+    const std::string value = optarg ? optarg : "";
+    switch (id) {
+      case OptHelp: help = true; break;
+      case OptVersion: version = true; break;
+      case OptMidi:
+        if (value == "auto") line.Midi = MidiChoice::Auto;
+        else if (value == "alsa") line.Midi = MidiChoice::Alsa;
+        else if (value == "jack") line.Midi = MidiChoice::Jack;
+        else if (value == "none") line.Midi = MidiChoice::None;
+        else return Failed("--midi takes auto, alsa, jack or none, not '" + value + "'");
+        break;
+      case OptConnect:
+        if (value.empty()) return Failed("--connect needs a pattern (or none)");
+        if (value == "none") line.ConnectNone = true;
+        else line.ConnectPatterns.push_back(value);
+        break;
+      case OptListPorts: listPorts = true; break;
+      case OptSoundFont:
+        if (value.empty()) return Failed("--soundfont needs a file");
+        line.SoundFont = value;
+        break;
+      case OptNoSynth: line.NoSynth = true; break;
+      case OptAudio:
+        if (value.empty()) return Failed("--audio needs a driver name");
+        line.AudioDriver = value;
+        break;
+      case OptHistory:
+        if (value.empty()) return Failed("--history needs a file");
+        line.HistoryFile = value;
+        break;
+      case OptNoHistory: line.NoHistory = true; break;
+      case OptStats: stats = true; break;
+      case OptSince:
+        if (!ValidDate(value)) return Failed("--since takes a date as YYYY-MM-DD, not '" + value + "'");
+        line.StatsSince = value;
+        statsOnly = true, statsOption = "--since";
+        break;
+      case OptSet: {
+        char* end = nullptr;
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || n < 2 || n > 12)
+          return Failed("--set takes a number of notes from 2 to 12, not '" + value + "'");
+        line.StatsSet = static_cast<int>(n);
+        statsOnly = true, statsOption = "--set";
+        break;
+      }
+      case OptFormat:
+        if (value == "csv") line.StatsCsv = true;
+        else if (value != "text") return Failed("--format takes text or csv, not '" + value + "'");
+        statsOnly = true, statsOption = "--format";
+        break;
+      case ':': {
+        for (const option& o : LongOptions)
+          if (o.name && o.val == optopt) return Failed(std::string("--") + o.name + " needs a value");
+        return Failed(std::string(argv[optind - 1]) + " needs a value");
+      }
+      default: {
+        // An unknown long option is reported by its own text; an unknown short one by its letter.
+        const std::string text = optopt ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+        return Failed("unknown option " + text);
+      }
+    }
+  }
+  if (optind < argc) return Failed(std::string("unexpected argument '") + argv[optind] + "'");
+
+  if (help) line.Act = CommandLine::Action::Help;
+  else if (version) line.Act = CommandLine::Action::Version;
+  else if (stats && listPorts) return Failed("--stats and --list-ports cannot be used together");
+  else if (stats) line.Act = CommandLine::Action::Stats;
+  else if (listPorts) line.Act = CommandLine::Action::ListPorts;
+  if (statsOnly && !stats && line.Act == CommandLine::Action::Play)
+    return Failed(statsOption + " goes with --stats");
+  if (line.ConnectNone && !line.ConnectPatterns.empty())
+    return Failed("--connect=none cannot be combined with a --connect pattern");
+  if (line.NoHistory && !line.HistoryFile.empty())
+    return Failed("--history and --no-history cannot be used together");
+  if (line.Act == CommandLine::Action::Stats && line.NoHistory)
+    return Failed("--stats reads the history: it cannot be used with --no-history");
+  return line;
+}
+
+std::string UsageText(const std::string& programName) {
+  return "Usage: " + programName + R"( [OPTION]...
+An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
+(or on the computer keyboard: F12), right when the pitch class matches.
+
+  --midi=SYSTEM       auto (JACK when a server runs, else ALSA), alsa, jack, none
+  --connect=PATTERN   connect the MIDI inputs whose names contain PATTERN
+                      (repeatable); default: every hardware input; none: none
+  --list-ports        print the MIDI inputs and outputs that could be connected
+  --soundfont=FILE    the built-in synthesizer's General MIDI soundfont
+  --no-synth          no built-in synthesizer
+  --audio=DRIVER      the synthesizer's audio driver (jack, pulseaudio, alsa...)
+  --history=FILE      keep the answers in FILE
+                      (default $XDG_STATE_HOME/tonaril/history.db)
+  --no-history        keep no history
+  --stats             print statistics of the history and exit
+    --since=DATE        only answers from DATE (YYYY-MM-DD) on
+    --set=N             only drills with N notes in the practice set
+    --format=csv        comma-separated values for spreadsheets
+  -h, --help          print this help and exit
+  -V, --version       print the version and exit
+
+Settings are kept in Tonaril.ini in the current directory. See tonaril(1).
+)";
+}
+
+std::string VersionText() { return "tonaril " TONARIL_VERSION "\n"; }
+
+}  // namespace host

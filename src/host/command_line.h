@@ -1,0 +1,44 @@
+#pragma once
+// Tonaril's command line: getopt-style long options, parsed into one record. Parsing does nothing
+// but parse; what each option does is up to the parts that read the record.
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class MidiChoice { Auto, Alsa, Jack, None };
+
+struct CommandLine {
+  // What the process does: play the drill, or print something and end.
+  enum class Action { Play, Help, Version, ListPorts, Stats, Fail };
+  Action Act = Action::Play;
+
+  MidiChoice Midi = MidiChoice::Auto;
+  // Inputs whose names match one of these are connected to MIDI IN; empty: every hardware input.
+  std::vector<std::string> ConnectPatterns;
+  bool ConnectNone = false;  // --connect=none
+  std::string SoundFont;     // --soundfont=FILE; empty: the search
+  bool NoSynth = false;
+  std::string AudioDriver;  // --audio=DRIVER; empty: the synthesizer's default output
+
+  std::string HistoryFile;  // --history=FILE; empty: the default place
+  bool NoHistory = false;
+  std::string StatsSince;    // --since=DATE (YYYY-MM-DD)
+  int StatsSet = 0;          // --set=N, 2..12; 0: every note set
+  bool StatsCsv = false;     // --format=csv
+
+  std::string Error;  // Act == Fail: the one-line reason, without the program's name
+};
+
+// argv[0] is the program's name. Never prints and never exits.
+CommandLine ParseCommandLine(int argc, char* const argv[]);
+
+// Exit codes of the ways the command line ends the process.
+constexpr int ExitUsage = 2;
+
+// The text --help prints on stdout.
+std::string UsageText(const std::string& programName);
+// The text --version prints.
+std::string VersionText();
+
+}  // namespace host

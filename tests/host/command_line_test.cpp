@@ -1,0 +1,88 @@
+// The command line as a table: valid options, unknown ones, missing values, conflicts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+
+namespace host {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "tonaril");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return ParseCommandLine(static_cast<int>(args.size()), argv.data());
+}
+
+struct Case {
+  std::vector<std::string> Args;
+  Action Act;
+  std::string ErrorHas;  // for Fail: part of the one-line reason
+};
+
+class Options : public testing::TestWithParam<Case> {};
+
+TEST_P(Options, GiveTheActionOrTheReason) {
+  const Case& c = GetParam();
+  const CommandLine line = Parse(c.Args);
+  EXPECT_EQ(line.Act, c.Act) << line.Error;
+  if (c.Act == Action::Fail) {
+    EXPECT_NE(line.Error.find(c.ErrorHas), std::string::npos) << line.Error;
+    EXPECT_EQ(line.Error.find('\n'), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Options,
+    testing::Values(Case{{}, Action::Play, ""}, Case{{"--help"}, Action::Help, ""},
+                    Case{{"-h"}, Action::Help, ""}, Case{{"--version"}, Action::Version, ""},
+                    Case{{"-V"}, Action::Version, ""}, Case{{"--list-ports"}, Action::ListPorts, ""},
+                    Case{{"--stats", "--since=2026-12-01", "--set=5", "--format=csv"}, Action::Stats, ""},
+                    Case{{"--midi=jack", "--connect=Keystation", "--connect", "nano"}, Action::Play, ""},
+                    Case{{"--help", "--bogus-later-is-still-an-error"}, Action::Fail, "unknown option"},
+                    Case{{"--bogus"}, Action::Fail, "unknown option --bogus"},
+                    Case{{"-x"}, Action::Fail, "unknown option -x"},
+                    Case{{"--midi"}, Action::Fail, "--midi needs a value"},
+                    Case{{"--soundfont"}, Action::Fail, "--soundfont needs a value"},
+                    Case{{"--midi=oss"}, Action::Fail, "--midi takes auto, alsa, jack or none"},
+                    Case{{"--connect="}, Action::Fail, "--connect needs a pattern"},
+                    Case{{"--connect=none", "--connect=nano"}, Action::Fail, "cannot be combined"},
+                    Case{{"--history=h.db", "--no-history"}, Action::Fail, "cannot be used together"},
+                    Case{{"--stats", "--no-history"}, Action::Fail, "--no-history"},
+                    Case{{"--stats", "--list-ports"}, Action::Fail, "cannot be used together"},
+                    Case{{"--since=2026-12-01"}, Action::Fail, "--since goes with --stats"},
+                    Case{{"--stats", "--since=yesterday"}, Action::Fail, "YYYY-MM-DD"},
+                    Case{{"--stats", "--set=13"}, Action::Fail, "from 2 to 12"},
+                    Case{{"--stats", "--set=3x"}, Action::Fail, "from 2 to 12"},
+                    Case{{"--stats", "--format=xml"}, Action::Fail, "text or csv"},
+                    Case{{"extra"}, Action::Fail, "unexpected argument 'extra'"}));
+
+TEST(CommandLineValues, AreKeptAsGiven) {
+  const CommandLine line = Parse({"--midi=alsa", "--connect=Key", "--connect=nano", "--soundfont=/a.sf2",
+                                  "--no-synth", "--audio=pulseaudio", "--history=/tmp/h.db"});
+  EXPECT_EQ(line.Midi, MidiChoice::Alsa);
+  EXPECT_EQ(line.ConnectPatterns, (std::vector<std::string>{"Key", "nano"}));
+  EXPECT_FALSE(line.ConnectNone);
+  EXPECT_EQ(line.SoundFont, "/a.sf2");
+  EXPECT_TRUE(line.NoSynth);
+  EXPECT_EQ(line.AudioDriver, "pulseaudio");
+  EXPECT_EQ(line.HistoryFile, "/tmp/h.db");
+  EXPECT_TRUE(Parse({"--connect=none"}).ConnectNone);
+  EXPECT_EQ(Parse({"--midi=none"}).Midi, MidiChoice::None);
+  EXPECT_EQ(Parse({}).Midi, MidiChoice::Auto);
+}
+
+// getopt keeps state between calls; a second parse must not inherit the first one's place.
+TEST(CommandLineValues, ParsesAgainFromTheStart) {
+  EXPECT_EQ(Parse({"--bogus"}).Act, Action::Fail);
+  EXPECT_EQ(Parse({"--version"}).Act, Action::Version);
+  EXPECT_EQ(Parse({"--midi=jack"}).Midi, MidiChoice::Jack);
+}
+
+}  // namespace
+}  // namespace host
