@@ -66,7 +66,6 @@ class Machine {
   // Host side, any thread.
   void FeedMidiIn(const uint8_t* data, size_t count);
   void RequestStop();  // async-signal-safe
-  bool StopRequested() const { return StopFlag.load(std::memory_order_relaxed); }
 
   // Host side, program thread.
   void AddMidiOutListener(std::function<void(const MidiMessage&)> listener);

@@ -17,7 +17,6 @@ class MouseDriver {
   // Host side.
   void SetButtons(uint16_t bits);
   void AddMotion(int dy);
-  bool IsInstalled() const { return Installed; }
   int ResetCount() const;
 
  private:

@@ -15,7 +15,7 @@ uint8_t Mpu401::ReadData() {
   if (Fifo.empty()) return Acknowledge;
   const uint8_t value = Fifo.front();
   Fifo.pop_front();
-  if (!Fifo.empty()) Pic_.SetLine(Line, false);  // the falling half of the next byte's pulse
+  if (!Fifo.empty()) Controller.SetLine(Line, false);  // the falling half of the next byte's pulse
   UpdateLine();
   return value;
 }
@@ -51,6 +51,6 @@ void Mpu401::Push(uint8_t value) {
   UpdateLine();
 }
 
-void Mpu401::UpdateLine() { Pic_.SetLine(Line, !Fifo.empty()); }
+void Mpu401::UpdateLine() { Controller.SetLine(Line, !Fifo.empty()); }
 
 }  // namespace pc

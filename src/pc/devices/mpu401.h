@@ -34,7 +34,7 @@ class Mpu401 {
   static constexpr uint8_t Acknowledge = 0xFE;
   static constexpr uint8_t VersionByte = 0x15;
 
-  Mpu401(Pic& pic, uint8_t line) : Pic_(pic), Line(line) {}
+  Mpu401(Pic& pic, uint8_t line) : Controller(pic), Line(line) {}
 
   uint8_t ReadStatus() const;
   uint8_t ReadData();
@@ -46,7 +46,6 @@ class Mpu401 {
   bool HasRoom() const { return Fifo.size() < FifoSize; }
 
   bool UartMode() const { return Uart; }
-  uint8_t IrqLine() const { return Line; }
   size_t Waiting() const { return Fifo.size(); }
 
   Mpu401Faults Faults;
@@ -55,7 +54,7 @@ class Mpu401 {
  private:
   void Push(uint8_t value);
   void UpdateLine();
-  Pic& Pic_;
+  Pic& Controller;
   uint8_t Line;
   bool Uart = false;
   std::deque<uint8_t> Fifo;

@@ -32,7 +32,6 @@ class Pic {
 
   uint8_t Irr() const { return Requests; }
   uint8_t Isr() const { return InService; }
-  uint8_t Levels() const { return LineLevels; }
 
  private:
   uint8_t Mask = PowerOnMask;
