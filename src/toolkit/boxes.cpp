@@ -7,12 +7,9 @@
 #include "toolkit/screen_stack.h"
 
 const std::array<const char*, 7> EditHelpLines = {
-    "<Enter>     accepts all values       ",
-    "<Esc>       aborts                   ",
-    "<F2>        back to original value   ",
-    "<Ctrl-End>  delete to end            ",
-    "<Ctrl-Home> delete to beginning      ",
-    "<Insert>    toggles insert/overstrike",
+    "<Enter>     accepts all values       ", "<Esc>       aborts                   ",
+    "<F2>        back to original value   ", "<Ctrl-End>  delete to end            ",
+    "<Ctrl-Home> delete to beginning      ", "<Insert>    toggles insert/overstrike",
     "<F1>        brings up help screen    ",
 };
 
@@ -45,7 +42,8 @@ int Bottom(const MenuRecord& menu) { return menu.Top + Menus.MenuRows; }
 // Blue, but black on a blue menu; and never the colour of the text.
 int16_t HelpBackColor() {
   int16_t back = Settings.MenuBackColor == 1 ? 0 : 1;
-  if (Settings.MenuForeColor == back) back = static_cast<int16_t>((Settings.MenuForeColor + 1) % 15);
+  if (Settings.MenuForeColor == back)
+    back = static_cast<int16_t>((Settings.MenuForeColor + 1) % 15);
   return back;
 }
 
@@ -55,8 +53,8 @@ void PopUpBox(MenuRecord& menu) {
   PrepareBox(menu);
   UseMonoColors(menu);
   SetColors(menu.BackColor, menu.ForeColor);
-  PushScreen(static_cast<uint8_t>(menu.Left), static_cast<uint8_t>(menu.Top), static_cast<uint8_t>(Right(menu)),
-             static_cast<uint8_t>(Bottom(menu)));
+  PushScreen(static_cast<uint8_t>(menu.Left), static_cast<uint8_t>(menu.Top),
+             static_cast<uint8_t>(Right(menu)), static_cast<uint8_t>(Bottom(menu)));
   DrawBoxContents(menu);
   WaitKeyOrClick();
   SetColors(0, 7);

@@ -1,7 +1,7 @@
 #pragma once
-// Boxes of text lines, each centred on its own row: PopUpBox waits over the saved screen for a key or
-// a button and puts the screen back; DrawBox stays on the screen. EditHelp shows the field editor's
-// keys in a pop-up box.
+// Boxes of text lines, each centred on its own row: PopUpBox waits over the saved screen for a key
+// or a button and puts the screen back; DrawBox stays on the screen. EditHelp shows the field
+// editor's keys in a pop-up box.
 #include <array>
 
 #include "toolkit/menu_record.h"

@@ -17,7 +17,8 @@ uint8_t* Cells() { return pc::VideoMemory(ScreenSegment()); }
 
 // The cursor in absolute 0-based coordinates.
 void CursorTo(int column0, int row0) {
-  pc::SetCursorPosition(pc::GetActivePage(), static_cast<uint8_t>(column0), static_cast<uint8_t>(row0));
+  pc::SetCursorPosition(pc::GetActivePage(), static_cast<uint8_t>(column0),
+                        static_cast<uint8_t>(row0));
 }
 
 void FillRow(uint8_t* cells, int row0, int left0, int right0) {
@@ -84,7 +85,8 @@ void SetWindow(int left, int top, int right, int bottom) {
 void ClearWindow() {
   uint8_t* cells = Cells();
   const TextWindow& w = Console.Window;
-  for (int row0 = w.Top - 1; row0 <= w.Bottom - 1; ++row0) FillRow(cells, row0, w.Left - 1, w.Right - 1);
+  for (int row0 = w.Top - 1; row0 <= w.Bottom - 1; ++row0)
+    FillRow(cells, row0, w.Left - 1, w.Right - 1);
   GotoXY(1, 1);
 }
 
@@ -111,12 +113,18 @@ void WriteChar(uint8_t character) {
     y = std::min(y, w.Bottom - 1);
   }
   switch (character) {
-    case 13: x = w.Left - 1; break;
-    case 10: ++y; break;
+    case 13:
+      x = w.Left - 1;
+      break;
+    case 10:
+      ++y;
+      break;
     case 8:
       if (x > w.Left - 1) --x;
       break;
-    case 7: Beep(); return;
+    case 7:
+      Beep();
+      return;
     default: {
       uint8_t* cells = Cells();
       cells[(y * pc::TextColumns + x) * 2] = character;

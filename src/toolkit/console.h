@@ -21,7 +21,8 @@ extern ConsoleState Console;
 
 // Reads the video mode and takes the attribute under the cursor as the normal attribute.
 void InitConsole();
-// 80 x 25 colour text mode (a monochrome adapter keeps mode 7): cleared, whole window, normal colours.
+// 80 x 25 colour text mode (a monochrome adapter keeps mode 7): cleared, whole window, normal
+// colours.
 void SetTextMode();
 uint8_t VideoMode();
 uint16_t ScreenSegment();  // of the current mode's text memory
@@ -35,7 +36,7 @@ int WhereY();
 void WriteChar(uint8_t character);
 void WriteText(std::string_view text);
 void WriteLine(std::string_view text);  // the text, then EndLine
-void WriteInteger(long value);           // decimal, as many digits as it needs
+void WriteInteger(long value);          // decimal, as many digits as it needs
 void EndLine();
 void SetBackground(int color);
 void SetForeground(int color);

@@ -19,13 +19,15 @@ uint8_t CursorColumn() { return static_cast<uint8_t>(ActivePageCursor().column +
 uint8_t CursorRow() { return static_cast<uint8_t>(ActivePageCursor().row + 1); }
 
 void MoveCursor(uint8_t column, uint8_t row) {
-  pc::SetCursorPosition(pc::GetActivePage(), static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1));
+  pc::SetCursorPosition(pc::GetActivePage(), static_cast<uint8_t>(column - 1),
+                        static_cast<uint8_t>(row - 1));
 }
 
 uint8_t ScreenColumns() { return pc::GetScreenColumns(); }
 
 // Walks back over text the screen wrapped onto the following rows. Going back past the top-left
-// corner stops there: a position above the screen would put the next output outside the text memory.
+// corner stops there: a position above the screen would put the next output outside the text
+// memory.
 void CursorBack(uint8_t count) {
   int column = CursorColumn() - count;
   int row = CursorRow();

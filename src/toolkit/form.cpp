@@ -19,7 +19,8 @@ struct FormRectangle {
 };
 
 FormRectangle FormWindow(const MenuRecord& menu) {
-  return {menu.Left, menu.Top, menu.Left + menu.Width + menu.ValueWidth + 2, menu.Top + Menus.MenuRows};
+  return {menu.Left, menu.Top, menu.Left + menu.Width + menu.ValueWidth + 2,
+          menu.Top + Menus.MenuRows};
 }
 
 // The value column: from screen column Left + Width + 2 to the form's right edge.
@@ -69,7 +70,8 @@ void EditField(FormFields& fields, int field) {
   } else {
     const auto width = static_cast<uint8_t>(fields.Decimals[field] & 0xFF);
     fields.Texts[field] =
-        EditText(fields.Texts[field], width, fields.Refused[field], Menus.FormHelp).substr(0, MaxTextLength);
+        EditText(fields.Texts[field], width, fields.Refused[field], Menus.FormHelp)
+            .substr(0, MaxTextLength);
   }
 }
 

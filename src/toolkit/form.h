@@ -1,8 +1,8 @@
 #pragma once
 // The data-entry form: a column of labels and beside it a column of values, edited one field at a
-// time over a saved screen. Enter accepts every field as it stands; Esc puts back the values the form
-// opened with. Down and Tab move to the next field, Up and Shift-Tab to the previous one, both with
-// wrap-around.
+// time over a saved screen. Enter accepts every field as it stands; Esc puts back the values the
+// form opened with. Down and Tab move to the next field, Up and Shift-Tab to the previous one, both
+// with wrap-around.
 #include "toolkit/menu_record.h"
 
 // The caller fills both records, sets Kinds and HelpProc, and lays the form out (FitFormWidths,

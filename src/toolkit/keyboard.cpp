@@ -11,7 +11,7 @@ static ModuleState KeyboardStateReset([] { Keyboard = {}; });
 
 namespace {
 
-constexpr int MotionThreshold = 4;         // readings with motion that make one KeyUp or KeyDown
+constexpr int MotionThreshold = 4;  // readings with motion that make one KeyUp or KeyDown
 constexpr uint16_t ReleaseWaitHundredths = 100;
 
 constexpr uint8_t LeftButton = 1;
@@ -37,9 +37,14 @@ KeyCode ReadKeyOrMouse() {
   for (;;) {
     // Each reading counts by its direction only, whatever the distance.
     switch (MouseMotion()) {
-      case MouseDirection::Up: ++Keyboard.MotionCount; break;
-      case MouseDirection::Down: --Keyboard.MotionCount; break;
-      case MouseDirection::None: break;
+      case MouseDirection::Up:
+        ++Keyboard.MotionCount;
+        break;
+      case MouseDirection::Down:
+        --Keyboard.MotionCount;
+        break;
+      case MouseDirection::None:
+        break;
     }
     key = KeyAvailable();
     button = MouseButtonDown();

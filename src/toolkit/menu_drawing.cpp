@@ -50,6 +50,7 @@ void DrawTitle(const MenuRecord& menu, bool formMode) {
 void DrawHint(const MenuRecord& menu, bool formMode) {
   if (menu.Hint.empty()) return;
   SetColors(menu.BackColor, menu.ForeColor);
-  GotoXY(CentredColumn(WindowWidth(menu, formMode), static_cast<int>(menu.Hint.size())), Menus.MenuRows);
+  GotoXY(CentredColumn(WindowWidth(menu, formMode), static_cast<int>(menu.Hint.size())),
+         Menus.MenuRows);
   WriteText(menu.Hint);
 }

@@ -80,7 +80,8 @@ void SetFieldKinds(FormFields& fields, uint8_t kind) {
 
 void FitOnScreen(MenuRecord& menu, WindowKind kind) {
   const bool form = kind == WindowKind::Form;
-  const int right = form ? menu.Left + menu.Width + menu.ValueWidth + 2 : menu.Left + menu.Width + 1;
+  const int right =
+      form ? menu.Left + menu.Width + menu.ValueWidth + 2 : menu.Left + menu.Width + 1;
   if (menu.Left >= 1 && menu.Top >= 1 && right <= 80 && menu.Top + Menus.MenuRows <= 25) return;
 
   if (menu.Left < 1) menu.Left = 1;

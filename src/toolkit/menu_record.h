@@ -1,8 +1,8 @@
 #pragma once
 // The record that describes every window of the toolkit (pick-list menu, form, box), a form's field
-// values, the layout rules they share and the toolkit variables through which the drawing steps pass
-// the current window's layout to one another. Items, hot keys and fields are numbered 1..24; entry 0
-// is unused.
+// values, the layout rules they share and the toolkit variables through which the drawing steps
+// pass the current window's layout to one another. Items, hot keys and fields are numbered 1..24;
+// entry 0 is unused.
 #include <array>
 #include <bitset>
 #include <cstdint>

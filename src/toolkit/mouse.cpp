@@ -56,7 +56,8 @@ void InitMouse() {
   pc::SetExitProc(MouseExitHandler);
 }
 
-// Puts the handler installed before InitMouse back at the head, so the rest of the chain still runs.
+// Puts the handler installed before InitMouse back at the head, so the rest of the chain still
+// runs.
 void MouseExitHandler() {
   pc::SetExitProc(Mouse.SavedExitProc);
   ResetMouse();

@@ -69,7 +69,8 @@ std::string FixedNotation(const Digits& digits, int decimals) {
     return i >= 0 && i < SignificantDigits ? digits.d[i] : '0';
   };
   std::string places;  // from the highest integer place down to 10^-decimals
-  for (int place = std::max(digits.exponent, 0); place >= -decimals; --place) places += digitAt(place);
+  for (int place = std::max(digits.exponent, 0); place >= -decimals; --place)
+    places += digitAt(place);
   if (digitAt(-decimals - 1) >= '5') {
     int i = static_cast<int>(places.size()) - 1;
     while (i >= 0 && places[i] == '9') places[i--] = '0';
@@ -137,8 +138,10 @@ Real ReadNumber(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   const size_t integerEnd = SkipDigits(text, i);
   size_t mantissaEnd = integerEnd;
-  if (mantissaEnd < text.size() && text[mantissaEnd] == '.') mantissaEnd = SkipDigits(text, mantissaEnd + 1);
-  const size_t mantissaDigits = (integerEnd - i) + (mantissaEnd > integerEnd ? mantissaEnd - integerEnd - 1 : 0);
+  if (mantissaEnd < text.size() && text[mantissaEnd] == '.')
+    mantissaEnd = SkipDigits(text, mantissaEnd + 1);
+  const size_t mantissaDigits =
+      (integerEnd - i) + (mantissaEnd > integerEnd ? mantissaEnd - integerEnd - 1 : 0);
   if (mantissaDigits == 0) return 0;
   size_t end = mantissaEnd;
   if (end < text.size() && (text[end] == 'E' || text[end] == 'e')) {

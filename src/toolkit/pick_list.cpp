@@ -25,7 +25,9 @@ void DrawCurrentHighlighted(const MenuRecord& menu) {
   GotoXY(1, ItemRow(Menus.PickCurrent));
 }
 
-KeyCode UpperCase(KeyCode key) { return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key; }
+KeyCode UpperCase(KeyCode key) {
+  return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key;
+}
 
 }  // namespace
 
@@ -39,7 +41,8 @@ int16_t PickFromMenu(MenuRecord& menu) {
   CountRows(menu);
   FitOnScreen(menu, WindowKind::Menu);
   PushScreen(static_cast<uint8_t>(menu.Left), static_cast<uint8_t>(menu.Top),
-             static_cast<uint8_t>(menu.Left + menu.Width + 1), static_cast<uint8_t>(menu.Top + Menus.MenuRows));
+             static_cast<uint8_t>(menu.Left + menu.Width + 1),
+             static_cast<uint8_t>(menu.Top + Menus.MenuRows));
   ClearWindow();
   HideCursor();
   GotoXY(1, 1);
@@ -78,9 +81,11 @@ int16_t PickFromMenu(MenuRecord& menu) {
       }
     }
     if (key == KeyUp || key == KeyLeft || key == KeyShiftTab) {
-      Menus.PickCurrent = static_cast<int16_t>(Menus.PickCurrent <= 1 ? count : Menus.PickCurrent - 1);
+      Menus.PickCurrent =
+          static_cast<int16_t>(Menus.PickCurrent <= 1 ? count : Menus.PickCurrent - 1);
     } else if (key == KeyDown || key == KeyRight || key == KeyTab) {
-      Menus.PickCurrent = static_cast<int16_t>(Menus.PickCurrent >= count ? 1 : Menus.PickCurrent + 1);
+      Menus.PickCurrent =
+          static_cast<int16_t>(Menus.PickCurrent >= count ? 1 : Menus.PickCurrent + 1);
     }
     DrawCurrentHighlighted(menu);
     if (chosen || key == KeyEnter || key == ' ' || key == KeyEsc) break;

@@ -1,6 +1,6 @@
 #pragma once
-// The pick-list menu: the items of a MenuRecord as a vertical list over the saved screen, a highlight
-// moved by the cursor keys or the mouse, hot keys that choose at once.
+// The pick-list menu: the items of a MenuRecord as a vertical list over the saved screen, a
+// highlight moved by the cursor keys or the mouse, hot keys that choose at once.
 #include <cstdint>
 
 #include "toolkit/key_codes.h"

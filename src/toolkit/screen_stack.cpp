@@ -22,8 +22,8 @@ uint8_t* ScreenMemory() {
 }  // namespace
 
 void InitScreenStack() {
-  ScreenStack.ScreenMemory =
-      pc::VideoMemory(VideoMode() == pc::MonoTextMode ? pc::MonoTextSegment : pc::ColourTextSegment);
+  ScreenStack.ScreenMemory = pc::VideoMemory(
+      VideoMode() == pc::MonoTextMode ? pc::MonoTextSegment : pc::ColourTextSegment);
 }
 
 void PushScreen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {

@@ -1,7 +1,7 @@
 #pragma once
-// A stack of saved text screens under the windows that must vanish again. PushScreen copies the whole
-// 80 x 25 text memory and the current window's corners into a heap block and opens the new window;
-// PopScreen copies the newest block back and restores the window it was opened from.
+// A stack of saved text screens under the windows that must vanish again. PushScreen copies the
+// whole 80 x 25 text memory and the current window's corners into a heap block and opens the new
+// window; PopScreen copies the newest block back and restores the window it was opened from.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,8 +9,8 @@
 constexpr int MaxSavedScreens = 10;
 constexpr int SavedScreenBytes = 4004;
 
-// Bytes 0..3: left, top, right and bottom of the saved window, each minus 1; bytes 4..4003: the first
-// 4000 bytes of text memory (character, attribute, row by row).
+// Bytes 0..3: left, top, right and bottom of the saved window, each minus 1; bytes 4..4003: the
+// first 4000 bytes of text memory (character, attribute, row by row).
 using SavedScreen = std::array<uint8_t, SavedScreenBytes>;
 
 struct ScreenStackState {
@@ -25,8 +25,8 @@ extern ScreenStackState ScreenStack;
 // Slot 0 by the video mode: segment 0xB000 in mode 7, 0xB800 otherwise.
 void InitScreenStack();
 // Saves the screen and the window, then makes columns left..right, rows top..bottom the window (a
-// rectangle that does not lie on the screen leaves the window as it is). Beyond ten saved screens the
-// window is still opened but nothing is saved.
+// rectangle that does not lie on the screen leaves the window as it is). Beyond ten saved screens
+// the window is still opened but nothing is saved.
 void PushScreen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
 // Puts the newest saved screen and its window back. The pop of a push that saved nothing, and a pop
 // with nothing saved, change nothing.

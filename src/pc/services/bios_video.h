@@ -31,8 +31,8 @@ void SetCursorPosition(uint8_t page, uint8_t column, uint8_t row);
 void SetCursorType(uint8_t startLine, uint8_t endLine);
 // Function 00h: sets a text mode (a monochrome adapter stays in mode 7) and clears the screen.
 void SetVideoMode(uint8_t mode);
-// The text memory at a segment (0xB800 colour, 0xB000 monochrome; both exist, the mode picks the one
-// shown); nullptr for any other segment. At least TextBytes long.
+// The text memory at a segment (0xB800 colour, 0xB000 monochrome; both exist, the mode picks the
+// one shown); nullptr for any other segment. At least TextBytes long.
 uint8_t* VideoMemory(uint16_t segment);
 
 }  // namespace pc

@@ -1,10 +1,10 @@
 // The pc services: free functions over the current machine. Each first lets pending interrupts in.
+#include "pc/machine.h"
 #include "pc/services/bios_keyboard.h"
 #include "pc/services/bios_video.h"
 #include "pc/services/cpu.h"
 #include "pc/services/dos_time.h"
 #include "pc/services/io.h"
-#include "pc/machine.h"
 #include "pc/services/mouse.h"
 #include "pc/services/vectors.h"
 
@@ -42,8 +42,8 @@ bool BiosKeyWaiting() {
     machine.IdleStreak = 0;
     return true;
   }
-  // A poll is idle only when nothing has arrived since the last one: after an interrupt, the program
-  // gets to look at what it brought before the host sleeps again.
+  // A poll is idle only when nothing has arrived since the last one: after an interrupt, the
+  // program gets to look at what it brought before the host sleeps again.
   if (machine.Deliveries != machine.DeliveriesAtLastPoll) {
     machine.DeliveriesAtLastPoll = machine.Deliveries;
     machine.IdleStreak = 0;
