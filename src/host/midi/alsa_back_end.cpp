@@ -1,157 +1,224 @@
-// The ALSA sequencer through RtMidi, asked for by name: RtMidi's own choice tries ALSA and gives up
-// there even when a JACK server runs, which the JACK back end serves instead. Once an error
-// callback is set RtMidi reports through it rather than on stderr or by exceptions, so every object gets one at once, and
-// an API counts as present only when a port count passes without a report.
-#include <rtmidi/RtMidi.h>
-
-#include <algorithm>
-#include <atomic>
-#include <memory>
-
 #include "host/midi/alsa_back_end.h"
-#include "host/midi/midi_back_end.h"
-#include "host/midi/midi_system_probe.h"
-#include "host/quiet_libraries.h"
+
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/midi/alsa_announce.h"
+#include "host/midi/alsa_midi_events.h"
+#include "host/midi/alsa_ports.h"
 
 namespace host {
 namespace {
 
 constexpr const char* InputPort = "midi_in";
 constexpr const char* OutputPort = "midi_out";
-constexpr const char* HardwarePort = "hardware_in";  // the port of each connection to a hardware input
+constexpr unsigned PortType = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION;
+// The receive thread's poll ends at least this often, even if its stop signal were lost.
+constexpr int PollBoundMs = 250;
 
-// A warning counts: it is how RtMidi says that no JACK server answered.
-void NoteError(RtMidiError::Type type, const std::string& /*text*/, void* failed) {
-  if (type != RtMidiError::DEBUG_WARNING) static_cast<std::atomic<bool>*>(failed)->store(true);
-}
-
-void Deliver(double /*stamp*/, std::vector<unsigned char>* message, void* receiver) {
-  if (message && !message->empty())
-    (*static_cast<MidiReceiver*>(receiver))(message->data(), message->size());
-}
-
-// RtMidi's objects with the error flag their callback sets, and the receivers they deliver to,
-// which must stay where they are while the object lives.
-struct Input {
-  std::unique_ptr<RtMidiIn> Port;
-  std::unique_ptr<std::atomic<bool>> Failed = std::make_unique<std::atomic<bool>>(false);
-  std::unique_ptr<MidiReceiver> Receiver;
-};
-
-class RtMidiBackEnd : public MidiBackEnd {
+class AlsaBackEnd : public MidiBackEnd {
  public:
-  static constexpr RtMidi::Api Api = RtMidi::LINUX_ALSA;
+  explicit AlsaBackEnd(snd_seq_t* seq)
+      : Seq(seq), Announcements([this](AlsaAddress address) { return Facts(address); }) {}
 
-  // Whether the API answers: its client opens and lists ports without an error.
-  bool Present() {
-    auto probe = MakeInput();
-    if (!probe.Port) return false;
-    probe.Port->getPortCount();
-    return !probe.Failed->load();
+  ~AlsaBackEnd() override {
+    if (Thread.joinable()) {
+      const uint64_t one = 1;
+      if (write(StopFd, &one, sizeof one) < 0) {
+        // The poll's bound ends the thread all the same.
+      }
+      Thread.join();
+    }
+    if (StopFd >= 0) close(StopFd);
+    snd_seq_close(Seq);  // the kernel drops the client's subscriptions with it
   }
 
   std::string ApiName() const override { return "ALSA"; }
 
   bool OpenPorts(const std::string& clientName, MidiReceiver receiver) override {
-    Client = clientName;
-    const auto inputsBefore = AlsaPortsNamed(InputPort);
-    const auto outputsBefore = AlsaPortsNamed(OutputPort);
-    Own = MakeInput();
-    if (!Own.Port) return false;
-    Own.Receiver = std::make_unique<MidiReceiver>(std::move(receiver));
-    Own.Port->ignoreTypes(true, true, true);
-    Own.Port->setCallback(&Deliver, Own.Receiver.get());
-    Own.Port->openVirtualPort(InputPort);
-    try {
-      StderrMuted muted;
-      Out = std::make_unique<RtMidiOut>(Api, Client);
-      Out->setErrorCallback(&NoteError, &OutFailed);
-      Out->openVirtualPort(OutputPort);
-    } catch (const RtMidiError&) {
-      Out.reset();
+    std::lock_guard guard(Lock);
+    if (In >= 0) return false;  // once only
+    if (!Events.Ready()) return false;
+    snd_seq_set_client_name(Seq, clientName.c_str());
+    In = snd_seq_create_simple_port(Seq, InputPort, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, PortType);
+    Out = snd_seq_create_simple_port(Seq, OutputPort, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, PortType);
+    StopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (In < 0 || Out < 0 || StopFd < 0) {
+      if (In >= 0) snd_seq_delete_simple_port(Seq, In);
+      if (Out >= 0) snd_seq_delete_simple_port(Seq, Out);
+      In = Out = -1;
+      return false;
     }
-    const bool open = !Own.Failed->load() && Out && !OutFailed.load();
-    if (open) {
-      InputName = Named(InputPort, inputsBefore);
-      OutputName = Named(OutputPort, outputsBefore);
-    }
-    return open;
+    Client = snd_seq_client_id(Seq);
+    Receiver = std::move(receiver);
+    // Ports that start and end are announced on midi_in, beside what others play into it. Without
+    // them the ports still work; only inputs plugged in later are not connected.
+    snd_seq_connect_from(Seq, In, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+    Thread = std::thread([this] { Receive(); });
+    return true;
   }
 
-  std::string InputPortName() const override { return InputName; }
-  std::string OutputPortName() const override { return OutputName; }
+  std::string InputPortName() const override { return In >= 0 ? FormatAlsaAddress({Client, In}) : ""; }
+  std::string OutputPortName() const override { return Out >= 0 ? FormatAlsaAddress({Client, Out}) : ""; }
 
   std::vector<std::string> HardwareInputs() override {
-    return AlsaHardwareInputs();
-  }
-
-  bool ConnectInput(const std::string& input, MidiReceiver receiver) override {
-    Input in = MakeInput();
-    if (!in.Port) return false;
-    const unsigned count = in.Port->getPortCount();
-    for (unsigned i = 0; i < count; ++i) {
-      if (!Matches(in.Port->getPortName(i), input)) continue;
-      in.Receiver = std::make_unique<MidiReceiver>(std::move(receiver));
-      in.Port->ignoreTypes(true, true, true);
-      in.Port->setCallback(&Deliver, in.Receiver.get());
-      in.Port->openPort(i, HardwarePort);
-      if (in.Failed->load()) return false;
-      Hardware.push_back(std::move(in));
-      return true;
+    std::vector<std::string> inputs;
+    std::lock_guard guard(Lock);
+    snd_seq_client_info_t* client;
+    snd_seq_port_info_t* port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(Seq, client) >= 0) {
+      const int clientId = snd_seq_client_info_get_client(client);
+      const bool kernel = snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT;
+      snd_seq_port_info_set_client(port, clientId);
+      snd_seq_port_info_set_port(port, -1);
+      while (snd_seq_query_next_port(Seq, port) >= 0) {
+        const AlsaPortFacts facts{{clientId, snd_seq_port_info_get_port(port)}, kernel,
+                                  snd_seq_port_info_get_capability(port), snd_seq_port_info_get_type(port)};
+        if (IsHardwareInput(facts)) inputs.push_back(FormatAlsaAddress(facts.Address));
+      }
     }
-    return false;
+    return inputs;
   }
 
-  void Send(const uint8_t* data, size_t count) override {
-    if (Out && !OutFailed.load()) Out->sendMessage(data, count);
+  // Subscribes the input to midi_in: what it plays reaches the receiver OpenPorts was given.
+  bool ConnectInput(const std::string& input, MidiReceiver /*receiver*/) override {
+    const auto address = ParseAlsaAddress(input);
+    if (!address) return false;
+    std::lock_guard guard(Lock);
+    if (In < 0) return false;
+    const int result = snd_seq_connect_from(Seq, In, address->Client, address->Port);
+    if (result < 0 && result != -EBUSY) return false;  // EBUSY: subscribed already
+    Announcements.Connected(*address);
+    return true;
   }
+
+  // Straight to midi_out's subscribers, without a queue; nothing waits when the kernel's pool is
+  // full (the message is lost rather than the program held up).
+  void Send(const uint8_t* data, size_t count) override {
+    std::lock_guard guard(Lock);
+    if (Out < 0) return;
+    Events.Encode(data, count, [this](snd_seq_event_t& event) {
+      snd_seq_ev_set_source(&event, Out);
+      snd_seq_ev_set_subs(&event);
+      snd_seq_ev_set_direct(&event);
+      snd_seq_event_output_direct(Seq, &event);
+    });
+  }
+
+  void SetPortsChanged(std::function<void()> changed) override {
+    std::lock_guard guard(Lock);
+    Changed = std::move(changed);
+  }
+
+  bool Alive() const override { return Living.load(); }
 
  private:
-  // RtMidi's constructors report on std::cerr before an error callback can be set.
-  Input MakeInput() {
-    Input in;
-    StderrMuted muted;
-    try {
-      in.Port = std::make_unique<RtMidiIn>(Api, Client);
-      in.Port->setErrorCallback(&NoteError, in.Failed.get());
-    } catch (const RtMidiError&) {
-      in.Port.reset();
+  // The receive thread: waits (bounded) for events on the sequencer or the stop signal.
+  void Receive() {
+    std::vector<pollfd> fds;
+    {
+      std::lock_guard guard(Lock);
+      fds.resize(static_cast<size_t>(snd_seq_poll_descriptors_count(Seq, POLLIN)));
+      snd_seq_poll_descriptors(Seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
     }
-    return in;
+    fds.push_back({StopFd, POLLIN, 0});
+    while (true) {
+      const int ready = poll(fds.data(), fds.size(), PollBoundMs);
+      if (fds.back().revents != 0) return;
+      bool failed = ready < 0 && errno != EINTR;
+      for (size_t i = 0; i + 1 < fds.size(); ++i) failed |= (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+      if (failed || !Drain()) {
+        Living.store(false);
+        if (const auto changed = ChangedCallback()) changed();
+        return;
+      }
+    }
   }
 
-  // RtMidi names an ALSA port "client name:port name client:port".
-  static bool Matches(const std::string& rtMidiName, const std::string& input) {
-    const std::string suffix = " " + input;
-    return rtMidiName.size() > suffix.size() &&
-           rtMidiName.compare(rtMidiName.size() - suffix.size(), suffix.size(), suffix) == 0;
+  // Takes every event waiting; false when the sequencer has failed. The receiver and the
+  // callback run with the lock released, so they may call back into the back end.
+  bool Drain() {
+    std::vector<uint8_t> bytes;
+    std::vector<size_t> ends;  // where each message in bytes ends
+    while (true) {
+      bytes.clear();
+      ends.clear();
+      std::function<void()> changed;
+      {
+        std::lock_guard guard(Lock);
+        snd_seq_event_t* event = nullptr;
+        const int result = snd_seq_event_input(Seq, &event);
+        if (result == -EAGAIN) return true;
+        if (result == -ENOSPC) continue;  // the kernel's queue for us overran: what was lost is lost
+        if (result < 0 || !event) return false;
+        if (Announcements.Handle(*event)) {
+          changed = Changed;
+        } else {
+          Events.Decode(*event, [&](const uint8_t* data, size_t count) {
+            bytes.insert(bytes.end(), data, data + count);
+            ends.push_back(bytes.size());
+          });
+        }
+      }
+      size_t start = 0;
+      for (size_t end : ends) {
+        Receiver(bytes.data() + start, end - start);
+        start = end;
+      }
+      if (changed) changed();
+    }
   }
 
-  // The name the MIDI system gave a port just opened: the one of that name that was not there
-  // before (ALSA numbers its clients).
-  std::string Named(const char* port, const std::vector<std::string>& before) const {
-    std::string found;
-    for (const auto& name : AlsaPortsNamed(port))
-      if (std::find(before.begin(), before.end(), name) == before.end()) found = name;
-    // ALSA's client:port address is what aconnect takes.
-    return found.empty() ? Client + ":" + port : found;
+  std::function<void()> ChangedCallback() {
+    std::lock_guard guard(Lock);
+    return Changed;
   }
 
-  std::string Client = "Tonaril probe";
-  std::string InputName;
-  std::string OutputName;
-  Input Own;
-  std::unique_ptr<RtMidiOut> Out;
-  std::atomic<bool> OutFailed{false};
-  std::vector<Input> Hardware;
+  // Lock held (the announcements ask while an event is handled).
+  std::optional<AlsaPortFacts> Facts(AlsaAddress address) {
+    snd_seq_client_info_t* client;
+    snd_seq_port_info_t* port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    if (snd_seq_get_any_client_info(Seq, address.Client, client) < 0) return {};
+    if (snd_seq_get_any_port_info(Seq, address.Client, address.Port, port) < 0) return {};
+    return AlsaPortFacts{address, snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT,
+                         snd_seq_port_info_get_capability(port), snd_seq_port_info_get_type(port)};
+  }
+
+  // The handle, the coder, the announcements and the callback are used from the program's thread,
+  // the receive thread and whatever thread the host connects inputs on.
+  mutable std::mutex Lock;
+  snd_seq_t* Seq;
+  int Client = -1;
+  int In = -1;
+  int Out = -1;
+  MidiReceiver Receiver;  // set before the receive thread starts
+  std::function<void()> Changed;
+  AlsaMidiEvents Events;
+  AlsaAnnouncements Announcements;
+  std::atomic<bool> Living{true};
+  int StopFd = -1;
+  std::thread Thread;
 };
 
 }  // namespace
 
 std::unique_ptr<MidiBackEnd> OpenAlsaMidi() {
-  auto alsa = std::make_unique<RtMidiBackEnd>();
-  if (alsa->Present()) return alsa;
-  return nullptr;
+  snd_seq_t* seq = nullptr;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return nullptr;
+  return std::make_unique<AlsaBackEnd>(seq);
 }
 
 }  // namespace host

@@ -35,6 +35,17 @@ bool LoopbackMidi::PlayFrom(const std::string& input, const std::vector<uint8_t>
   return true;
 }
 
+void LoopbackMidi::Plug(const std::string& input) {
+  Hardware.push_back(input);
+  if (PortsChanged) PortsChanged();
+}
+
+void LoopbackMidi::Unplug(const std::string& input) {
+  std::erase(Hardware, input);
+  InputReceivers.erase(input);
+  if (PortsChanged) PortsChanged();
+}
+
 std::vector<std::vector<uint8_t>> LoopbackMidi::Sent() const {
   std::lock_guard guard(Lock);
   return *SentMessages;

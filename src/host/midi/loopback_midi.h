@@ -21,6 +21,7 @@ class LoopbackMidi : public MidiBackEnd {
   std::vector<std::string> HardwareInputs() override { return Hardware; }
   bool ConnectInput(const std::string& input, MidiReceiver receiver) override;
   void Send(const uint8_t* data, size_t count) override;
+  void SetPortsChanged(std::function<void()> changed) override { PortsChanged = std::move(changed); }
 
   // Test side: a message arriving at the client's input port, or from a hardware input.
   bool PlayIntoPort(const std::vector<uint8_t>& message);
@@ -29,6 +30,10 @@ class LoopbackMidi : public MidiBackEnd {
   // What was sent, kept for a test beyond the loopback's own life.
   std::shared_ptr<std::vector<std::vector<uint8_t>>> SentLog() const { return SentMessages; }
   std::vector<std::string> Connected() const;
+  // A hardware input plugged in or pulled out (its connection goes with it), told to the host as
+  // the OS's MIDI system tells it.
+  void Plug(const std::string& input);
+  void Unplug(const std::string& input);
 
  private:
   std::vector<std::string> Hardware;
@@ -36,6 +41,7 @@ class LoopbackMidi : public MidiBackEnd {
   std::string Client;
   MidiReceiver PortReceiver;
   std::map<std::string, MidiReceiver> InputReceivers;
+  std::function<void()> PortsChanged;
   mutable std::mutex Lock;
   std::shared_ptr<std::vector<std::vector<uint8_t>>> SentMessages =
       std::make_shared<std::vector<std::vector<uint8_t>>>();

@@ -1,7 +1,6 @@
 #pragma once
-// The MIDI system the host's ports live in, behind one interface: the OS's (the ALSA sequencer
-// through RtMidi, or a JACK server through libjack) or a loopback that tests drive by hand. The MIDI host never sees past
-// it.
+// The MIDI system the host's ports live in, behind one interface: the OS's (the ALSA sequencer or a
+// JACK server) or a loopback that tests drive by hand. The MIDI host never sees past it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,11 +23,16 @@ class MidiBackEnd {
   virtual std::string OutputPortName() const = 0;
   // The hardware MIDI inputs present now, named as ConnectInput takes them.
   virtual std::vector<std::string> HardwareInputs() = 0;
-  // Takes everything the named input sends to receiver. (On JACK every input is connected to the
-  // client's input port, so it reaches the receiver OpenPorts was given.)
+  // Takes everything the named input sends to receiver. (On JACK and ALSA every input is connected
+  // to the client's input port, so it reaches the receiver OpenPorts was given.)
   virtual bool ConnectInput(const std::string& input, MidiReceiver receiver) = 0;
   // Sends a whole message out of the output port.
   virtual void Send(const uint8_t* data, size_t count) = 0;
+  // Called on any thread when a port appears or goes away; the host then lists HardwareInputs()
+  // again and connects the new ones. A MIDI system that cannot tell never calls it.
+  virtual void SetPortsChanged(std::function<void()> /*changed*/) {}
+  // False once the MIDI system has gone (its server or the sequencer stopped answering).
+  virtual bool Alive() const { return true; }
 };
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "host/midi/midi_host.h"
 
+#include <algorithm>
+
 namespace host {
 
 bool PassesToCard(const uint8_t* data, size_t count) {
@@ -32,15 +34,33 @@ MidiHost::~MidiHost() {
 }
 
 void MidiHost::Start() {
-  const MidiReceiver toCard = [this](const uint8_t* data, size_t count) { FeedIn(data, count); };
   if (BackEnd) {
-    Open = BackEnd->OpenPorts(ClientName, toCard);
-    for (const auto& input : BackEnd->HardwareInputs())
-      if (BackEnd->ConnectInput(input, toCard)) Inputs.push_back(input);
+    Open = BackEnd->OpenPorts(ClientName, [this](const uint8_t* data, size_t count) { FeedIn(data, count); });
+    // Set before the first listing, so that no input appearing meanwhile is missed.
+    BackEnd->SetPortsChanged([this] { ConnectHardwareInputs(); });
+    ConnectHardwareInputs();
   }
   Machine.AddMidiOutListener([self = std::weak_ptr<MidiHost*>(Self)](const pc::MidiMessage& message) {
     if (const auto host = self.lock()) (*host)->Route(message);
   });
+}
+
+void MidiHost::ConnectHardwareInputs() {
+  std::lock_guard guard(InputsLock);
+  const std::vector<std::string> present = BackEnd->HardwareInputs();
+  std::erase_if(Inputs, [&](const std::string& input) {
+    return std::find(present.begin(), present.end(), input) == present.end();
+  });
+  for (const auto& input : present) {
+    if (std::find(Inputs.begin(), Inputs.end(), input) != Inputs.end()) continue;
+    if (BackEnd->ConnectInput(input, [this](const uint8_t* data, size_t count) { FeedIn(data, count); }))
+      Inputs.push_back(input);
+  }
+}
+
+std::vector<std::string> MidiHost::ConnectedInputs() const {
+  std::lock_guard guard(InputsLock);
+  return Inputs;
 }
 
 void MidiHost::FeedIn(const uint8_t* data, size_t count) {
@@ -65,6 +85,7 @@ void MidiHost::SetSynthOn(bool on) {
 // Short enough for the status line's 80 columns: the MIDI system and the input port, the number of
 // hardware inputs; the output port alone.
 std::string MidiHost::InWiring() const {
+  std::lock_guard guard(InputsLock);
   std::string text;
   if (Open) text = BackEnd->ApiName() + " " + BackEnd->InputPortName();
   if (!Inputs.empty()) {

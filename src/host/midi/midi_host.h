@@ -1,11 +1,13 @@
 #pragma once
 // The host's MIDI wiring of the emulated PC's card. MIDI IN merges the client's input port, every
-// hardware input found at start and the on-screen piano; clock, tick, active sensing, time code and
+// hardware input (those found at start, and those that appear later when the MIDI system tells) and
+// the on-screen piano; clock, tick, active sensing, time code and
 // SysEx are dropped before the card, as the answer wait has no use for them and a clock at 24 per
 // beat would only fill the card's queue. MIDI OUT, as the card's stream parser reads it, goes to the
 // client's output port and, while its switch is on, to the built-in synthesizer.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,11 +48,14 @@ class MidiHost {
   // Where MIDI IN and OUT are wired, for the status line ("" when there is no MIDI system).
   std::string InWiring() const;
   std::string OutWiring() const;
-  const std::vector<std::string>& ConnectedInputs() const { return Inputs; }
+  std::vector<std::string> ConnectedInputs() const;
   bool PortsOpen() const { return Open; }
 
  private:
   void Route(const pc::MidiMessage& message);
+  // Connects the hardware inputs not connected yet and forgets those that have gone. At start and
+  // on whatever thread the MIDI system reports a change.
+  void ConnectHardwareInputs();
 
   pc::Machine& Machine;
   std::unique_ptr<MidiBackEnd> BackEnd;
@@ -58,6 +63,7 @@ class MidiHost {
   std::function<void(const pc::MidiMessage&)> SynthSink;
   bool SynthEnabled = true;
   bool Open = false;
+  mutable std::mutex InputsLock;  // Inputs, and one pass of ConnectHardwareInputs at a time
   std::vector<std::string> Inputs;
   // The machine keeps its MIDI OUT listeners for its whole life; this tells them the host is gone.
   std::shared_ptr<MidiHost*> Self = std::make_shared<MidiHost*>(this);
