@@ -68,6 +68,28 @@ TEST_F(MidiHostTest, InputPortAndHardwareInputsReachCardMidiIn) {
   EXPECT_EQ(Wakes, 3);
 }
 
+TEST_F(MidiHostTest, InputsThatComeAreConnectedAndThoseThatGoForgotten) {
+  Loop->Plug("28:0");
+  EXPECT_EQ(Loop->Connected(), (std::vector<std::string>{"20:0", "24:0", "28:0"}));
+  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +3 inputs");
+  ASSERT_TRUE(Loop->PlayFrom("28:0", {0x90, 0x3C, 0x40}));
+  EXPECT_EQ(CardReceived(), (Bytes{0x90, 0x3C, 0x40}));
+
+  Loop->Unplug("20:0");
+  EXPECT_EQ(Midi->ConnectedInputs(), (std::vector<std::string>{"24:0", "28:0"}));
+  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +2 inputs");
+
+  // An input listed twice, or news that changes nothing, connects nothing twice.
+  Loop->Plug("24:0");
+  EXPECT_EQ(Midi->ConnectedInputs(), (std::vector<std::string>{"24:0", "28:0"}));
+
+  // Plugged back in, it is connected again and plays.
+  Loop->Plug("20:0");
+  EXPECT_EQ(Midi->ConnectedInputs(), (std::vector<std::string>{"24:0", "28:0", "20:0"}));
+  ASSERT_TRUE(Loop->PlayFrom("20:0", {0x90, 0x40, 0x40}));
+  EXPECT_EQ(CardReceived(), (Bytes{0x90, 0x40, 0x40}));
+}
+
 TEST_F(MidiHostTest, TimingSensingAndSysExStopBeforeTheCard) {
   struct Case {
     Bytes message;
