@@ -1,13 +1,14 @@
 #!/bin/sh
-# PID 1 of the ALSA system test's guest: mounts what the sequencer, tmux and Tonaril need, then runs
+# PID 1 of the ALSA system test's guest: mounts what the sequencer, JACK, tmux and Tonaril need, then runs
 # each line that arrives on the console as a shell command. The test on the other side appends to
 # every line the marker it waits for, so this side only reads and evaluates.
 export PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 SHELL=/bin/sh TERM=linux
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
-mkdir -p /dev/pts /tmp /run
+mkdir -p /dev/pts /dev/shm /tmp /run
 mount -t devpts -o ptmxmode=0666 devpts /dev/pts
+mount -t tmpfs tmpfs /dev/shm
 mount -t tmpfs tmpfs /tmp
 mount -t tmpfs tmpfs /run
 exec </dev/ttyS0 >/dev/ttyS0 2>&1

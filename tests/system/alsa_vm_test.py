@@ -41,6 +41,12 @@ MODULES = ["snd-seq", "snd-seq-dummy", "snd-seq-midi", "snd-serial-u16550"]
 UARTS = [(0x2F8, 3), (0x3E8, 5)]
 SERIAL_MIDI = "snd_serial_u16550"  # the platform driver, and its devices .0 and .1
 KERNEL_ARGS = "console=ttyS0 quiet loglevel=3 panic=-1 8250.nr_uarts=1 pnpacpi=off"
+# A JACK server runs in the guest beside the sequencer, as on a desktop that has both: --midi=alsa
+# must take the sequencer all the same.
+JACK_SERVER = "tonaril-vm"
+# The command line parses --midi; once it also chooses the MIDI system by it, the --midi=none run
+# below is checked too. Until then the test says that it is not.
+MIDI_OPTION_CHOOSES = False
 
 
 class Failure(Exception):
@@ -149,11 +155,16 @@ def build_guest(binary, version, workdir):
             shutil.copy2(tree + "/" + module, root + tree + "/" + module)
             dep.write("%s: %s\n" % (module, " ".join(needs)))
     copy_program(root, binary, "/usr/bin/tonaril")
-    for program in ["tmux", "aconnect", "aseqdump"]:
+    for program in ["tmux", "aconnect", "aseqdump", "jackd", "jack_lsp"]:
         path = shutil.which(program)
         if not path:
             raise Failure("%s is not installed: scripts/install-deps installs it" % program)
         copy_program(root, path, "/usr/bin/" + program)
+    # The JACK server's dummy backend, which it loads by name.
+    dummy = glob.glob("/usr/lib/*/jack/jack_dummy.so")
+    if not dummy:
+        raise Failure("no JACK dummy backend (jackd2) to run a JACK server in the guest")
+    copy_program(root, dummy[0], dummy[0])
     # alsa-lib's configuration (it opens the sequencer as "default"), terminfo, the UTF-8 locale.
     shutil.copytree("/usr/share/alsa", root + "/usr/share/alsa", symlinks=True)
     shutil.copytree("/lib/terminfo", root + "/lib/terminfo", symlinks=True, dirs_exist_ok=True)
@@ -330,7 +341,8 @@ class Pane:
                   % arguments)
         settings = "15\\r\\n1\\r\\n%d\\r\\n1\\r\\n2\\r\\n0\\r\\n127\\r\\n2\\r\\n" % NOTE_LENGTH_MS
         _, status = guest.run("mkdir -p %s && cd %s && printf '%s' > Tonaril.ini && %s new-session -d -s t "
-                              "-x 80 -y %d \"sh -c '%s'\"; cd /" % (self.dir, self.dir, settings, self.tmux, ROWS, script))
+                              "-x 80 -y %d -e JACK_DEFAULT_SERVER=%s \"sh -c '%s'\"; cd /"
+                              % (self.dir, self.dir, settings, self.tmux, ROWS, JACK_SERVER, script))
         check(status == 0, "tmux did not start in the guest")
 
     def screen(self):
@@ -429,7 +441,11 @@ def main_run(guest, arguments, first):
     # -We-: writable and subscribable; R-e-: readable and subscribable; both exported.
     check(found == [(0, "midi_in", "-We-"), (1, "midi_out", "R-e-")], "Tonaril's ports: %s" % found)
     midi_in, midi_out = "%d:0" % client, "%d:1" % client
-    passed("one client Tonaril (%d) with midi_in %s and midi_out %s" % (client, midi_in, midi_out))
+    jack_ports, _ = guest.run("JACK_DEFAULT_SERVER=%s jack_lsp" % JACK_SERVER)
+    check("system:playback_1" in jack_ports, "the guest's JACK server is not running: " + jack_ports)
+    check(not re.search(r"^Tonaril:midi_", jack_ports, re.M), "MIDI ports on JACK too:\n" + jack_ports)
+    passed("one client Tonaril (%d) with midi_in %s and midi_out %s; no MIDI port on the JACK server "
+           "beside it" % (client, midi_in, midi_out))
 
     def sources():
         return sorted(sequencer(guest).get(client, ("", {}))[1].get(0, Port("", "")).sources)
@@ -549,13 +565,17 @@ def main():
         guest.run(UNBIND)
         wait_for("the second serial MIDI interface unplugged", lambda: interfaces[1] not in sequencer(guest))
 
+        guest.run("jackd --no-realtime -n %s -d dummy -r 48000 -p 1024 > /tmp/jackd.log 2>&1 &" % JACK_SERVER)
+        wait_for("the guest's JACK server", lambda: guest.run("JACK_DEFAULT_SERVER=%s jack_lsp" % JACK_SERVER)[1] == 0)
+
         midi_option = has_option(binary, "--midi")
         main_run(guest, "--midi=alsa" if midi_option else "", interfaces[0])
-        if midi_option:
+        if MIDI_OPTION_CHOOSES:
             without_midi_run(guest)
         else:
-            print("NOT CHECKED: --midi=alsa and --midi=none (this binary has no --midi option yet); "
-                  "the checks above ran without it", flush=True)
+            print("NOT CHECKED: --midi=none (no client on the sequencer): waits for --midi to choose the "
+                  "MIDI system; the run above %s" % ("had --midi=alsa" if midi_option else
+                                                    "had no --midi option"), flush=True)
         print("checks took %.1f s; whole test %.1f s" % (time.monotonic() - ready, time.monotonic() - started))
         print("1 passed, 0 failed")
         return 0

@@ -6,7 +6,8 @@ namespace host {
 
 bool AlsaAnnouncements::Handle(const snd_seq_event_t& event) {
   // Only the system client announces; anything else on the port is not an announcement.
-  if (event.source.client != SND_SEQ_CLIENT_SYSTEM || event.source.port != SND_SEQ_PORT_SYSTEM_ANNOUNCE)
+  if (event.source.client != SND_SEQ_CLIENT_SYSTEM ||
+      event.source.port != SND_SEQ_PORT_SYSTEM_ANNOUNCE)
     return false;
   const AlsaAddress address{event.data.addr.client, event.data.addr.port};
   switch (event.type) {
@@ -16,11 +17,14 @@ bool AlsaAnnouncements::Handle(const snd_seq_event_t& event) {
       const auto facts = Lookup(address);
       return facts && IsHardwareInput(*facts);
     }
-    case SND_SEQ_EVENT_PORT_EXIT: return Inputs.erase(address) != 0;
+    case SND_SEQ_EVENT_PORT_EXIT:
+      return Inputs.erase(address) != 0;
     case SND_SEQ_EVENT_CLIENT_EXIT:
       // A client that ends takes its ports without announcing each of them.
-      return std::erase_if(Inputs, [&](AlsaAddress input) { return input.Client == address.Client; }) != 0;
-    default: return false;
+      return std::erase_if(Inputs,
+                           [&](AlsaAddress input) { return input.Client == address.Client; }) != 0;
+    default:
+      return false;
   }
 }
 

@@ -48,8 +48,10 @@ class AlsaBackEnd : public MidiBackEnd {
     if (In >= 0) return false;  // once only
     if (!Events.Ready()) return false;
     snd_seq_set_client_name(Seq, clientName.c_str());
-    In = snd_seq_create_simple_port(Seq, InputPort, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, PortType);
-    Out = snd_seq_create_simple_port(Seq, OutputPort, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, PortType);
+    In = snd_seq_create_simple_port(Seq, InputPort,
+                                    SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, PortType);
+    Out = snd_seq_create_simple_port(Seq, OutputPort,
+                                     SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, PortType);
     StopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (In < 0 || Out < 0 || StopFd < 0) {
       if (In >= 0) snd_seq_delete_simple_port(Seq, In);
@@ -66,8 +68,12 @@ class AlsaBackEnd : public MidiBackEnd {
     return true;
   }
 
-  std::string InputPortName() const override { return In >= 0 ? FormatAlsaAddress({Client, In}) : ""; }
-  std::string OutputPortName() const override { return Out >= 0 ? FormatAlsaAddress({Client, Out}) : ""; }
+  std::string InputPortName() const override {
+    return In >= 0 ? FormatAlsaAddress({Client, In}) : "";
+  }
+  std::string OutputPortName() const override {
+    return Out >= 0 ? FormatAlsaAddress({Client, Out}) : "";
+  }
 
   std::vector<std::string> HardwareInputs() override {
     std::vector<std::string> inputs;
@@ -83,8 +89,10 @@ class AlsaBackEnd : public MidiBackEnd {
       snd_seq_port_info_set_client(port, clientId);
       snd_seq_port_info_set_port(port, -1);
       while (snd_seq_query_next_port(Seq, port) >= 0) {
-        const AlsaPortFacts facts{{clientId, snd_seq_port_info_get_port(port)}, kernel,
-                                  snd_seq_port_info_get_capability(port), snd_seq_port_info_get_type(port)};
+        const AlsaPortFacts facts{{clientId, snd_seq_port_info_get_port(port)},
+                                  kernel,
+                                  snd_seq_port_info_get_capability(port),
+                                  snd_seq_port_info_get_type(port)};
         if (IsHardwareInput(facts)) inputs.push_back(FormatAlsaAddress(facts.Address));
       }
     }
@@ -137,7 +145,8 @@ class AlsaBackEnd : public MidiBackEnd {
       const int ready = poll(fds.data(), fds.size(), PollBoundMs);
       if (fds.back().revents != 0) return;
       bool failed = ready < 0 && errno != EINTR;
-      for (size_t i = 0; i + 1 < fds.size(); ++i) failed |= (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+      for (size_t i = 0; i + 1 < fds.size(); ++i)
+        failed |= (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
       if (failed || !Drain()) {
         Living.store(false);
         if (const auto changed = ChangedCallback()) changed();
@@ -160,7 +169,8 @@ class AlsaBackEnd : public MidiBackEnd {
         snd_seq_event_t* event = nullptr;
         const int result = snd_seq_event_input(Seq, &event);
         if (result == -EAGAIN) return true;
-        if (result == -ENOSPC) continue;  // the kernel's queue for us overran: what was lost is lost
+        // The kernel's queue for us overran: what was lost is lost.
+        if (result == -ENOSPC) continue;
         if (result < 0 || !event) return false;
         if (Announcements.Handle(*event)) {
           changed = Changed;

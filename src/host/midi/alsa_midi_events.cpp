@@ -22,14 +22,16 @@ AlsaMidiEvents::~AlsaMidiEvents() {
 
 void AlsaMidiEvents::Decode(const snd_seq_event_t& event, const MidiReceiver& deliver) {
   if (event.type == SND_SEQ_EVENT_SYSEX) {
-    if ((event.flags & SND_SEQ_EVENT_LENGTH_MASK) == SND_SEQ_EVENT_LENGTH_VARIABLE && event.data.ext.len > 0)
+    if ((event.flags & SND_SEQ_EVENT_LENGTH_MASK) == SND_SEQ_EVENT_LENGTH_VARIABLE &&
+        event.data.ext.len > 0)
       deliver(static_cast<const uint8_t*>(event.data.ext.ptr), event.data.ext.len);
     return;
   }
   if (!Decoder) return;
   unsigned char bytes[DecodedMost];
   // The decoder takes the event as not const, though it only reads it.
-  const long count = snd_midi_event_decode(Decoder, bytes, sizeof bytes, const_cast<snd_seq_event_t*>(&event));
+  const long count =
+      snd_midi_event_decode(Decoder, bytes, sizeof bytes, const_cast<snd_seq_event_t*>(&event));
   if (count <= 0) return;
   // One message from each status byte to the next.
   long start = 0;

@@ -21,7 +21,9 @@ class LoopbackMidi : public MidiBackEnd {
   std::vector<std::string> HardwareInputs() override { return Hardware; }
   bool ConnectInput(const std::string& input, MidiReceiver receiver) override;
   void Send(const uint8_t* data, size_t count) override;
-  void SetPortsChanged(std::function<void()> changed) override { PortsChanged = std::move(changed); }
+  void SetPortsChanged(std::function<void()> changed) override {
+    PortsChanged = std::move(changed);
+  }
 
   // Test side: a message arriving at the client's input port, or from a hardware input.
   bool PlayIntoPort(const std::vector<uint8_t>& message);

@@ -35,7 +35,8 @@ MidiHost::~MidiHost() {
 
 void MidiHost::Start() {
   if (BackEnd) {
-    Open = BackEnd->OpenPorts(ClientName, [this](const uint8_t* data, size_t count) { FeedIn(data, count); });
+    Open = BackEnd->OpenPorts(ClientName,
+                              [this](const uint8_t* data, size_t count) { FeedIn(data, count); });
     // Set before the first listing, so that no input appearing meanwhile is missed.
     BackEnd->SetPortsChanged([this] { ConnectHardwareInputs(); });
     ConnectHardwareInputs();
@@ -51,10 +52,10 @@ void MidiHost::ConnectHardwareInputs() {
   std::erase_if(Inputs, [&](const std::string& input) {
     return std::find(present.begin(), present.end(), input) == present.end();
   });
+  const MidiReceiver toCard = [this](const uint8_t* data, size_t count) { FeedIn(data, count); };
   for (const auto& input : present) {
     if (std::find(Inputs.begin(), Inputs.end(), input) != Inputs.end()) continue;
-    if (BackEnd->ConnectInput(input, [this](const uint8_t* data, size_t count) { FeedIn(data, count); }))
-      Inputs.push_back(input);
+    if (BackEnd->ConnectInput(input, toCard)) Inputs.push_back(input);
   }
 }
 

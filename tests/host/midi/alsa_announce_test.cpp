@@ -35,12 +35,13 @@ class AlsaAnnouncementsTest : public ::testing::Test {
       {{130, 0}, {{130, 0}, false, Readable, Hardware}},
   };
   int Lookups = 0;
-  host::AlsaAnnouncements Announcements{[this](AlsaAddress address) -> std::optional<AlsaPortFacts> {
-    ++Lookups;
-    const auto found = Ports.find(address);
-    if (found == Ports.end()) return {};
-    return found->second;
-  }};
+  host::AlsaAnnouncements Announcements{
+      [this](AlsaAddress address) -> std::optional<AlsaPortFacts> {
+        ++Lookups;
+        const auto found = Ports.find(address);
+        if (found == Ports.end()) return {};
+        return found->second;
+      }};
 };
 
 TEST_F(AlsaAnnouncementsTest, AHardwareInputThatStartsIsNews) {
@@ -69,7 +70,8 @@ TEST_F(AlsaAnnouncementsTest, AConnectedInputThatEndsIsForgotten) {
   EXPECT_TRUE(Announcements.Handle(Announcement(SND_SEQ_EVENT_PORT_EXIT, {24, 1})));
   EXPECT_FALSE(Announcements.IsConnected({24, 1}));
   EXPECT_FALSE(Announcements.Handle(Announcement(SND_SEQ_EVENT_PORT_EXIT, {24, 1})));  // told twice
-  EXPECT_FALSE(Announcements.Handle(Announcement(SND_SEQ_EVENT_PORT_EXIT, {14, 0})));  // never connected
+  EXPECT_FALSE(
+      Announcements.Handle(Announcement(SND_SEQ_EVENT_PORT_EXIT, {14, 0})));  // never connected
 
   // A card that goes takes its client with every port; other clients' inputs stay.
   Announcements.Connected({24, 1});
@@ -85,15 +87,17 @@ TEST_F(AlsaAnnouncementsTest, AConnectedInputThatEndsIsForgotten) {
 
 TEST_F(AlsaAnnouncementsTest, OtherEventsAreNoNews) {
   Announcements.Connected({24, 0});
-  for (const unsigned char type : {SND_SEQ_EVENT_CLIENT_START, SND_SEQ_EVENT_CLIENT_CHANGE,
-                                   SND_SEQ_EVENT_PORT_SUBSCRIBED, SND_SEQ_EVENT_PORT_UNSUBSCRIBED,
-                                   SND_SEQ_EVENT_NOTEON})
+  for (const unsigned char type :
+       {SND_SEQ_EVENT_CLIENT_START, SND_SEQ_EVENT_CLIENT_CHANGE, SND_SEQ_EVENT_PORT_SUBSCRIBED,
+        SND_SEQ_EVENT_PORT_UNSUBSCRIBED, SND_SEQ_EVENT_NOTEON})
     EXPECT_FALSE(Announcements.Handle(Announcement(type, {24, 0}))) << int(type);
 
   // Only the system client announces: the same events from anyone else (a program writing into
   // midi_in) change nothing.
-  for (const unsigned char type : {SND_SEQ_EVENT_PORT_START, SND_SEQ_EVENT_PORT_EXIT, SND_SEQ_EVENT_CLIENT_EXIT}) {
-    auto event = Announcement(type, type == SND_SEQ_EVENT_PORT_START ? AlsaAddress{24, 1} : AlsaAddress{24, 0});
+  for (const unsigned char type :
+       {SND_SEQ_EVENT_PORT_START, SND_SEQ_EVENT_PORT_EXIT, SND_SEQ_EVENT_CLIENT_EXIT}) {
+    auto event = Announcement(
+        type, type == SND_SEQ_EVENT_PORT_START ? AlsaAddress{24, 1} : AlsaAddress{24, 0});
     event.source.client = 130;
     event.source.port = 0;
     EXPECT_FALSE(Announcements.Handle(event)) << int(type);

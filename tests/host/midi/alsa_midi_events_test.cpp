@@ -1,6 +1,6 @@
-// Sequencer events and raw MIDI messages, through alsa-lib's coder as the ALSA back end uses it: what
-// a keyboard's events become on the card's MIDI IN, and what the card's MIDI OUT becomes as events.
-// alsa-lib alone; no sequencer needed.
+// Sequencer events and raw MIDI messages, through alsa-lib's coder as the ALSA back end uses it:
+// what a keyboard's events become on the card's MIDI IN, and what the card's MIDI OUT becomes as
+// events. alsa-lib alone; no sequencer needed.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -20,7 +20,8 @@ snd_seq_event_t Event(void (*set)(snd_seq_event_t&)) {
 
 std::vector<Bytes> Decoded(host::AlsaMidiEvents& events, const snd_seq_event_t& event) {
   std::vector<Bytes> messages;
-  events.Decode(event, [&](const uint8_t* data, size_t count) { messages.emplace_back(data, data + count); });
+  events.Decode(
+      event, [&](const uint8_t* data, size_t count) { messages.emplace_back(data, data + count); });
   return messages;
 }
 
@@ -34,8 +35,9 @@ struct Sent {
 std::vector<Sent> Encoded(host::AlsaMidiEvents& events, const Bytes& message) {
   std::vector<Sent> out;
   host::AlsaMidiEvents decoder;
-  events.Encode(message.data(), message.size(),
-                [&](snd_seq_event_t& event) { out.push_back({event, Decoded(decoder, event)}); });
+  events.Encode(message.data(), message.size(), [&](snd_seq_event_t& event) {
+    out.push_back({event, Decoded(decoder, event)});
+  });
   return out;
 }
 
@@ -48,15 +50,29 @@ TEST(AlsaMidiEvents, EventsBecomeWholeMessagesWithTheirStatus) {
     std::vector<Bytes> messages;
   };
   const Case cases[] = {
-      {"note-on, channel 1", Event([](auto& e) { snd_seq_ev_set_noteon(&e, 0, 60, 80); }), {{0x90, 60, 80}}},
-      {"note-on, channel 2", Event([](auto& e) { snd_seq_ev_set_noteon(&e, 1, 62, 80); }), {{0x91, 62, 80}}},
-      {"note-on, velocity 0", Event([](auto& e) { snd_seq_ev_set_noteon(&e, 0, 60, 0); }), {{0x90, 60, 0}}},
+      {"note-on, channel 1",
+       Event([](auto& e) { snd_seq_ev_set_noteon(&e, 0, 60, 80); }),
+       {{0x90, 60, 80}}},
+      {"note-on, channel 2",
+       Event([](auto& e) { snd_seq_ev_set_noteon(&e, 1, 62, 80); }),
+       {{0x91, 62, 80}}},
+      {"note-on, velocity 0",
+       Event([](auto& e) { snd_seq_ev_set_noteon(&e, 0, 60, 0); }),
+       {{0x90, 60, 0}}},
       {"note-off", Event([](auto& e) { snd_seq_ev_set_noteoff(&e, 0, 60, 64); }), {{0x80, 60, 64}}},
-      {"aftertouch", Event([](auto& e) { snd_seq_ev_set_keypress(&e, 0, 60, 10); }), {{0xA0, 60, 10}}},
-      {"controller", Event([](auto& e) { snd_seq_ev_set_controller(&e, 3, 7, 100); }), {{0xB3, 7, 100}}},
+      {"aftertouch",
+       Event([](auto& e) { snd_seq_ev_set_keypress(&e, 0, 60, 10); }),
+       {{0xA0, 60, 10}}},
+      {"controller",
+       Event([](auto& e) { snd_seq_ev_set_controller(&e, 3, 7, 100); }),
+       {{0xB3, 7, 100}}},
       {"program change", Event([](auto& e) { snd_seq_ev_set_pgmchange(&e, 1, 5); }), {{0xC1, 5}}},
-      {"channel pressure", Event([](auto& e) { snd_seq_ev_set_chanpress(&e, 2, 30); }), {{0xD2, 30}}},
-      {"pitch bend, centre", Event([](auto& e) { snd_seq_ev_set_pitchbend(&e, 0, 0); }), {{0xE0, 0x00, 0x40}}},
+      {"channel pressure",
+       Event([](auto& e) { snd_seq_ev_set_chanpress(&e, 2, 30); }),
+       {{0xD2, 30}}},
+      {"pitch bend, centre",
+       Event([](auto& e) { snd_seq_ev_set_pitchbend(&e, 0, 0); }),
+       {{0xE0, 0x00, 0x40}}},
       {"clock", Event([](auto& e) { e.type = SND_SEQ_EVENT_CLOCK; }), {{0xF8}}},
       {"active sensing", Event([](auto& e) { e.type = SND_SEQ_EVENT_SENSING; }), {{0xFE}}},
       {"start", Event([](auto& e) { e.type = SND_SEQ_EVENT_START; }), {{0xFA}}},
@@ -88,10 +104,11 @@ TEST(AlsaMidiEvents, TheCardsMessagesGoOutAsOneEventEach) {
   // What the program sends: patch and volume, a question note and its end, the bytes 0x7B 0x00
   // under running status (the card's parser gives them the status before: a note-on of note 123 at
   // velocity 0), and a clock.
-  const std::vector<Bytes> messages = {{0xC1, 0x00}, {0xB1, 0x07, 0x7F}, {0x91, 0x3C, 0x50},
+  const std::vector<Bytes> messages = {{0xC1, 0x00},       {0xB1, 0x07, 0x7F}, {0x91, 0x3C, 0x50},
                                        {0x91, 0x3C, 0x00}, {0x91, 0x7B, 0x00}, {0xF8}};
-  const unsigned char types[] = {SND_SEQ_EVENT_PGMCHANGE, SND_SEQ_EVENT_CONTROLLER, SND_SEQ_EVENT_NOTEON,
-                                 SND_SEQ_EVENT_NOTEON, SND_SEQ_EVENT_NOTEON, SND_SEQ_EVENT_CLOCK};
+  const unsigned char types[] = {SND_SEQ_EVENT_PGMCHANGE, SND_SEQ_EVENT_CONTROLLER,
+                                 SND_SEQ_EVENT_NOTEON,    SND_SEQ_EVENT_NOTEON,
+                                 SND_SEQ_EVENT_NOTEON,    SND_SEQ_EVENT_CLOCK};
   for (size_t i = 0; i < messages.size(); ++i) {
     const auto out = Encoded(events, messages[i]);
     ASSERT_EQ(out.size(), 1u) << i;
@@ -120,7 +137,8 @@ TEST(AlsaMidiEvents, ALongSysExGoesOutInPiecesThatAddUp) {
   ASSERT_GT(out.size(), 1u);
   for (const auto& sent : out) {
     EXPECT_EQ(sent.Event.type, SND_SEQ_EVENT_SYSEX);
-    for (const Bytes& piece : sent.Messages) joined.insert(joined.end(), piece.begin(), piece.end());
+    for (const Bytes& piece : sent.Messages)
+      joined.insert(joined.end(), piece.begin(), piece.end());
   }
   EXPECT_EQ(joined, sysEx);
 }

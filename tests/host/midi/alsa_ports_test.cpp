@@ -18,8 +18,9 @@ TEST(AlsaAddress, WrittenAndReadAsAconnectTakesThem) {
     EXPECT_EQ(host::ParseAlsaAddress(host::FormatAlsaAddress(address)), address);
 
   // Anything else is no address: names, JACK's port names, signs, spaces, out of range.
-  for (const char* text : {"", ":", "24", "24:", ":0", "24:0:1", "Tonaril:midi_in", "system:midi_capture_1",
-                           "256:0", "24:256", "-1:0", "+24:0", " 24:0", "24:0 ", "24 :0", "0x18:0"})
+  for (const char* text :
+       {"", ":", "24", "24:", ":0", "24:0:1", "Tonaril:midi_in", "system:midi_capture_1", "256:0",
+        "24:256", "-1:0", "+24:0", " 24:0", "24:0 ", "24 :0", "0x18:0"})
     EXPECT_FALSE(host::ParseAlsaAddress(text)) << '"' << text << '"';
 }
 
@@ -29,8 +30,10 @@ TEST(AlsaHardwareInput, OnlyADriversReadableHardwarePort) {
   constexpr unsigned duplex = readable | writable | SND_SEQ_PORT_CAP_DUPLEX;
   // What the kernel gives a raw MIDI device's port (a USB keyboard, a serial MIDI interface) and
   // its software ports.
-  constexpr unsigned hardware = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE | SND_SEQ_PORT_TYPE_PORT;
-  constexpr unsigned software = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SOFTWARE | SND_SEQ_PORT_TYPE_PORT;
+  constexpr unsigned hardware =
+      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE | SND_SEQ_PORT_TYPE_PORT;
+  constexpr unsigned software =
+      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SOFTWARE | SND_SEQ_PORT_TYPE_PORT;
   struct Case {
     const char* what;
     AlsaPortFacts port;
@@ -40,7 +43,9 @@ TEST(AlsaHardwareInput, OnlyADriversReadableHardwarePort) {
       {"USB keyboard", {{24, 0}, true, duplex, hardware}, true},
       {"serial MIDI interface, read only", {{16, 0}, true, readable, hardware}, true},
       {"Midi Through", {{14, 0}, true, duplex, software}, false},
-      {"virtual raw MIDI", {{20, 0}, true, duplex, software | SND_SEQ_PORT_TYPE_SYNTHESIZER}, false},
+      {"virtual raw MIDI",
+       {{20, 0}, true, duplex, software | SND_SEQ_PORT_TYPE_SYNTHESIZER},
+       false},
       {"system announcements", {{0, 1}, true, readable, 0}, false},
       {"system client, even of type hardware", {{0, 0}, true, readable, hardware}, false},
       {"a program's port that calls itself hardware", {{129, 0}, false, duplex, hardware}, false},
