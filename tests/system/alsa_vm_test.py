@@ -19,10 +19,12 @@ all here.
 
 Usage: alsa_vm_test.py TONARIL_BINARY
 """
+import ctypes
 import glob
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -73,6 +75,12 @@ def wait_for(what, predicate, timeout=10.0, interval=0.05):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def die_with_parent():
+    """QEMU goes when the test does, however the test ends (a ctest time-out kills only the test)."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 # The guest image ------------------------------------------------------------------------------
@@ -208,7 +216,8 @@ class Guest:
             [self.qemu_program, "-accel", "tcg", "-m", "512", "-smp", "2", "-nodefaults", "-no-reboot",
              "-display", "none", "-kernel", kernel, "-initrd", image, "-append", KERNEL_ARGS,
              "-serial", "stdio", *uarts],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            preexec_fn=die_with_parent)
         self.stderr = b""
         threading.Thread(target=self.read_console, daemon=True).start()
         threading.Thread(target=self.read_stderr, daemon=True).start()
@@ -232,20 +241,21 @@ class Guest:
         self.stderr = self.process.stderr.read()
 
     def wait_line(self, pattern, timeout, start=0):
-        """The index of the first console line from start on that matches; bounded."""
+        """The index and match of the first console line from start on that matches; bounded."""
         deadline = time.monotonic() + timeout
         with self.changed:
             while True:
                 for index in range(start, len(self.lines)):
-                    if re.search(pattern, self.lines[index]):
-                        return index
+                    match = re.search(pattern, self.lines[index])
+                    if match:
+                        return index, match
                 left = deadline - time.monotonic()
                 if left <= 0 or self.process.poll() is not None:
-                    return None
+                    return None, None
                 self.changed.wait(min(left, 0.5))
 
     def boot(self, timeout):
-        if self.wait_line(r"^@@READY", timeout) is not None:
+        if self.wait_line(r"^@@READY", timeout)[0] is not None:
             return time.monotonic() - self.started
         if self.process.poll() is not None and not self.lines:
             # QEMU ended before the guest said anything: it could not start here at all.
@@ -265,13 +275,13 @@ class Guest:
         line = (group + " </dev/null 2>&1; echo \"%s $?\"\n") % (command, marker)
         self.process.stdin.write(line.encode())
         self.process.stdin.flush()
-        end = self.wait_line("^" + marker + " ", timeout, start)
+        # The marker may follow output that ended without a newline, on the same line.
+        end, match = self.wait_line(marker + r" (\d+)$", timeout, start)
         if end is None:
             raise Failure("timed out after %.0f s waiting for the guest to run: %s" % (timeout, command))
         with self.changed:
-            output = self.lines[start:end]
-            status = int(self.lines[end].split()[1])
-        return "\n".join(output), status
+            output = self.lines[start:end] + ([self.lines[end][:match.start()]] if match.start() else [])
+        return "\n".join(output), int(match.group(1))
 
     def cable(self, index):
         """The socket that feeds a UART: bytes sent here arrive at the guest's serial MIDI IN."""
