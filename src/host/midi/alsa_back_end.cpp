@@ -21,7 +21,8 @@ namespace {
 constexpr const char* InputPort = "midi_in";
 constexpr const char* OutputPort = "midi_out";
 constexpr unsigned PortType = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION;
-// The receive thread's poll ends at least this often, even if its stop signal were lost.
+// The receive thread's poll ends at least this often, so that it stops even if the signal to stop
+// were lost.
 constexpr int PollBoundMs = 250;
 
 class AlsaBackEnd : public MidiBackEnd {
@@ -31,9 +32,10 @@ class AlsaBackEnd : public MidiBackEnd {
 
   ~AlsaBackEnd() override {
     if (Thread.joinable()) {
+      Stopping.store(true);
       const uint64_t one = 1;
       if (write(StopFd, &one, sizeof one) < 0) {
-        // The poll's bound ends the thread all the same.
+        // The thread sees Stopping when its poll's bound runs out.
       }
       Thread.join();
     }
@@ -143,7 +145,7 @@ class AlsaBackEnd : public MidiBackEnd {
     fds.push_back({StopFd, POLLIN, 0});
     while (true) {
       const int ready = poll(fds.data(), fds.size(), PollBoundMs);
-      if (fds.back().revents != 0) return;
+      if (fds.back().revents != 0 || Stopping.load()) return;
       bool failed = ready < 0 && errno != EINTR;
       for (size_t i = 0; i + 1 < fds.size(); ++i)
         failed |= (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
@@ -219,6 +221,7 @@ class AlsaBackEnd : public MidiBackEnd {
   AlsaMidiEvents Events;
   AlsaAnnouncements Announcements;
   std::atomic<bool> Living{true};
+  std::atomic<bool> Stopping{false};
   int StopFd = -1;
   std::thread Thread;
 };
