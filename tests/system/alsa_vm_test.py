@@ -297,12 +297,12 @@ class Guest:
         for cable in self.cables:
             if cable:
                 cable.close()
+        # Nothing in the guest needs a clean shutdown (its only disk is the initramfs in memory).
         if self.process.poll() is None:
+            self.process.terminate()
             try:
-                self.process.stdin.write(b"poweroff -f\n")
-                self.process.stdin.flush()
                 self.process.wait(timeout=5)
-            except (OSError, subprocess.TimeoutExpired):
+            except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(timeout=10)
 
