@@ -87,7 +87,8 @@ void CheckEvents(std::vector<host::TerminalEvent>& events) {
         Check(e.mouse.action != host::MouseReport::Action::Press || e.mouse.button < host::MouseReport::NoButton,
               "a press of no button", &e);
         break;
-      case host::TerminalEvent::Kind::Break: break;
+      case host::TerminalEvent::Kind::Break:
+      case host::TerminalEvent::Kind::F12: break;
     }
   }
   events.clear();
@@ -112,7 +113,8 @@ std::vector<host::KeyDecoder>& Decoders() {
 }
 
 // Time steps between chunks, around the Esc time-out.
-constexpr uint64_t Steps[8] = {0, 1, 1'000, 39'999, 40'000, 40'001, 100'000, 0};
+constexpr uint64_t Timeout = host::KeyDecoder::DefaultEscTimeoutMicros;
+constexpr uint64_t Steps[8] = {0, 1, 1'000, Timeout - 1, Timeout, Timeout + 1, 400'000, 0};
 
 }  // namespace
 
@@ -142,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckEvents(events);
     CheckDeadline(decoder, now);
   }
-  now += host::KeyDecoder::EscTimeoutMicros;
+  now += decoder.EscTimeout();
   decoder.Expire(now, events);
   CheckEvents(events);
   Check(!decoder.Deadline(), "bytes still wait after their time-out");

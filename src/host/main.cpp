@@ -33,5 +33,6 @@ int main(int argc, char* argv[]) {
   // MIDI ports, the built-in synthesizer and the on-screen piano on the PC's MIDI card.
   host::SoundWiring sound(machine.Machine(), [&machine] { machine.Wake(); });
   machine.SetPanel(&sound.PianoPanel());
+  machine.SetKeyboardPiano(&sound.TypedPiano());
   return machine.Run(RunTonaril);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <string>
@@ -27,7 +28,8 @@ bool RealHost::Start() {
     std::fprintf(stderr, "tonaril: %s\n", error.c_str());
     return false;
   }
-  Decoder.emplace(SequencesOfCurrentTerminal());
+  Decoder.emplace(SequencesOfCurrentTerminal(),
+                  EscDelayMicros(std::getenv("ESCDELAY")).value_or(KeyDecoder::DefaultEscTimeoutMicros));
   StartTod = LocalTimeOfDay();
   Pc = std::make_unique<pc::Machine>(*this, pc::MachineConfig{.monochrome = Screen.Depth() == ColourDepth::None});
   Router.emplace(Pc->Mouse);
@@ -41,7 +43,9 @@ void RealHost::SetPanel(Panel* panel) {
 }
 
 void RealHost::PlacePanel() {
-  if (Router) Router->SetPanel(HostPanel, pc::TextRows, Screen.PanelRowsShown(HostPanel));
+  const int rows = Screen.PanelRowsShown(HostPanel);
+  if (Router) Router->SetPanel(HostPanel, pc::TextRows, rows);
+  if (HostPanel) HostPanel->Place(rows, MouseSeen || Screen.ReportsMouse());
 }
 
 int RealHost::Run(const std::function<void()>& entry) {
@@ -87,6 +91,7 @@ void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
   if (Screen.NeedsDrawing(frame, cursor, HostPanel)) {
     if (now >= LastDrawMicros + RenderIntervalMicros) {
       Screen.Draw(frame, cursor, HostPanel);
+      Router->SetDroppedRow(Screen.DroppedRow());
       LastDrawMicros = now;
     } else {
       wakeAt = std::min(wakeAt, LastDrawMicros + RenderIntervalMicros);
@@ -94,6 +99,9 @@ void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
   }
   if (const auto escDeadline = Decoder->Deadline()) wakeAt = std::min(wakeAt, *escDeadline);
   if (const auto mouseDeadline = Router->Deadline()) wakeAt = std::min(wakeAt, *mouseDeadline);
+  if (TypedPiano) {
+    if (const auto noteOff = TypedPiano->Deadline()) wakeAt = std::min(wakeAt, *noteOff);
+  }
   // A delay (a played note) ends when it is due; an idle poll or an early wake need not be exact.
   const bool precise = kind == pc::WaitKind::Delay && wakeAt == deadlineMicros;
   const bool readable = RealTime.SleepUntil(wakeAt, WatchInput ? STDIN_FILENO : -1, precise);
@@ -102,6 +110,7 @@ void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
   if (readable) ReadInput(woke);
   Decoder->Expire(woke, Events);
   Router->Expire(woke);
+  if (TypedPiano) TypedPiano->Expire(woke);
   Deliver(woke);
 }
 
@@ -119,12 +128,24 @@ void RealHost::ReadInput(uint64_t nowMicros) {
 
 void RealHost::Deliver(uint64_t nowMicros) {
   for (const TerminalEvent& event : Events) {
+    if (event.kind == TerminalEvent::Kind::Break) {
+      Pc->RequestStop();  // Ctrl-Break, seen or not
+      continue;
+    }
+    if (event.kind == TerminalEvent::Kind::Mouse && !MouseSeen) {
+      MouseSeen = true;
+      PlacePanel();
+    }
+    if (!Screen.ShowsPc()) continue;
     switch (event.kind) {
-      case TerminalEvent::Kind::Key: Pc->Keys.Push(event.key); break;
-      case TerminalEvent::Kind::Break: Pc->RequestStop(); break;  // Ctrl-Break
-      case TerminalEvent::Kind::Mouse:
-        if (Screen.Fits()) Router->Report(event.mouse, nowMicros);
+      case TerminalEvent::Kind::Key:
+        if (!TypedPiano || !TypedPiano->Take(event.key, nowMicros)) Pc->Keys.Push(event.key);
         break;
+      case TerminalEvent::Kind::F12:
+        if (TypedPiano) TypedPiano->Toggle();
+        break;
+      case TerminalEvent::Kind::Mouse: Router->Report(event.mouse, nowMicros); break;
+      case TerminalEvent::Kind::Break: break;
     }
   }
 }

@@ -4,14 +4,19 @@
 // RenderIntervalMicros, and always before a wait goes on), then sleeps until the wait's deadline,
 // terminal input, or a Wake from another thread (MIDI arrival), and hands the PC what came in.
 //
-// Wiring of further host parts goes between Start and Run: they may use Machine() and Wake(), and
-// SetPanel gives the terminal the panel to show below the PC screen. Destroy them after Run.
+// Wiring of further host parts goes between Start and Run: they may use Machine() and Wake(),
+// SetPanel gives the terminal the panel to show below the PC screen, and SetKeyboardPiano the piano
+// that F12 switches the keyboard to. Destroy them after Run.
+//
+// Keys and clicks reach the PC only while its screen is on the terminal: while the request to
+// enlarge hides it they are dropped, so that nothing acts unseen (Ctrl-C still ends the program).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "host/piano/keyboard_piano.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/mouse_router.h"
 #include "host/panel.h"
@@ -40,6 +45,7 @@ class RealHost final : public pc::Host {
   // Ends the program thread's current wait early. Any thread, and signal handlers.
   void Wake() { RealTime.Wake(); }
   void SetPanel(Panel* panel);
+  void SetKeyboardPiano(KeyboardPiano* piano) { TypedPiano = piano; }
 
   // Runs the program until it ends, puts the terminal back and prints the last screen's text on
   // the normal screen. Gives the program's exit code.
@@ -64,6 +70,8 @@ class RealHost final : public pc::Host {
   std::optional<KeyDecoder> Decoder;
   std::optional<MouseRouter> Router;
   Panel* HostPanel = nullptr;
+  KeyboardPiano* TypedPiano = nullptr;
+  bool MouseSeen = false;  // a mouse report came: the terminal reports the mouse
   std::vector<TerminalEvent> Events;
   uint32_t StartTod = 0;
   uint64_t LastDrawMicros = 0;

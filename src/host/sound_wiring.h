@@ -1,11 +1,14 @@
 #pragma once
 // Everything musical the host adds to the emulated PC, built and wired in one place: the OS's MIDI
-// system on the card's MIDI IN and OUT, the built-in synthesizer on MIDI OUT, and the on-screen
-// piano with its status line (a Panel for the terminal to show below the PC's screen).
+// system on the card's MIDI IN and OUT, the built-in synthesizer on MIDI OUT, the on-screen piano with
+// its status line (a Panel for the terminal to show below the PC's screen) and the keyboard piano.
+// What the two pianos play goes into the card's MIDI IN and sounds on the built-in synthesizer too.
 #include <functional>
 #include <memory>
 
 #include "host/midi/midi_host.h"
+#include "host/piano/keyboard_piano.h"
+#include "host/piano/note_echo.h"
 #include "host/piano/piano.h"
 #include "host/synth/synth.h"
 #include "pc/machine.h"
@@ -22,12 +25,22 @@ class SoundWiring {
   SoundWiring& operator=(const SoundWiring&) = delete;
 
   Panel& PianoPanel() { return *Keys; }
+  KeyboardPiano& TypedPiano() { return *Typed; }
   PianoStatus Status() const;
 
+  // Whether what hardware MIDI inputs play sounds on the built-in synthesizer too, as the pianos'
+  // notes always do. Off at start: a keyboard usually has its own sound. Program thread.
+  void SetEchoHardwareInput(bool on) { Echo->SetEchoAllInputs(on); }
+  bool EchoHardwareInput() const { return Echo->EchoAllInputs(); }
+
  private:
+
+  pc::Machine& Pc;
   std::unique_ptr<Synth> BuiltIn;
   std::unique_ptr<MidiHost> Midi;
+  std::shared_ptr<NoteEcho> Echo;  // the machine's MIDI OUT listener holds it weakly
   std::unique_ptr<Piano> Keys;
+  std::unique_ptr<KeyboardPiano> Typed;
 };
 
 }  // namespace host

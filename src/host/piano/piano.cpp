@@ -87,12 +87,35 @@ std::string Piano::StatusLine() const {
   return line;
 }
 
+bool Piano::KeysTextNeeded() const {
+  const PianoStatus status = Status ? Status() : PianoStatus{};
+  // Nothing else answers without a MIDI input, unless the mouse can play the piano below.
+  const bool pianoClickable = RowsShown > KeyboardRows && MouseReaches;
+  return status.KeyboardPianoOn || (!status.InputConnected && !pianoClickable);
+}
+
+std::string Piano::KeysText() const {
+  const PianoStatus status = Status ? Status() : PianoStatus{};
+  if (status.KeyboardPianoOn) {
+    const auto name = [](int note) { return "C" + std::to_string(note / 12 - 1); };
+    return "keyboard piano " + name(status.KeyboardPianoC) + "-" + name(status.KeyboardPianoC + 12) +
+           ", F12: PC keys";
+  }
+  return KeysTextNeeded() ? "F12: play notes on the keyboard" : "F12: keyboard piano";
+}
+
+void Piano::Place(int rows, bool mouseReports) {
+  if (rows != RowsShown || mouseReports != MouseReaches) Dirty = true;
+  RowsShown = rows;
+  MouseReaches = mouseReports;
+}
+
 int Piano::SwitchWidth() const {
   const PianoStatus status = Status ? Status() : PianoStatus{};
   return static_cast<int>(SwitchText(status).size());
 }
 
-bool Piano::Changed() const { return Dirty || StatusLine() != DrawnStatus; }
+bool Piano::Changed() const { return Dirty || StatusLine() + '\n' + KeysText() != DrawnStatus; }
 
 void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
   LastWidth = width;
@@ -102,14 +125,23 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
     if (column >= 0 && column < width) cells[row][column] = {glyph, attribute};
   };
 
-  DrawnStatus = StatusLine();
-  const std::u32string status = Widen(DrawnStatus);
+  const std::string left = StatusLine();
+  std::string right = KeysText();
+  DrawnStatus = left + '\n' + right;
+  if (left.size() + 1 + right.size() > static_cast<size_t>(std::max(0, width)) && !KeysTextNeeded()) right.clear();
+  const std::u32string status = Widen(left);
+  const std::u32string keys = Widen(right);
   const int switchWidth = SwitchWidth();
+  // The keys text at the right end, a blank or two after the wiring, which is cut short before it.
+  const int keysWidth = !keys.empty() && static_cast<int>(keys.size()) + 1 <= width ? static_cast<int>(keys.size()) : 0;
+  const int room = width - (keysWidth > 0 ? keysWidth + 1 : 0);
   for (int column = 0; column < width; ++column) {
-    const char32_t glyph = column < static_cast<int>(status.size()) ? status[column] : U' ';
+    char32_t glyph = U' ';
+    if (column < room && column < static_cast<int>(status.size())) glyph = status[column];
+    if (column >= width - keysWidth) glyph = keys[column - (width - keysWidth)];
     put(0, column, glyph, column < switchWidth ? SwitchColours : StatusColours);
   }
-  if (static_cast<int>(status.size()) > width && width > 0) put(0, width - 1, U'>', StatusColours);
+  if (static_cast<int>(status.size()) > room && room > 0) put(0, room - 1, U'>', StatusColours);
 
   const Geometry g = Measure(width);
   const int keyboardWidth = KeyPitch * g.whiteKeys - 1;

@@ -4,7 +4,9 @@
 // card's MIDI IN as a keyboard on the desk would: note-on on channel 1 with velocity 80, and
 // note-off (0x80) on release. It shows only what the user holds down, never what the program plays.
 // Above it a status line says where MIDI IN and OUT are wired and whether audio is on, and holds the
-// built-in synthesizer's switch.
+// built-in synthesizer's switch; at its right end it says what the computer keyboard does (F12
+// switches it between the PC and the keyboard piano), with a hint while nothing else can answer.
+// With one row to spare the terminal shows the status line alone.
 //
 // Layout: white keys are 3 columns wide with one separator column between them; a black key is 3
 // columns over the separator of its two white neighbours, in the upper two of the keyboard's rows.
@@ -22,6 +24,9 @@ struct PianoStatus {
   std::string MidiOut;  // the output port; "" when none
   std::string Audio;    // the audio output playing, "loading" or "silent"
   bool SynthOn = true;
+  bool InputConnected = false;  // a hardware MIDI input is connected
+  bool KeyboardPianoOn = false;
+  int KeyboardPianoC = 60;  // the lowest note of the keyboard piano
 };
 
 class Piano : public Panel {
@@ -35,6 +40,8 @@ class Piano : public Panel {
   Piano(MidiSink toCard, std::function<PianoStatus()> status, std::function<void()> toggleSynth);
 
   int Rows() const override { return 1 + KeyboardRows; }
+  int MinimumRows() const override { return 1; }
+  void Place(int rows, bool mouseReports) override;
   void Draw(std::vector<std::vector<PanelCell>>& cells, int width) override;
   bool Changed() const override;
   void Mouse(PanelMouse event, int column, int row) override;
@@ -47,6 +54,11 @@ class Piano : public Panel {
   // -1 or +1 when the cell is the left or right octave arrow, else 0.
   int ArrowAt(int column, int row, int width) const;
   std::string StatusLine() const;
+  // What the computer keyboard does, for the status line's right end. It gives way to the wiring
+  // when both do not fit, unless it says that the keyboard piano is on or how to answer when
+  // nothing else can.
+  std::string KeysText() const;
+  bool KeysTextNeeded() const;
   int SwitchWidth() const;  // the switch is the status line's first columns
   std::optional<int> Held() const { return HeldNote; }
 
@@ -68,6 +80,8 @@ class Piano : public Panel {
   std::optional<int> HeldNote;
   int OctaveShift = 0;  // octaves up from the home position (middle C in the middle)
   int LastWidth = 80;
+  int RowsShown = 1 + KeyboardRows;
+  bool MouseReaches = true;
   bool Dirty = true;
   mutable std::string DrawnStatus;
 };

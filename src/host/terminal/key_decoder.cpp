@@ -1,7 +1,10 @@
 #include "host/terminal/key_decoder.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 
 #include "host/terminal/cp437.h"
 #include "host/terminal/us_keyboard.h"
@@ -18,15 +21,25 @@ bool IsIntermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 void PushKey(std::vector<TerminalEvent>& events, pc::KeyPair key) {
+  if (key == KeyF12Pair) {
+    events.push_back({TerminalEvent::Kind::F12, {}, {}});
+    return;
+  }
   events.push_back({TerminalEvent::Kind::Key, key, {}});
 }
 
-// A mouse report from its button code and 1-based cell. Wheel and extra buttons give none.
+// A mouse report from its button code and 1-based cell. The vertical wheel gives one notch a report
+// (never a release); the horizontal wheel and extra buttons give none.
 std::optional<MouseReport> MouseOf(int code, int column1, int row1, bool sgrRelease) {
-  if (code < 0 || (code & (64 | 128)) || column1 < 1 || row1 < 1) return std::nullopt;
+  if (code < 0 || (code & 128) || column1 < 1 || row1 < 1) return std::nullopt;
   MouseReport report;
   report.column = column1 - 1;
   report.row = row1 - 1;
+  if (code & 64) {
+    if ((code & 32) || (code & 3) > 1 || sgrRelease) return std::nullopt;
+    report.action = (code & 1) ? MouseReport::Action::WheelDown : MouseReport::Action::WheelUp;
+    return report;
+  }
   report.button = static_cast<uint8_t>(code & 3);
   if (code & 32) {
     report.action = MouseReport::Action::Motion;
@@ -57,7 +70,19 @@ bool ParseSgr(std::string_view text, int (&numbers)[3]) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(KeySequences sequences) : Sequences(std::move(sequences)) {}
+std::optional<uint64_t> EscDelayMicros(const char* value) {
+  if (!value || !*value) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long milliseconds = std::strtol(value, &end, 0);
+  if (errno != 0 || end == value || *end != '\0' || milliseconds < 0 || milliseconds > INT_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(milliseconds) * 1000;
+}
+
+KeyDecoder::KeyDecoder(KeySequences sequences, uint64_t escTimeoutMicros)
+    : Sequences(std::move(sequences)), EscTimeoutMicros(escTimeoutMicros) {}
 
 void KeyDecoder::Feed(std::string_view bytes, uint64_t nowMicros, std::vector<TerminalEvent>& events) {
   Expire(nowMicros, events);
@@ -127,8 +152,19 @@ size_t KeyDecoder::DecodeEscape(std::string_view bytes, bool final, std::vector<
     }
     return i;
   }
-  if (second < 0x20 || second >= 0x7F) {
-    // Esc, then a key of its own (another Esc, Enter, a non-ASCII character ...).
+  if (second < 0x20 || second == 0x7F) {
+    if (const auto* known = Sequences.Find(bytes.substr(0, 2))) {
+      if (*known) PushKey(events, **known);
+      return 2;
+    }
+    if (second == Esc || second == CtrlC) {
+      PushKey(events, KeyEscPair);  // Esc, then a key of its own
+      return 1;
+    }
+    return 2;  // Alt-Enter, Alt-Tab, Alt-Backspace, Ctrl-Alt with a letter: none on the PC
+  }
+  if (second >= 0x80) {
+    // Esc, then a non-ASCII character of its own.
     PushKey(events, KeyEscPair);
     return 1;
   }

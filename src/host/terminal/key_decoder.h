@@ -1,10 +1,15 @@
 #pragma once
 // Bytes from the terminal into what the PC's keyboard and mouse see: (character, scan code) pairs of
-// a US PC keyboard, Ctrl-C as Ctrl-Break, and mouse reports (SGR and X10/normal encodings).
+// a US PC keyboard, Ctrl-C as Ctrl-Break, mouse reports (SGR and X10/normal encodings, the wheel
+// included), and F12, which the host keeps for itself.
 //
 // The decoder is a pure function of the bytes and their arrival times. A lone Esc and the start of
 // an escape sequence (or an Alt key, sent as Esc and the key) look alike until more bytes come: an
-// Esc, or an unfinished sequence, that nothing follows for EscTimeoutMicros is taken as it stands.
+// Esc, or an unfinished sequence, that nothing follows for the Esc time-out is taken as it stands.
+// The time-out is long enough by default for a sequence that a slow link (ssh) splits. Esc and a
+// control byte is looked up as a sequence first (the Linux console's Shift-Tab is Esc Tab); else it
+// is Alt with Enter, Tab, Backspace or a Ctrl key, which the PC's read-key service does not deliver,
+// and is dropped (Esc Esc and Esc Ctrl-C are Esc and then the second key).
 // Anything the table does not know, and any malformed sequence, is dropped whole; decoding goes on
 // with the next byte that cannot belong to it.
 #include <cstdint>
@@ -19,7 +24,7 @@
 namespace host {
 
 struct MouseReport {
-  enum class Action : uint8_t { Press, Release, Motion };
+  enum class Action : uint8_t { Press, Release, Motion, WheelUp, WheelDown };  // one notch a report
   static constexpr uint8_t NoButton = 3;  // Motion with no button held; Release of all (X10)
 
   Action action = Action::Motion;
@@ -30,7 +35,7 @@ struct MouseReport {
 };
 
 struct TerminalEvent {
-  enum class Kind : uint8_t { Key, Break, Mouse };
+  enum class Kind : uint8_t { Key, Break, Mouse, F12 };
 
   Kind kind = Kind::Key;
   pc::KeyPair key{};
@@ -38,12 +43,18 @@ struct TerminalEvent {
   bool operator==(const TerminalEvent&) const = default;
 };
 
+// The Esc time-out from the value of ESCDELAY (milliseconds), read as ncurses reads it: a whole
+// non-negative number that fits an int, in decimal, octal (leading 0) or hexadecimal (0x). None when
+// it is unset or not such a number.
+std::optional<uint64_t> EscDelayMicros(const char* value);
+
 class KeyDecoder {
  public:
-  static constexpr uint64_t EscTimeoutMicros = 40'000;
+  static constexpr uint64_t DefaultEscTimeoutMicros = 150'000;
   static constexpr size_t LongestSequence = 32;  // an unfinished sequence longer than this is garbage
 
-  explicit KeyDecoder(KeySequences sequences);
+  explicit KeyDecoder(KeySequences sequences, uint64_t escTimeoutMicros = DefaultEscTimeoutMicros);
+  uint64_t EscTimeout() const { return EscTimeoutMicros; }
 
   // Decodes bytes that arrived at nowMicros, appending what they complete.
   void Feed(std::string_view bytes, uint64_t nowMicros, std::vector<TerminalEvent>& events);
@@ -63,6 +74,7 @@ class KeyDecoder {
   void Lookup(std::string_view sequence, std::vector<TerminalEvent>& events) const;
 
   KeySequences Sequences;
+  uint64_t EscTimeoutMicros;
   std::string Pending;
   uint64_t PendingSince = 0;
 };

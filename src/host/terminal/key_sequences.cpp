@@ -10,9 +10,10 @@ namespace {
 constexpr std::string_view Csi = "\x1b[";
 constexpr std::string_view Ss3 = "\x1bO";
 
-// A key as the terminal numbers it: an extended key, a function key, or one the PC does not have.
+// A key as the terminal numbers it: an extended key, a function key, F12 (the host's own), or one the
+// PC does not have.
 struct TerminalKey {
-  enum class Kind : uint8_t { Extended, Function, Absent } kind;
+  enum class Kind : uint8_t { Extended, Function, F12, Absent } kind;
   PcKey extended = PcKey::Home;
   int function = 0;
 };
@@ -21,6 +22,9 @@ std::optional<pc::KeyPair> KeyOf(const TerminalKey& key, unsigned modifiers) {
   switch (key.kind) {
     case TerminalKey::Kind::Extended: return ExtendedKey(key.extended, modifiers);
     case TerminalKey::Kind::Function: return FunctionKey(key.function, modifiers);
+    case TerminalKey::Kind::F12:
+      if (modifiers == 0) return KeyF12Pair;
+      break;
     case TerminalKey::Kind::Absent: break;
   }
   return std::nullopt;
@@ -28,6 +32,7 @@ std::optional<pc::KeyPair> KeyOf(const TerminalKey& key, unsigned modifiers) {
 
 constexpr TerminalKey Ext(PcKey key) { return {TerminalKey::Kind::Extended, key, 0}; }
 constexpr TerminalKey Fn(int n) { return {TerminalKey::Kind::Function, PcKey::Home, n}; }
+constexpr TerminalKey F12{TerminalKey::Kind::F12};
 constexpr TerminalKey Absent{TerminalKey::Kind::Absent};
 
 // Keys that end in a letter: CSI A, SS3 A, CSI 1;5A ...
@@ -53,7 +58,7 @@ constexpr NumberedKey NumberedKeys[] = {
     {5, Ext(PcKey::PgUp)}, {6, Ext(PcKey::PgDn)}, {7, Ext(PcKey::Home)}, {8, Ext(PcKey::End)},
     {11, Fn(1)},           {12, Fn(2)},           {13, Fn(3)},           {14, Fn(4)},
     {15, Fn(5)},           {17, Fn(6)},           {18, Fn(7)},           {19, Fn(8)},
-    {20, Fn(9)},           {21, Fn(10)},          {23, Absent},          {24, Absent},  // F11, F12
+    {20, Fn(9)},           {21, Fn(10)},          {23, Absent},          {24, F12},  // F11, F12
 };
 
 // rxvt sends Shift-F3 .. Shift-F10 as the numbers of F13 .. F20, Ctrl-Shift-F1 .. F10 likewise
@@ -95,7 +100,7 @@ KeySequences KeySequences::Common() {
     for (unsigned m = 2; m <= 16; ++m) {
       s.Add(Sequence(Csi, n + ";" + std::to_string(m), '~'), KeyOf(k.key, m - 1));
     }
-    if (k.key.kind == TerminalKey::Kind::Absent) continue;
+    if (k.key.kind == TerminalKey::Kind::Absent || k.key.kind == TerminalKey::Kind::F12) continue;
     s.Add(Sequence(Csi, n, '$'), KeyOf(k.key, ModShift));
     s.Add(Sequence(Csi, n, '^'), KeyOf(k.key, ModCtrl));
     s.Add(Sequence(Csi, n, '@'), KeyOf(k.key, ModCtrl | ModShift));
@@ -171,6 +176,9 @@ void KeySequences::AddTerminfo(const std::function<const char*(const char*)>& lo
   const std::string_view thirteenth = kf13 ? kf13 : "";
   if (thirteenth == "\x1b[25~") {
     for (int n = 1; n <= 10; ++n) add("kf" + std::to_string(10 + n), FunctionKey(n, ModShift));
+    // F12 sends what these terminals send for Shift-F2 too; the keyboard piano's switch wins, as
+    // the program has no use for Shift-F2.
+    add("kf12", KeyF12Pair);
   } else {
     constexpr unsigned blocks[] = {0, ModShift, ModCtrl, ModCtrl | ModShift, ModAlt, ModAlt | ModShift};
     const int blockCount = thirteenth.find(';') != std::string_view::npos ? 6 : 1;
@@ -178,7 +186,10 @@ void KeySequences::AddTerminfo(const std::function<const char*(const char*)>& lo
       for (int n = 1; n <= 12; ++n) {
         const int number = 12 * b + n;
         if (b == 0 && n <= 10) continue;  // added above
-        add("kf" + std::to_string(number), n <= 10 ? FunctionKey(n, blocks[b]) : std::nullopt);
+        std::optional<pc::KeyPair> key;
+        if (n <= 10) key = FunctionKey(n, blocks[b]);
+        if (n == 12 && b == 0) key = KeyF12Pair;
+        add("kf" + std::to_string(number), key);
       }
     }
   }

@@ -27,25 +27,49 @@ bool MouseRouter::OnPanel(int row) const {
 }
 
 void MouseRouter::Report(const MouseReport& report, uint64_t nowMicros) {
-  Expire(nowMicros);
+  ExpireHeld(nowMicros);
   if (!Held.empty() || !Route(report, nowMicros)) Held.push_back(report);
 }
 
 void MouseRouter::Expire(uint64_t nowMicros) {
+  ExpireHeld(nowMicros);
+  if (WheelMotion != 0) {
+    const int step = WheelMotion > 0 ? 1 : -1;
+    Driver.AddMotion(step);
+    WheelMotion -= step;
+  }
+}
+
+void MouseRouter::ExpireHeld(uint64_t nowMicros) {
   while (!Held.empty() && Route(Held.front(), nowMicros)) Held.pop_front();
 }
 
 std::optional<uint64_t> MouseRouter::Deadline() const {
+  if (WheelMotion != 0) return 0;  // the next wait hands on the next row
   if (Held.empty()) return std::nullopt;
   return PcPressedAt + ShortestPressMicros;
 }
 
+int MouseRouter::PcRowOf(int terminalRow) const {
+  return DroppedRow && terminalRow >= *DroppedRow ? terminalRow + 1 : terminalRow;
+}
+
 bool MouseRouter::Route(const MouseReport& report, uint64_t nowMicros) {
+  const bool wheel = report.action == MouseReport::Action::WheelUp || report.action == MouseReport::Action::WheelDown;
   if (PanelButtons != 0 || (PcButtons == 0 && OnPanel(report.row))) {
-    ToPanel(report);
+    if (!wheel) ToPanel(report);
     return true;
   }
-  return ToPc(report, nowMicros);
+  if (wheel) {
+    // A notch the other way first undoes what is left of the one before.
+    const int direction = report.action == MouseReport::Action::WheelDown ? 1 : -1;
+    if (WheelMotion * direction < 0) WheelMotion = 0;
+    WheelMotion += direction * WheelReadings;
+    return true;
+  }
+  MouseReport onPc = report;
+  onPc.row = PcRowOf(report.row);
+  return ToPc(onPc, nowMicros);
 }
 
 void MouseRouter::ToPanel(const MouseReport& report) {
@@ -65,6 +89,8 @@ void MouseRouter::ToPanel(const MouseReport& report) {
     case MouseReport::Action::Motion:
       if (PanelButtons != 0) HostPanel->Mouse(PanelMouse::Drag, column, row);
       break;
+    case MouseReport::Action::WheelUp:
+    case MouseReport::Action::WheelDown: break;
   }
 }
 
@@ -83,7 +109,9 @@ bool MouseRouter::ToPc(const MouseReport& report, uint64_t nowMicros) {
     case MouseReport::Action::Release:
       PcButtons = report.button == MouseReport::NoButton ? 0 : PcButtons & ~BitOf(report.button);
       break;
-    case MouseReport::Action::Motion: return true;
+    case MouseReport::Action::Motion:
+    case MouseReport::Action::WheelUp:
+    case MouseReport::Action::WheelDown: return true;
   }
   Driver.SetButtons(PcButtons);
   return true;
@@ -95,6 +123,7 @@ void MouseRouter::Release() {
   if (PcButtons != 0) Driver.SetButtons(0);
   PcButtons = 0;
   LastPcRow.reset();
+  WheelMotion = 0;
   Held.clear();
 }
 

@@ -11,6 +11,12 @@
 // release come in one read (a slow link, a pasted report) would come and go unseen. So a release
 // on the PC screen takes effect no sooner than ShortestPressMicros after its press, and the reports
 // behind it wait their turn.
+//
+// A terminal one row short shows the PC screen without one row: terminal rows from there on are the
+// PC rows below it. A notch of the wheel on the PC screen is the motion that moves a menu's highlight
+// by one item: the program counts readings of the motion counter that found motion, so the notch
+// becomes WheelReadings rows of motion, one at a time, one each Expire (the host calls it once per
+// wait, and the program reads the counter once between its waits).
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -24,15 +30,18 @@ namespace host {
 class MouseRouter {
  public:
   static constexpr uint64_t ShortestPressMicros = 50'000;
+  static constexpr int WheelReadings = 4;
 
   explicit MouseRouter(pc::MouseDriver& driver) : Driver(driver) {}
 
   // Where the panel is shown: its first terminal row and its row count (0: not shown).
   void SetPanel(Panel* panel, int topRow, int rows);
+  // The PC row the terminal leaves out (none: every row is shown).
+  void SetDroppedRow(std::optional<int> pcRow) { DroppedRow = pcRow; }
   void Report(const MouseReport& report, uint64_t nowMicros);
-  // Hands on the reports held back whose time has come.
+  // Hands on the reports held back whose time has come, and one row of a wheel notch's motion.
   void Expire(uint64_t nowMicros);
-  // When the next held report is due (none when nothing is held).
+  // When the next held report or wheel motion is due (none when nothing is held).
   std::optional<uint64_t> Deadline() const;
   // Forgets the pointer and what is held, and lets go of every button (the terminal lost track of
   // the mouse).
@@ -41,6 +50,8 @@ class MouseRouter {
  private:
   // False when the report must wait (a release too soon after its press).
   bool Route(const MouseReport& report, uint64_t nowMicros);
+  void ExpireHeld(uint64_t nowMicros);
+  int PcRowOf(int terminalRow) const;
   bool OnPanel(int row) const;
   void ToPanel(const MouseReport& report);
   bool ToPc(const MouseReport& report, uint64_t nowMicros);
@@ -52,6 +63,8 @@ class MouseRouter {
   uint16_t PcButtons = 0;
   uint16_t PanelButtons = 0;
   std::optional<int> LastPcRow;
+  std::optional<int> DroppedRow;
+  int WheelMotion = 0;  // rows still to hand on, positive downwards
   uint64_t PcPressedAt = 0;
   std::deque<MouseReport> Held;
 };

@@ -1,6 +1,7 @@
 #include "host/terminal/terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -64,6 +66,30 @@ void InitColourPairs(ColourDepth depth) {
 
 bool SameCell(const PanelCell& a, const PanelCell& b) { return a.Glyph == b.Glyph && a.Attribute == b.Attribute; }
 
+// Whether the terminal type given by TERM can place the cursor at a given cell, read from its entry
+// before anything is sent to the terminal. False, with the reason, when it cannot.
+bool CanAddressCursor(std::string& error) {
+  const char* term = std::getenv("TERM");
+  const std::string name = term ? term : "";
+  const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int status = 0;
+  const bool known = setupterm(nullptr, sink, &status) == OK;
+  if (sink >= 0) close(sink);
+  if (!known) {
+    error = name.empty() ? "TERM is not set: the terminal type is not known"
+                         : "cannot drive the terminal type \"" + name + "\"";
+    return false;
+  }
+  const char* cup = tigetstr("cup");
+  const bool addressable = cup && cup != reinterpret_cast<const char*>(-1) && *cup && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  if (!addressable) {
+    error = "the terminal type \"" + name +
+            "\" cannot move the cursor; Tonaril needs a terminal that can (xterm, tmux, the Linux console ...)";
+  }
+  return addressable;
+}
+
 }  // namespace
 
 Terminal::~Terminal() { Close(); }
@@ -73,6 +99,7 @@ bool Terminal::Open(std::string& error) {
     error = "needs a terminal to run in";
     return false;
   }
+  if (!CanAddressCursor(error)) return false;
   UseUtf8Locale();
   termios modes{};
   tcgetattr(STDIN_FILENO, &modes);
@@ -91,8 +118,10 @@ bool Terminal::Open(std::string& error) {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   typeahead(-1);  // the host reads the input; ncurses must not stop drawing when some waits
-  Colours = DepthOfTerminal();
+  const char* noColour = std::getenv("NO_COLOR");
+  Colours = noColour && *noColour ? ColourDepth::None : DepthOfTerminal();
   if (Colours != ColourDepth::None) InitColourPairs(Colours);
+  MouseReports = !Capability("kmous").empty();
   ShapeCapability = Capability("Ss");
   ShapeReset = Capability("Se");
   if (ShapeReset.empty() && !ShapeCapability.empty()) ShapeReset = tiparm(ShapeCapability.c_str(), 0);
@@ -135,8 +164,10 @@ bool Terminal::Fits() const { return Screen && LINES >= pc::TextRows && COLS >= 
 
 int Terminal::PanelRowsShown(const Panel* panel) const {
   if (!panel || !Fits()) return 0;
-  const int rows = panel->Rows();
-  return rows > 0 && LINES >= pc::TextRows + rows ? rows : 0;
+  for (const int rows : {panel->Rows(), panel->MinimumRows()}) {
+    if (rows > 0 && LINES >= pc::TextRows + rows) return rows;
+  }
+  return 0;
 }
 
 void Terminal::Resize() {
@@ -150,32 +181,47 @@ void Terminal::Resize() {
   Diff.Invalidate();
   DrawnCursor.reset();
   RequestShown = false;
+  PcShown = false;
   PanelStale = true;
 }
 
 bool Terminal::NeedsDrawing(const uint8_t* frame, const pc::CursorState& cursor, const Panel* panel) const {
   if (!Screen) return false;
-  if (!Fits()) return !RequestShown;
-  if (RequestShown || Diff.Differs(frame) || DrawnCursor != CursorLookOf(cursor)) return true;
+  const ScreenFit fit = FitOf(frame, COLS, LINES, Colours);
+  if (!fit.Shown) return !RequestShown;
+  if (RequestShown || !PcShown || fit.DroppedRow != Dropped || Diff.Differs(frame) ||
+      DrawnCursor != CursorLookOf(cursor, fit.DroppedRow)) {
+    return true;
+  }
   return PanelRowsShown(panel) > 0 && (PanelStale || panel->Changed());
 }
 
 void Terminal::Draw(const uint8_t* frame, const pc::CursorState& cursor, Panel* panel) {
   if (!Screen) return;
-  if (!Fits()) {
+  const ScreenFit fit = FitOf(frame, COLS, LINES, Colours);
+  if (!fit.Shown) {
     if (!RequestShown) DrawRequest();
     return;
   }
-  if (RequestShown) {
+  if (RequestShown || fit.DroppedRow != Dropped) {
+    // The rows move: everything is drawn again where it now goes.
     erase();
     Diff.Invalidate();
     DrawnCursor.reset();
     PanelStale = true;
     RequestShown = false;
   }
-  for (const CellDraw& draw : Diff.Changes(frame, Colours)) Put(draw.row, draw.column, draw.look);
+  Dropped = fit.DroppedRow;
+  for (const CellDraw& draw : Diff.Changes(frame, Colours)) {
+    if (!Dropped) {
+      Put(draw.row, draw.column, draw.look);
+    } else if (draw.row != *Dropped) {
+      Put(draw.row > *Dropped ? draw.row - 1 : draw.row, draw.column, draw.look);
+    }
+  }
   if (const int rows = PanelRowsShown(panel); rows > 0 && (PanelStale || panel->Changed())) DrawPanel(*panel, rows);
-  PlaceCursor(CursorLookOf(cursor));
+  PlaceCursor(CursorLookOf(cursor, Dropped));
+  PcShown = true;
 }
 
 void Terminal::DrawRequest() {
@@ -205,6 +251,8 @@ void Terminal::DrawRequest() {
   wnoutrefresh(stdscr);
   doupdate();
   RequestShown = true;
+  PcShown = false;
+  Dropped.reset();
   DrawnCursor.reset();
 }
 

@@ -36,7 +36,7 @@ uint8_t LetterScanCode(int index) { return ScanCodeOf(static_cast<char>('a' + in
 
 std::optional<pc::KeyPair> KeyOfByte(uint8_t byte) {
   switch (byte) {
-    case 0: return pc::KeyPair{0, 3};  // Ctrl-2
+    case 0: return KeySpacePair;  // Ctrl-Space
     case 8:
     case 127: return pc::KeyPair{8, 0x0E};
     case 9: return pc::KeyPair{9, 0x0F};

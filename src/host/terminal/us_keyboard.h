@@ -30,7 +30,8 @@ constexpr unsigned ModMeta = 8;  // taken as Alt
 
 // A byte typed on the terminal: printable ASCII with its scan code, the control codes as their
 // Ctrl-letter (or Enter, Tab, Backspace, Esc), DEL as Backspace. None for bytes of 128 and above.
-// Byte 3 is Ctrl-C, which the terminal host takes as Ctrl-Break before asking here.
+// Byte 0 is what terminals send for Ctrl-Space (and Ctrl-2, Ctrl-@): a space, as a PC types for
+// Ctrl-Space. Byte 3 is Ctrl-C, which the terminal host takes as Ctrl-Break before asking here.
 std::optional<pc::KeyPair> KeyOfByte(uint8_t byte);
 
 // Alt held with a printable ASCII key: letters, digits, minus and equals; none for the rest, which
@@ -45,5 +46,9 @@ std::optional<pc::KeyPair> FunctionKey(int n, unsigned modifiers = 0);
 constexpr pc::KeyPair KeyEnterPair{13, 0x1C};
 constexpr pc::KeyPair KeyEscPair{27, 0x01};
 constexpr pc::KeyPair KeyShiftTabPair{0, 15};
+constexpr pc::KeyPair KeySpacePair{' ', 0x39};
+// F12 as an enhanced keyboard reports it. The PC's read-key service never delivers it, so the terminal
+// host keeps it for itself (the keyboard piano's switch).
+constexpr pc::KeyPair KeyF12Pair{0, 0x86};
 
 }  // namespace host

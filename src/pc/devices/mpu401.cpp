@@ -39,8 +39,9 @@ void Mpu401::WriteData(uint8_t value) {
 }
 
 bool Mpu401::ReceiveMidiIn(uint8_t value) {
+  if (Uart && !HasRoom()) return false;
+  if (OnMidiIn) OnMidiIn(value);
   if (!Uart) return true;  // intelligent mode drops MIDI IN without a sequencer to take it
-  if (!HasRoom()) return false;
   Push(value);
   return true;
 }

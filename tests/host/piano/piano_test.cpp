@@ -210,6 +210,46 @@ TEST_F(PianoTest, StatusChangeFromOutsideCallsForRedrawAndLongLinesAreCut) {
   EXPECT_EQ(row.back(), U'>');
 }
 
+TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingElseCan) {
+  EXPECT_EQ(Keys.MinimumRows(), 1);
+  struct Case {
+    bool inputConnected, pianoOn;
+    int lowestC, rows;
+    bool mouse;
+    std::string text;
+  };
+  const Case cases[] = {
+      {false, false, 60, 1, true, "F12: play notes on the keyboard"},  // status line alone
+      {false, false, 60, 4, false, "F12: play notes on the keyboard"}, // no mouse reports
+      {false, false, 60, 4, true, "F12: keyboard piano"},              // the piano can be clicked
+      {true, false, 60, 1, false, "F12: keyboard piano"},              // a MIDI keyboard answers
+      {false, true, 60, 1, false, "keyboard piano C4-C5, F12: PC keys"},
+      {true, true, 36, 4, true, "keyboard piano C2-C3, F12: PC keys"},
+  };
+  for (const auto& c : cases) {
+    Status = {"ALSA 128:0", "129:0", "pulseaudio", true, c.inputConnected, c.pianoOn, c.lowestC};
+    Keys.Place(c.rows, c.mouse);
+    EXPECT_EQ(Keys.KeysText(), c.text) << c.rows << " rows, mouse " << c.mouse;
+    EXPECT_TRUE(Keys.Changed());
+    const std::u32string row = RowText(0);
+    const std::u32string end(c.text.begin(), c.text.end());
+    EXPECT_EQ(row.substr(row.size() - end.size()), end) << "at the right end";
+    EXPECT_EQ(row.substr(0, 21), U"[x] synth: pulseaudio");
+  }
+}
+
+TEST_F(PianoTest, WhenTheLineIsTooLongTheKeysTextGivesWayUnlessItIsNeeded) {
+  Status = {"JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "jack", true, true, false, 60};
+  const std::u32string wiring = RowText(0);
+  EXPECT_NE(wiring.find(U"out Tonaril:midi_out"), std::u32string::npos) << "the wiring whole";
+  EXPECT_EQ(wiring.find(U"F12"), std::u32string::npos);
+  Status.KeyboardPianoOn = true;
+  const std::u32string on = RowText(0);
+  const std::u32string keys = U"keyboard piano C4-C5, F12: PC keys";
+  EXPECT_EQ(on.substr(on.size() - keys.size()), keys);
+  EXPECT_EQ(on[on.size() - keys.size() - 2], U'>') << "the wiring cut short before it";
+}
+
 TEST(PianoIntoCard, ClickAndReleaseArriveAtTheCardsMidiIn) {
   tonaril::test::ScriptedPc pc;
   host::MidiHost midi(pc.Machine(), std::make_unique<host::LoopbackMidi>(), nullptr);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@ void PrintTo(const TerminalEvent& event, std::ostream* os) {
       *os << "key " << int{event.key.character} << "/" << int{event.key.scanCode};
       break;
     case TerminalEvent::Kind::Break: *os << "break"; break;
+    case TerminalEvent::Kind::F12: *os << "F12"; break;
     case TerminalEvent::Kind::Mouse:
       *os << "mouse action " << int(event.mouse.action) << " button " << int{event.mouse.button} << " at "
           << event.mouse.column << "," << event.mouse.row;
@@ -41,12 +43,17 @@ TerminalEvent Key(uint8_t character, uint8_t scanCode) {
 }
 TerminalEvent Ext(uint8_t scanCode) { return Key(0, scanCode); }
 TerminalEvent Break() { return {TerminalEvent::Kind::Break, {}, {}}; }
+TerminalEvent F12() { return {TerminalEvent::Kind::F12, {}, {}}; }
 TerminalEvent Mouse(MouseReport::Action action, uint8_t button, int column, int row) {
   return {TerminalEvent::Kind::Mouse, {}, {action, button, column, row}};
 }
 constexpr auto Press = MouseReport::Action::Press;
 constexpr auto Release = MouseReport::Action::Release;
 constexpr auto Motion = MouseReport::Action::Motion;
+constexpr auto WheelUp = MouseReport::Action::WheelUp;
+constexpr uint8_t None = MouseReport::NoButton;
+constexpr auto WheelDown = MouseReport::Action::WheelDown;
+constexpr uint64_t EscTimeout = KeyDecoder::DefaultEscTimeoutMicros;
 
 std::string Printable(const std::string& bytes) {
   std::string out;
@@ -108,7 +115,7 @@ const std::vector<KeyCase> KeyCases = {
     {"Ctrl-Q", "\x11", "\x11", {Key(17, 0x10)}},
     {"Ctrl-Z", "\x1a", "\x1a", {Key(26, 0x2C)}},
     {"Ctrl-J", "\n", "\n", {Key(10, 0x24)}},
-    {"Ctrl-2", std::string(1, '\0'), std::string(1, '\0'), {Key(0, 3)}},
+    {"Ctrl-Space (byte 0) types a space", std::string(1, '\0'), std::string(1, '\0'), {Key(' ', 0x39)}},
     {"Ctrl-C is Ctrl-Break", "\x03", "\x03", {Break()}},
     {"Up", "\x1b[A", "\x1b[A", {Ext(72)}},
     {"Down", "\x1b[B", "\x1b[B", {Ext(80)}},
@@ -159,7 +166,8 @@ const std::vector<KeyCase> KeyCases = {
     {"keys between sequences", "x\x1b[Ay", "x\x1b[Ay", {Key('x', 0x2D), Ext(72), Key('y', 0x15)}},
     // Keys the read-key service does not deliver.
     {"F11", "\x1b[23~", "\x1b[23~", {}},
-    {"F12", "\x1b[24~", "\x1b[24~", {}},
+    {"F12 is the host's", "\x1b[24~", "\x1b[24~", {F12()}},
+    {"Shift-F12", "\x1b[24;2~", "\x1b[24;2~", {}},
     {"Ctrl-Up", "\x1b[1;5A", "\x1b[1;5A", {}},
     {"Ctrl-Del", "\x1b[3;5~", "\x1b[3;5~", {}},
     {"Alt-Home", "\x1b[1;3H", "\x1b[1;3H", {}},
@@ -259,10 +267,10 @@ TEST(EscTimeout, LoneEscIsEscOnlyOnceItsTimeIsUp) {
   decoder.Feed("\x1b", 100 * Ms, events);
   EXPECT_TRUE(events.empty());
   ASSERT_TRUE(decoder.Deadline().has_value());
-  EXPECT_EQ(*decoder.Deadline(), 100 * Ms + KeyDecoder::EscTimeoutMicros);
-  decoder.Expire(100 * Ms + KeyDecoder::EscTimeoutMicros - 1, events);
+  EXPECT_EQ(*decoder.Deadline(), 100 * Ms + EscTimeout);
+  decoder.Expire(100 * Ms + EscTimeout - 1, events);
   EXPECT_TRUE(events.empty());
-  decoder.Expire(100 * Ms + KeyDecoder::EscTimeoutMicros, events);
+  decoder.Expire(100 * Ms + EscTimeout, events);
   EXPECT_EQ(events, Events{Key(27, 0x01)});
   EXPECT_FALSE(decoder.Deadline().has_value());
 }
@@ -273,9 +281,9 @@ TEST(EscTimeout, KeyAfterTheTimeoutIsEscThenTheKey) {
     Events expected;
   } cases[] = {
       {10 * Ms, {Ext(45)}},                                      // Alt-x
-      {KeyDecoder::EscTimeoutMicros - 1, {Ext(45)}},             // still Alt-x
-      {KeyDecoder::EscTimeoutMicros, {Key(27, 1), Key('x', 0x2D)}},
-      {60 * Ms, {Key(27, 1), Key('x', 0x2D)}},
+      {EscTimeout - 1, {Ext(45)}},             // still Alt-x
+      {EscTimeout, {Key(27, 1), Key('x', 0x2D)}},
+      {EscTimeout + 60 * Ms, {Key(27, 1), Key('x', 0x2D)}},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder = DecoderFor("tmux-256color");
@@ -290,7 +298,72 @@ TEST(EscTimeout, EscapesTogetherAreSeparateEscKeys) {
   KeyDecoder decoder = DecoderFor("xterm-256color");
   EXPECT_EQ(DecodeAll(decoder, "\x1b\x1b"), (Events{Key(27, 1), Key(27, 1)}));
   EXPECT_EQ(DecodeAll(decoder, "\x1b\x1b[A"), (Events{Key(27, 1), Ext(72)}));
-  EXPECT_EQ(DecodeAll(decoder, "\x1b\r"), (Events{Key(27, 1), Key(13, 0x1C)}));
+  EXPECT_EQ(DecodeAll(decoder, "\x1b\x03"), (Events{Key(27, 1), Break()}));
+}
+
+// Esc and a control byte: a sequence of the terminal's table first, else Alt with a key the PC's
+// read-key service does not deliver, dropped whole rather than read as Esc.
+TEST(EscWithControlByte, TableFirstThenDropped) {
+  const struct {
+    const char* what;
+    const char* terminal;
+    std::string bytes;
+    Events expected;
+  } cases[] = {
+      {"Shift-Tab on the Linux console", "linux", "\x1b\t", {Ext(15)}},
+      {"Alt-Tab elsewhere", "xterm-256color", "\x1b\t", {}},
+      {"Alt-Enter", "xterm-256color", "\x1b\r", {}},
+      {"Alt-Enter on the console", "linux", "\x1b\r", {}},
+      {"Alt-Backspace as DEL", "xterm-256color", "\x1b\x7f", {}},
+      {"Alt-Backspace as BS", "tmux-256color", "\x1b\x08", {}},
+      {"Ctrl-Alt-A", "xterm-256color", "\x1b\x01", {}},
+      {"Ctrl-Alt-Space", "xterm-256color", std::string("\x1b\0", 2), {}},
+      {"the key after a dropped one", "xterm-256color", "\x1b\ra", {Key('a', 0x1E)}},
+      {"Shift-Tab, then a letter", "linux", "\x1b\tq", {Ext(15), Key('q', 0x10)}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder = DecoderFor(c.terminal);
+    EXPECT_EQ(DecodeAll(decoder, c.bytes), c.expected) << c.what << " on " << c.terminal;
+  }
+}
+
+// A sequence split by a slow link is one key as long as its pieces come within the time-out.
+TEST(EscTimeout, DefaultSurvivesASlowLink) {
+  EXPECT_GE(EscTimeout, 100 * Ms);
+  const struct {
+    uint64_t gapMicros;
+    uint64_t timeoutMicros;
+    Events expected;
+  } cases[] = {
+      {60 * Ms, EscTimeout, {Ext(80)}},                                // Down over ssh
+      {EscTimeout - 1, EscTimeout, {Ext(80)}},
+      {EscTimeout, EscTimeout, {Key(27, 1), Key('[', 0x1A), Key('B', 0x30)}},
+      {60 * Ms, 25 * Ms, {Key(27, 1), Key('[', 0x1A), Key('B', 0x30)}},  // ESCDELAY=25
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(host::KeySequences::Common(), c.timeoutMicros);
+    Events events;
+    decoder.Feed("\x1b", 0, events);
+    decoder.Expire(c.gapMicros, events);
+    decoder.Feed("[B", c.gapMicros, events);
+    decoder.Expire(c.gapMicros + 1000 * Ms, events);
+    EXPECT_EQ(events, c.expected) << "gap " << c.gapMicros << " time-out " << c.timeoutMicros;
+  }
+}
+
+TEST(EscTimeout, EscDelayReadAsNcursesReadsIt) {
+  const struct {
+    const char* value;
+    std::optional<uint64_t> micros;
+  } cases[] = {
+      {nullptr, std::nullopt}, {"", std::nullopt},        {"25", 25 * Ms},   {"0", 0},
+      {"1000", 1000 * Ms},     {"0x19", 25 * Ms},          {"031", 25 * Ms},  {"-5", std::nullopt},
+      {"25ms", std::nullopt},  {" 25", 25 * Ms},           {"25 ", std::nullopt},
+      {"abc", std::nullopt},   {"99999999999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::EscDelayMicros(c.value), c.micros) << (c.value ? c.value : "(unset)");
+  }
 }
 
 TEST(EscTimeout, AnUnfinishedSequenceIsDroppedWhenItsTimeIsUp) {
@@ -298,9 +371,9 @@ TEST(EscTimeout, AnUnfinishedSequenceIsDroppedWhenItsTimeIsUp) {
     KeyDecoder decoder = DecoderFor("xterm-256color");
     Events events;
     decoder.Feed(bytes, 0, events);
-    decoder.Expire(KeyDecoder::EscTimeoutMicros, events);
+    decoder.Expire(EscTimeout, events);
     EXPECT_EQ(events, Events{}) << Printable(bytes);
-    decoder.Feed("q", KeyDecoder::EscTimeoutMicros + 1, events);
+    decoder.Feed("q", EscTimeout + 1, events);
     EXPECT_EQ(events, Events{Key('q', 0x10)}) << "after " << Printable(bytes);
   }
 }
@@ -319,7 +392,9 @@ TEST(Mouse, ReportsInBothEncodings) {
       {"SGR drag", "\x1b[<32;12;8M", {Mouse(Motion, 0, 11, 7)}},
       {"SGR with Ctrl held", "\x1b[<16;3;4M", {Mouse(Press, 0, 2, 3)}},
       {"SGR beyond column 223", "\x1b[<0;300;2M", {Mouse(Press, 0, 299, 1)}},
-      {"SGR wheel", "\x1b[<64;3;4M\x1b[<65;3;4M", {}},
+      {"SGR wheel", "\x1b[<64;3;4M\x1b[<65;3;4M", {Mouse(WheelUp, None, 2, 3), Mouse(WheelDown, None, 2, 3)}},
+      {"SGR horizontal wheel", "\x1b[<66;3;4M\x1b[<67;3;4M", {}},
+      {"SGR wheel with Ctrl", "\x1b[<80;3;4M", {Mouse(WheelUp, None, 2, 3)}},
       {"SGR with no cell", "\x1b[<0;0;0M", {}},
       {"SGR with two numbers", "\x1b[<0;5M", {}},
       {"X10 left press", std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5), {Mouse(Press, 0, 9, 4)}},
@@ -328,7 +403,8 @@ TEST(Mouse, ReportsInBothEncodings) {
       {"X10 right press", std::string("\x1b[M") + char(32 + 2) + "!!", {Mouse(Press, 2, 0, 0)}},
       {"X10 motion", std::string("\x1b[M") + char(32 + 35) + char(32 + 1) + char(32 + 30),
        {Mouse(Motion, MouseReport::NoButton, 0, 29)}},
-      {"X10 wheel", std::string("\x1b[M") + char(32 + 64) + "!!", {}},
+      {"X10 wheel", std::string("\x1b[M") + char(32 + 64) + "!!" + "\x1b[M" + char(32 + 65) + "!!",
+       {Mouse(WheelUp, None, 0, 0), Mouse(WheelDown, None, 0, 0)}},
       {"X10 coordinate past its range", std::string("\x1b[M") + char(32) + char(0) + "!", {}},
       {"report between keys", "a\x1b[<0;2;2Mb", {Key('a', 0x1E), Mouse(Press, 0, 1, 1), Key('b', 0x30)}},
   };

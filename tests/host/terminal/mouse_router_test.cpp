@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "host/terminal/mouse_router.h"
+#include "support/scripted_pc.h"
+#include "toolkit/key_codes.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/mouse.h"
 
 namespace {
 
@@ -12,6 +16,8 @@ using host::MouseReport;
 constexpr auto Press = MouseReport::Action::Press;
 constexpr auto Release = MouseReport::Action::Release;
 constexpr auto Motion = MouseReport::Action::Motion;
+constexpr auto WheelUp = MouseReport::Action::WheelUp;
+constexpr auto WheelDown = MouseReport::Action::WheelDown;
 constexpr uint8_t Left = 0, Middle = 1, Right = 2, None = MouseReport::NoButton;
 
 class RecordingPanel : public host::Panel {
@@ -155,6 +161,69 @@ TEST_F(Router, ReleaseLetsGoOfEverything) {
   Send(Press, Left, 3, 26);
   router.Release();
   EXPECT_EQ(panel.Events, (std::vector<std::string>{"press 3,1", "release 0,0"}));
+}
+
+// A terminal one row short leaves a PC row out: the rows below it are one further down on the PC.
+TEST_F(Router, RowsBelowTheDroppedRowAreOneFurtherDown) {
+  router.SetDroppedRow(7);
+  Send(Motion, None, 10, 5);
+  Send(Motion, None, 10, 6);
+  EXPECT_EQ(driver.TakeMotion(), 1);
+  Send(Motion, None, 10, 7);  // the terminal row that shows PC row 8
+  EXPECT_EQ(driver.TakeMotion(), 2);
+  router.SetDroppedRow(std::nullopt);
+  Send(Motion, None, 10, 9);
+  EXPECT_EQ(driver.TakeMotion(), 1);
+}
+
+TEST_F(Router, AWheelNotchIsMotionOverFourReadingsOneAWait) {
+  Send(WheelDown, None, 10, 10);
+  EXPECT_EQ(router.Deadline(), 0u);  // the next wait comes at once
+  std::vector<int> readings;
+  for (int wait = 0; wait < 6; ++wait) {
+    router.Expire(now);
+    readings.push_back(driver.TakeMotion());
+  }
+  EXPECT_EQ(readings, (std::vector<int>{1, 1, 1, 1, 0, 0}));
+  EXPECT_FALSE(router.Deadline().has_value());
+  // A notch the other way drops what is left of the one before.
+  Send(WheelDown, None, 10, 10);
+  router.Expire(now);
+  EXPECT_EQ(driver.TakeMotion(), 1);
+  Send(WheelUp, None, 10, 10);
+  readings.clear();
+  for (int wait = 0; wait < 6; ++wait) {
+    router.Expire(now);
+    readings.push_back(driver.TakeMotion());
+  }
+  EXPECT_EQ(readings, (std::vector<int>{-1, -1, -1, -1, 0, 0}));
+}
+
+TEST_F(Router, TheWheelOverThePanelDoesNothing) {
+  router.SetPanel(&panel, 25, 5);
+  Send(WheelUp, None, 10, 27);
+  router.Expire(now);
+  EXPECT_EQ(driver.TakeMotion(), 0);
+  EXPECT_TRUE(panel.Events.empty());
+  EXPECT_FALSE(router.Deadline().has_value());
+}
+
+// The toolkit's read of key or mouse: one notch is one KeyDown, and no more.
+TEST(WheelInTheToolkit, OneNotchMovesTheHighlightOneItem) {
+  tonaril::test::ScriptedPc pc;
+  host::MouseRouter router(pc.Machine().Mouse);
+  uint64_t now = 0;
+  pc.Do([&](tonaril::test::ScriptedPc&) { router.Report({WheelDown, None, 30, 10}, now); }, "a wheel notch");
+  // The host's waits, one step each.
+  for (int wait = 0; wait < 8; ++wait) pc.Do([&](tonaril::test::ScriptedPc&) { router.Expire(now); }, "a wait");
+  pc.Type("x");
+  std::vector<KeyCode> read;
+  pc.Run([&] {
+    ResetMouse();
+    read.push_back(ReadKeyOrMouse());
+    read.push_back(ReadKeyOrMouse());
+  });
+  EXPECT_EQ(read, (std::vector<KeyCode>{KeyDown, 'x'}));
 }
 
 }  // namespace
