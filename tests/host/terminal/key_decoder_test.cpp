@@ -222,6 +222,10 @@ TEST(OtherTerminals, TerminfoDecidesWhatAnAmbiguousSequenceIs) {
   EXPECT_EQ(DecodeAll(xterm, "\x1b[23~"), Events{});
   EXPECT_EQ(DecodeAll(rxvt, "\x1b[23~"), Events{Ext(84)});
   EXPECT_EQ(DecodeAll(rxvt, "\x1b[34~"), Events{Ext(93)});
+  // F12 sends what rxvt and the console send for Shift-F2: the keyboard piano's switch wins.
+  KeyDecoder console = DecoderFor("linux");
+  EXPECT_EQ(DecodeAll(rxvt, "\x1b[24~"), Events{F12()});
+  EXPECT_EQ(DecodeAll(console, "\x1b[24~"), Events{F12()});
   // A terminal whose Home is a sequence of its own.
   host::KeySequences sequences = host::KeySequences::Common();
   sequences.AddTerminfo([](const char* name) -> const char* {
