@@ -1,7 +1,7 @@
 #pragma once
 // Rows the terminal has to spare below the PC's 80 x 25 screen can hold a panel of the host's own
-// (the status line, and the on-screen piano below it). The terminal draws the panel's cells there and hands it
-// the mouse events that land on it; the PC's mouse never sees them.
+// (the status line, and the on-screen piano below it). The terminal draws the panel's cells there
+// and hands it the mouse events that land on it; the PC's mouse never sees them.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +25,8 @@ class Panel {
   // Where the terminal puts the panel: the rows it shows (0 when none), and whether the terminal
   // reports the mouse, so that clicks on the panel can reach it.
   virtual void Place(int /*rows*/, bool /*mouseReports*/) {}
-  // Fills Rows() x width cells (only the rows shown are drawn). Called whenever Changed() is true or
-  // the terminal was resized.
+  // Fills Rows() x width cells (only the rows shown are drawn). Called whenever Changed() is true
+  // or the terminal was resized.
   virtual void Draw(std::vector<std::vector<PanelCell>>& cells, int width) = 0;
   virtual bool Changed() const = 0;
   // A mouse event at a cell of the panel (0-based column and row within the panel).

@@ -28,8 +28,9 @@ bool RealHost::Start() {
     std::fprintf(stderr, "tonaril: %s\n", error.c_str());
     return false;
   }
-  Decoder.emplace(SequencesOfCurrentTerminal(),
-                  EscDelayMicros(std::getenv("ESCDELAY")).value_or(KeyDecoder::DefaultEscTimeoutMicros));
+  Decoder.emplace(
+      SequencesOfCurrentTerminal(),
+      EscDelayMicros(std::getenv("ESCDELAY")).value_or(KeyDecoder::DefaultEscTimeoutMicros));
   StartTod = LocalTimeOfDay();
   Pc = std::make_unique<pc::Machine>(*this, pc::MachineConfig{.monochrome = Screen.Depth() == ColourDepth::None});
   Router.emplace(Pc->Mouse);

@@ -14,19 +14,22 @@ SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake) : Pc(
   Echo = std::make_shared<NoteEcho>([this](const pc::MidiMessage& message) {
     if (Midi->SynthOn()) BuiltIn->Play(message);
   });
-  machine.AddMidiOutListener([echo = std::weak_ptr<NoteEcho>(Echo)](const pc::MidiMessage& message) {
-    if (const auto alive = echo.lock()) alive->ProgramSent(message);
-  });
+  machine.AddMidiOutListener(
+      [echo = std::weak_ptr<NoteEcho>(Echo)](const pc::MidiMessage& message) {
+        if (const auto alive = echo.lock()) alive->ProgramSent(message);
+      });
   machine.Card.OnMidiIn = [echo = Echo.get()](uint8_t value) { echo->CardReceived(value); };
   // What the pianos play goes into the card's MIDI IN and to the synthesizer.
   const auto played = [this](const uint8_t* data, size_t count) {
     Midi->FeedIn(data, count);
     Echo->PianoPlayed(data, count);
   };
-  Keys = std::make_unique<Piano>(played, [this] { return Status(); }, [this] {
-    Midi->SetSynthOn(!Midi->SynthOn());
-    Echo->Forget();
-  });
+  Keys = std::make_unique<Piano>(
+      played, [this] { return Status(); },
+      [this] {
+        Midi->SetSynthOn(!Midi->SynthOn());
+        Echo->Forget();
+      });
   Typed = std::make_unique<KeyboardPiano>(played);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Everything musical the host adds to the emulated PC, built and wired in one place: the OS's MIDI
-// system on the card's MIDI IN and OUT, the built-in synthesizer on MIDI OUT, the on-screen piano with
-// its status line (a Panel for the terminal to show below the PC's screen) and the keyboard piano.
-// What the two pianos play goes into the card's MIDI IN and sounds on the built-in synthesizer too.
+// system on the card's MIDI IN and OUT, the built-in synthesizer on MIDI OUT, the on-screen piano
+// with its status line (a Panel for the terminal to show below the PC's screen) and the keyboard
+// piano. What the two pianos play goes into the card's MIDI IN and sounds on the built-in
+// synthesizer too.
 #include <functional>
 #include <memory>
 
@@ -34,7 +35,6 @@ class SoundWiring {
   bool EchoHardwareInput() const { return Echo->EchoAllInputs(); }
 
  private:
-
   pc::Machine& Pc;
   std::unique_ptr<Synth> BuiltIn;
   std::unique_ptr<MidiHost> Midi;

@@ -93,8 +93,11 @@ bool Highlighted(const Pane& pane, const std::string& item, const std::string& l
 void ExpectSameScreen(const Pane& full, const Pane& shorter, const std::string& text) {
   ASSERT_TRUE(full.Shows(text)) << full.Screen();
   ASSERT_TRUE(shorter.Shows(text)) << shorter.Screen();
-  EXPECT_TRUE(Until(shorter, [&](const std::string& screen) { return OneBlankRowLess(full.Screen(), screen); }))
-      << "80 x 25:\n" << full.Screen() << "80 x 24:\n" << shorter.Screen();
+  EXPECT_TRUE(Until(
+      shorter, [&](const std::string& screen) { return OneBlankRowLess(full.Screen(), screen); }))
+      << "80 x 25:\n"
+      << full.Screen() << "80 x 24:\n"
+      << shorter.Screen();
 }
 
 void Key(const Pane& a, const Pane& b, const std::string& key) {
@@ -120,7 +123,8 @@ TEST_F(NoMidi, EveryScreenOneRowShortIsTheWholeScreenWithoutABlankRow) {
     pane->Bytes(X10(0, 30, row) + X10(3, 30, row));
   }
   ExpectSameScreen(full, shorter, PlayPrompt);
-  EXPECT_TRUE(shorter.Shows("C to choose different notes to practice, O for Options Menu, or Q to quit"));
+  EXPECT_TRUE(
+      shorter.Shows("C to choose different notes to practice, O for Options Menu, or Q to quit"));
   Key(full, shorter, "o");
   ExpectSameScreen(full, shorter, "<Enter> accept, <Esc> abort, <F1> help");
   EXPECT_TRUE(shorter.Shows("MIDI channel volume (0-127)"));
@@ -153,15 +157,16 @@ TEST_F(NoMidi, KeysAndClicksWhileTheScreenIsHiddenChangeNothing) {
   EXPECT_EQ(pane.Screen().find("EXIT="), std::string::npos) << pane.Screen();
   // Shown again, the keys reach the program.
   pane.Keys({"Down"});
-  EXPECT_TRUE(Until(pane, [&](const std::string&) { return Highlighted(pane, "C D E", "C D E F"); }))
-      << pane.Screen(true);
+  EXPECT_TRUE(Until(pane, [&](const std::string&) {
+    return Highlighted(pane, "C D E", "C D E F");
+  })) << pane.Screen(true);
 }
 
 class KeyboardDrill : public NoMidi, public testing::WithParamInterface<int> {};
 
 // F12, then a key of the piano row for each question: C, right or wrong, until both have happened.
-// A wrong answer brings the comparison, which ends on the right note (D); Space goes on and Esc ends,
-// both in piano mode.
+// A wrong answer brings the comparison, which ends on the right note (D); Space goes on and Esc
+// ends, both in piano mode.
 TEST_P(KeyboardDrill, AWholeDrillFromTheKeyboardAlone) {
   Pane pane("tmux-256color", 80, GetParam(), QuickSettings);
   ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
@@ -202,7 +207,9 @@ TEST_P(KeyboardDrill, AWholeDrillFromTheKeyboardAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KeyboardDrill, testing::Values(25, 24),
-                         [](const testing::TestParamInfo<int>& info) { return "Rows" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Rows" + std::to_string(info.param);
+                         });
 
 std::string LastLine(const std::string& screen) {
   const std::vector<std::string> lines = Lines(screen);
@@ -239,8 +246,9 @@ TEST_F(NoMidi, AWheelNotchMovesTheHighlightOneItem) {
   ASSERT_TRUE(Highlighted(pane, "C D", "C D E")) << pane.Screen(true);
   const int row = pane.RowOf("C D E", "C D E F");
   pane.Bytes("\x1b[<65;30;" + std::to_string(row + 1) + "M");
-  EXPECT_TRUE(Until(pane, [&](const std::string&) { return Highlighted(pane, "C D E", "C D E F"); }))
-      << pane.Screen(true);
+  EXPECT_TRUE(Until(pane, [&](const std::string&) {
+    return Highlighted(pane, "C D E", "C D E F");
+  })) << pane.Screen(true);
   std::this_thread::sleep_for(200ms);  // no further than one item
   EXPECT_TRUE(Highlighted(pane, "C D E", "C D E F")) << pane.Screen(true);
   pane.Bytes("\x1b[<64;30;" + std::to_string(row + 1) + "M");
@@ -255,8 +263,9 @@ TEST_F(NoMidi, AnArrowSplitByASlowLinkIsStillAnArrow) {
   pane.Bytes("\x1b");
   std::this_thread::sleep_for(60ms);
   pane.Bytes("[B");
-  EXPECT_TRUE(Until(pane, [&](const std::string&) { return Highlighted(pane, "C D E", "C D E F"); }))
-      << pane.Screen(true);
+  EXPECT_TRUE(Until(pane, [&](const std::string&) {
+    return Highlighted(pane, "C D E", "C D E F");
+  })) << pane.Screen(true);
   EXPECT_EQ(pane.Screen().find("EXIT="), std::string::npos) << pane.Screen();
 }
 
@@ -272,7 +281,8 @@ TEST_F(NoMidi, AltBackspaceLeavesTheOptionsFormAlone) {
   pane.Bytes("\x1b\x7f");
   pane.Bytes("\x1b\r");
   std::this_thread::sleep_for(400ms);  // longer than the Esc time-out
-  EXPECT_NE(pane.Screen().find("<Enter> accept, <Esc> abort, <F1> help"), std::string::npos) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("<Enter> accept, <Esc> abort, <F1> help"), std::string::npos)
+      << pane.Screen();
   pane.Keys({"Escape"});
   EXPECT_TRUE(pane.Shows("Note Number 2")) << pane.Screen();
 }
@@ -284,14 +294,16 @@ TEST_F(NoMidi, NoColorGivesTheMonochromeScreen) {
     unsetenv("NO_COLOR");
     ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
     const std::string title = LookOfLine(pane, NoteSetTitle, "~");
-    EXPECT_EQ(title.find("44m") != std::string::npos, colours) << "NO_COLOR=\"" << value << "\": " << title;
+    EXPECT_EQ(title.find("44m") != std::string::npos, colours)
+        << "NO_COLOR=\"" << value << "\": " << title;
   }
 }
 
 TEST_F(NoMidi, ATerminalThatCannotMoveItsCursorIsRefused) {
   Pane pane("dumb");
   ASSERT_TRUE(pane.Shows("EXIT=1")) << pane.Screen();
-  EXPECT_NE(pane.Screen().find("tonaril: the terminal type \"dumb\" cannot move the cursor"), std::string::npos)
+  EXPECT_NE(pane.Screen().find("tonaril: the terminal type \"dumb\" cannot move the cursor"),
+            std::string::npos)
       << pane.Screen();
   ExpectTerminalAsFound(pane);
 }

@@ -8,14 +8,17 @@ namespace {
 // The piano row: each key's semitones above the a key's C.
 constexpr std::string_view PianoKeys = "awsedftgyhujk";
 
-bool GoesToPc(pc::KeyPair key) { return key.character == ' ' || key.character == 13 || key.character == 27; }
+bool GoesToPc(pc::KeyPair key) {
+  return key.character == ' ' || key.character == 13 || key.character == 27;
+}
 
 }  // namespace
 
 KeyboardPiano::KeyboardPiano(MidiSink toCard) : ToCard(std::move(toCard)) {}
 
 std::optional<int> KeyboardPiano::OffsetOf(char character) {
-  const char lower = character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+  const char lower =
+      character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
   const size_t at = PianoKeys.find(lower);
   if (at == std::string_view::npos) return std::nullopt;
   return static_cast<int>(at);

@@ -8,9 +8,9 @@
 // with z and x moving it an octave down and up (capitals play the same). Each key is a note-on on
 // channel 1 with velocity 80 into the card's MIDI IN, as a keyboard on the desk would send it, and
 // its note-off NoteMicros later: terminals report no key releases. A key typed again while its note
-// sounds starts the note again. Space, Enter and Esc still go to the PC, so that the user can replay,
-// go on and quit without switching back; every other key is the piano's, and one it does not play
-// is dropped.
+// sounds starts the note again. Space, Enter and Esc still go to the PC, so that the user can
+// replay, go on and quit without switching back; every other key is the piano's, and one it does
+// not play is dropped.
 //
 // A model on the host's clock: the host hands it keys and asks it when the next note-off is due.
 #include <array>
@@ -27,8 +27,9 @@ class KeyboardPiano {
   static constexpr uint64_t NoteMicros = 300'000;
   static constexpr uint8_t Velocity = 80;
   static constexpr uint8_t ReleaseVelocity = 64;
-  static constexpr int HomeC = 60;     // middle C under the a key at first
-  static constexpr int HighestC = 108; // the highest C whose octave above stays within the MIDI range
+  static constexpr int HomeC = 60;  // middle C under the a key at first
+  // The highest C whose octave above stays within the MIDI range.
+  static constexpr int HighestC = 108;
 
   using MidiSink = std::function<void(const uint8_t* data, size_t count)>;
   explicit KeyboardPiano(MidiSink toCard);

@@ -35,13 +35,15 @@ void NoteEcho::Played(const uint8_t* data, size_t count) {
   const bool on = kind == 0x90 && data[2] != 0;
   const bool off = kind == 0x80 || (kind == 0x90 && data[2] == 0);
   if (on) {
-    if (SoundingOn[note]) Send({static_cast<uint8_t>(0x80 | *SoundingOn[note]), note, ReleaseVelocity});
+    if (SoundingOn[note])
+      Send({static_cast<uint8_t>(0x80 | *SoundingOn[note]), note, ReleaseVelocity});
     const uint8_t channel = EchoChannel();
     SetUp(channel);
     Send({static_cast<uint8_t>(0x90 | channel), note, static_cast<uint8_t>(data[2] & 0x7F)});
     SoundingOn[note] = channel;
   } else if (off && SoundingOn[note]) {
-    Send({static_cast<uint8_t>(0x80 | *SoundingOn[note]), note, static_cast<uint8_t>(data[2] & 0x7F)});
+    Send({static_cast<uint8_t>(0x80 | *SoundingOn[note]), note,
+          static_cast<uint8_t>(data[2] & 0x7F)});
     SoundingOn[note].reset();
   }
 }

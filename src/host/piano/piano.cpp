@@ -98,8 +98,8 @@ std::string Piano::KeysText() const {
   const PianoStatus status = Status ? Status() : PianoStatus{};
   if (status.KeyboardPianoOn) {
     const auto name = [](int note) { return "C" + std::to_string(note / 12 - 1); };
-    return "keyboard piano " + name(status.KeyboardPianoC) + "-" + name(status.KeyboardPianoC + 12) +
-           ", F12: PC keys";
+    return "keyboard piano " + name(status.KeyboardPianoC) + "-" +
+           name(status.KeyboardPianoC + 12) + ", F12: PC keys";
   }
   return KeysTextNeeded() ? "F12: play notes on the keyboard" : "F12: keyboard piano";
 }
@@ -128,12 +128,15 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
   const std::string left = StatusLine();
   std::string right = KeysText();
   DrawnStatus = left + '\n' + right;
-  if (left.size() + 1 + right.size() > static_cast<size_t>(std::max(0, width)) && !KeysTextNeeded()) right.clear();
+  if (left.size() + 1 + right.size() > static_cast<size_t>(std::max(0, width)) && !KeysTextNeeded())
+    right.clear();
   const std::u32string status = Widen(left);
   const std::u32string keys = Widen(right);
   const int switchWidth = SwitchWidth();
   // The keys text at the right end, a blank or two after the wiring, which is cut short before it.
-  const int keysWidth = !keys.empty() && static_cast<int>(keys.size()) + 1 <= width ? static_cast<int>(keys.size()) : 0;
+  const int keysWidth = !keys.empty() && static_cast<int>(keys.size()) + 1 <= width
+                            ? static_cast<int>(keys.size())
+                            : 0;
   const int room = width - (keysWidth > 0 ? keysWidth + 1 : 0);
   for (int column = 0; column < width; ++column) {
     char32_t glyph = U' ';

@@ -3,8 +3,8 @@
 // shiftable by octaves with the arrows at its ends, middle C marked. A click plays its key into the
 // card's MIDI IN as a keyboard on the desk would: note-on on channel 1 with velocity 80, and
 // note-off (0x80) on release. It shows only what the user holds down, never what the program plays.
-// Above it a status line says where MIDI IN and OUT are wired and whether audio is on, and holds the
-// built-in synthesizer's switch; at its right end it says what the computer keyboard does (F12
+// Above it a status line says where MIDI IN and OUT are wired and whether audio is on, and holds
+// the built-in synthesizer's switch; at its right end it says what the computer keyboard does (F12
 // switches it between the PC and the keyboard piano), with a hint while nothing else can answer.
 // With one row to spare the terminal shows the status line alone.
 //

@@ -1,6 +1,6 @@
 #pragma once
-// Bytes from the terminal into what the PC's keyboard and mouse see: (character, scan code) pairs of
-// a US PC keyboard, Ctrl-C as Ctrl-Break, mouse reports (SGR and X10/normal encodings, the wheel
+// Bytes from the terminal into what the PC's keyboard and mouse see: (character, scan code) pairs
+// of a US PC keyboard, Ctrl-C as Ctrl-Break, mouse reports (SGR and X10/normal encodings, the wheel
 // included), and F12, which the host keeps for itself.
 //
 // The decoder is a pure function of the bytes and their arrival times. A lone Esc and the start of
@@ -8,10 +8,10 @@
 // Esc, or an unfinished sequence, that nothing follows for the Esc time-out is taken as it stands.
 // The time-out is long enough by default for a sequence that a slow link (ssh) splits. Esc and a
 // control byte is looked up as a sequence first (the Linux console's Shift-Tab is Esc Tab); else it
-// is Alt with Enter, Tab, Backspace or a Ctrl key, which the PC's read-key service does not deliver,
-// and is dropped (Esc Esc and Esc Ctrl-C are Esc and then the second key).
-// Anything the table does not know, and any malformed sequence, is dropped whole; decoding goes on
-// with the next byte that cannot belong to it.
+// is Alt with Enter, Tab, Backspace or a Ctrl key, which the PC's read-key service does not
+// deliver, and is dropped (Esc Esc and Esc Ctrl-C are Esc and then the second key). Anything the
+// table does not know, and any malformed sequence, is dropped whole; decoding goes on with the next
+// byte that cannot belong to it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,8 +44,8 @@ struct TerminalEvent {
 };
 
 // The Esc time-out from the value of ESCDELAY (milliseconds), read as ncurses reads it: a whole
-// non-negative number that fits an int, in decimal, octal (leading 0) or hexadecimal (0x). None when
-// it is unset or not such a number.
+// non-negative number that fits an int, in decimal, octal (leading 0) or hexadecimal (0x). None
+// when it is unset or not such a number.
 std::optional<uint64_t> EscDelayMicros(const char* value);
 
 class KeyDecoder {

@@ -10,8 +10,8 @@ namespace {
 constexpr std::string_view Csi = "\x1b[";
 constexpr std::string_view Ss3 = "\x1bO";
 
-// A key as the terminal numbers it: an extended key, a function key, F12 (the host's own), or one the
-// PC does not have.
+// A key as the terminal numbers it: an extended key, a function key, F12 (the host's own), or one
+// the PC does not have.
 struct TerminalKey {
   enum class Kind : uint8_t { Extended, Function, F12, Absent } kind;
   PcKey extended = PcKey::Home;

@@ -1,8 +1,8 @@
 #pragma once
-// The escape sequences a terminal sends for its keys, each with the PC key it stands for. A sequence
-// known to stand for a key the PC's read-key service never delivers (F11, Ctrl-Up, Alt-Home ...)
-// maps to none and is dropped, as is any sequence not in the table. F12 maps to KeyF12Pair, which the
-// decoder hands to the host rather than to the PC.
+// The escape sequences a terminal sends for its keys, each with the PC key it stands for. A
+// sequence known to stand for a key the PC's read-key service never delivers (F11, Ctrl-Up,
+// Alt-Home ...) maps to none and is dropped, as is any sequence not in the table. F12 maps to
+// KeyF12Pair, which the decoder hands to the host rather than to the PC.
 #include <functional>
 #include <optional>
 #include <string>

@@ -55,7 +55,8 @@ int MouseRouter::PcRowOf(int terminalRow) const {
 }
 
 bool MouseRouter::Route(const MouseReport& report, uint64_t nowMicros) {
-  const bool wheel = report.action == MouseReport::Action::WheelUp || report.action == MouseReport::Action::WheelDown;
+  const bool wheel = report.action == MouseReport::Action::WheelUp ||
+                     report.action == MouseReport::Action::WheelDown;
   if (PanelButtons != 0 || (PcButtons == 0 && OnPanel(report.row))) {
     if (!wheel) ToPanel(report);
     return true;

@@ -3,9 +3,9 @@
 //
 // The PC's mouse gets the buttons as its bits (1 left, 2 right, 4 middle) and vertical motion in
 // rows into its motion counter (positive downwards), measured between the reports it sees. Reports
-// on the panel's rows go to the panel alone; a press there keeps the following drags and the release
-// for the panel (held to its rows), and a press on the PC screen keeps them for the PC, wherever the
-// pointer goes meanwhile.
+// on the panel's rows go to the panel alone; a press there keeps the following drags and the
+// release for the panel (held to its rows), and a press on the PC screen keeps them for the PC,
+// wherever the pointer goes meanwhile.
 //
 // The driver holds only the buttons' state, which the program polls; a click whose press and
 // release come in one read (a slow link, a pasted report) would come and go unseen. So a release
@@ -13,10 +13,10 @@
 // behind it wait their turn.
 //
 // A terminal one row short shows the PC screen without one row: terminal rows from there on are the
-// PC rows below it. A notch of the wheel on the PC screen is the motion that moves a menu's highlight
-// by one item: the program counts readings of the motion counter that found motion, so the notch
-// becomes WheelReadings rows of motion, one at a time, one each Expire (the host calls it once per
-// wait, and the program reads the counter once between its waits).
+// PC rows below it. A notch of the wheel on the PC screen is the motion that moves a menu's
+// highlight by one item: the program counts readings of the motion counter that found motion, so
+// the notch becomes WheelReadings rows of motion, one at a time, one each Expire (the host calls it
+// once per wait, and the program reads the counter once between its waits).
 #include <cstdint>
 #include <deque>
 #include <optional>

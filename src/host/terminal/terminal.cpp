@@ -81,11 +81,13 @@ bool CanAddressCursor(std::string& error) {
     return false;
   }
   const char* cup = tigetstr("cup");
-  const bool addressable = cup && cup != reinterpret_cast<const char*>(-1) && *cup && tigetflag("hc") <= 0;
+  const bool addressable =
+      cup && cup != reinterpret_cast<const char*>(-1) && *cup && tigetflag("hc") <= 0;
   del_curterm(cur_term);
   if (!addressable) {
     error = "the terminal type \"" + name +
-            "\" cannot move the cursor; Tonaril needs a terminal that can (xterm, tmux, the Linux console ...)";
+            "\" cannot move the cursor; Tonaril needs a terminal that can (xterm, tmux, the Linux "
+            "console ...)";
   }
   return addressable;
 }

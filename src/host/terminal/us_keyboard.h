@@ -47,8 +47,8 @@ constexpr pc::KeyPair KeyEnterPair{13, 0x1C};
 constexpr pc::KeyPair KeyEscPair{27, 0x01};
 constexpr pc::KeyPair KeyShiftTabPair{0, 15};
 constexpr pc::KeyPair KeySpacePair{' ', 0x39};
-// F12 as an enhanced keyboard reports it. The PC's read-key service never delivers it, so the terminal
-// host keeps it for itself (the keyboard piano's switch).
+// F12 as an enhanced keyboard reports it. The PC's read-key service never delivers it, so the
+// terminal host keeps it for itself (the keyboard piano's switch).
 constexpr pc::KeyPair KeyF12Pair{0, 0x86};
 
 }  // namespace host

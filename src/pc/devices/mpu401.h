@@ -50,8 +50,8 @@ class Mpu401 {
 
   Mpu401Faults Faults;
   std::function<void(uint8_t)> OnMidiOut;
-  // Each byte the MIDI IN cable brings, taken or dropped by the mode (not one refused as the FIFO is
-  // full: it is offered again).
+  // Each byte the MIDI IN cable brings, taken or dropped by the mode (not one refused as the FIFO
+  // is full: it is offered again).
   std::function<void(uint8_t)> OnMidiIn;
 
  private:

@@ -1,5 +1,5 @@
-// The computer keyboard as a piano: which key plays which note, the octave keys, the keys that still
-// reach the PC, and note-offs on the host's clock.
+// The computer keyboard as a piano: which key plays which note, the octave keys, the keys that
+// still reach the PC, and note-offs on the host's clock.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,7 +26,8 @@ class KeyboardPianoTest : public ::testing::Test {
     return Sent;
   }
   std::vector<Bytes> Sent;
-  KeyboardPiano Piano{[this](const uint8_t* data, size_t count) { Sent.emplace_back(data, data + count); }};
+  KeyboardPiano Piano{
+      [this](const uint8_t* data, size_t count) { Sent.emplace_back(data, data + count); }};
 };
 
 TEST_F(KeyboardPianoTest, OffUntilF12AndAllKeysGoToThePc) {
@@ -46,8 +47,9 @@ TEST_F(KeyboardPianoTest, TheRowPlaysTheOctaveFromMiddleC) {
   const struct {
     char key;
     int note;
-  } cases[] = {{'a', 60}, {'w', 61}, {'s', 62}, {'e', 63}, {'d', 64}, {'f', 65}, {'t', 66},
-               {'g', 67}, {'y', 68}, {'h', 69}, {'u', 70}, {'j', 71}, {'k', 72}, {'A', 60}, {'K', 72}};
+  } cases[] = {{'a', 60}, {'w', 61}, {'s', 62}, {'e', 63}, {'d', 64},
+               {'f', 65}, {'t', 66}, {'g', 67}, {'y', 68}, {'h', 69},
+               {'u', 70}, {'j', 71}, {'k', 72}, {'A', 60}, {'K', 72}};
   uint64_t now = 0;
   for (const auto& c : cases) {
     now += 1000 * Ms;  // each note ended before the next
@@ -58,12 +60,14 @@ TEST_F(KeyboardPianoTest, TheRowPlaysTheOctaveFromMiddleC) {
 
 TEST_F(KeyboardPianoTest, SpaceEnterAndEscReachThePcAndOtherKeysAreDropped) {
   Piano.Toggle();
-  for (const pc::KeyPair key : {pc::KeyPair{' ', 0x39}, pc::KeyPair{13, 0x1C}, pc::KeyPair{27, 0x01}}) {
+  for (const pc::KeyPair key :
+       {pc::KeyPair{' ', 0x39}, pc::KeyPair{13, 0x1C}, pc::KeyPair{27, 0x01}}) {
     EXPECT_FALSE(Piano.Take(key, 0)) << int{key.character};
   }
-  for (const pc::KeyPair key : {Char('q', 0x10), Char('1', 0x02), Char('l', 0x26), pc::KeyPair{0, 72},
-                                pc::KeyPair{0, 30} /* Alt-A */, pc::KeyPair{'a', 0} /* Alt and digits */,
-                                pc::KeyPair{1, 0x1E} /* Ctrl-A */}) {
+  for (const pc::KeyPair key :
+       {Char('q', 0x10), Char('1', 0x02), Char('l', 0x26), pc::KeyPair{0, 72},
+        pc::KeyPair{0, 30} /* Alt-A */, pc::KeyPair{'a', 0} /* Alt and digits */,
+        pc::KeyPair{1, 0x1E} /* Ctrl-A */}) {
     EXPECT_TRUE(Piano.Take(key, 0)) << int{key.character} << "/" << int{key.scanCode};
   }
   EXPECT_TRUE(Sent.empty());

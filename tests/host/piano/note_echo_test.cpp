@@ -48,7 +48,8 @@ TEST_F(EchoTest, APianoClickReachesTheSynthesizerWithTheProgramsPatchAndVolume) 
   Echo.ProgramSent({0x91, 62, 80});  // its question notes are not followed
   Click(MiddleCColumn);
   EXPECT_EQ(ToCard, (std::vector<Bytes>{{0x90, 60, 80}, {0x80, 60, 64}}));
-  EXPECT_EQ(SynthInput, (std::vector<Bytes>{{0xCF, 73}, {0xBF, 0x07, 100}, {0x9F, 60, 80}, {0x8F, 60, 64}}));
+  EXPECT_EQ(SynthInput,
+            (std::vector<Bytes>{{0xCF, 73}, {0xBF, 0x07, 100}, {0x9F, 60, 80}, {0x8F, 60, 64}}));
   SynthInput.clear();
   Click(E4Column);  // the channel is set up already
   EXPECT_EQ(SynthInput, (std::vector<Bytes>{{0x9F, 64, 80}, {0x8F, 64, 64}}));
@@ -87,8 +88,8 @@ TEST_F(EchoTest, ASynthesizerSwitchedOffGetsItsPatchAgain) {
   EXPECT_EQ(SynthInput, (std::vector<Bytes>{{0xCF, 0}, {0x9F, 60, 80}, {0x8F, 60, 64}}));
 }
 
-// Bytes played into the card's MIDI IN from outside (a hardware keyboard), as the machine hands them
-// to the card on the program's thread.
+// Bytes played into the card's MIDI IN from outside (a hardware keyboard), as the machine hands
+// them to the card on the program's thread.
 TEST_F(EchoTest, HardwareInputsOnlyWhenAskedForAndThenNoNoteTwice) {
   tonaril::test::ScriptedPc pc;
   pc.Machine().Card.OnMidiIn = [this](uint8_t value) { Echo.CardReceived(value); };

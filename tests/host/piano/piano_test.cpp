@@ -219,10 +219,10 @@ TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingE
     std::string text;
   };
   const Case cases[] = {
-      {false, false, 60, 1, true, "F12: play notes on the keyboard"},  // status line alone
-      {false, false, 60, 4, false, "F12: play notes on the keyboard"}, // no mouse reports
-      {false, false, 60, 4, true, "F12: keyboard piano"},              // the piano can be clicked
-      {true, false, 60, 1, false, "F12: keyboard piano"},              // a MIDI keyboard answers
+      {false, false, 60, 1, true, "F12: play notes on the keyboard"},   // status line alone
+      {false, false, 60, 4, false, "F12: play notes on the keyboard"},  // no mouse reports
+      {false, false, 60, 4, true, "F12: keyboard piano"},               // the piano can be clicked
+      {true, false, 60, 1, false, "F12: keyboard piano"},               // a MIDI keyboard answers
       {false, true, 60, 1, false, "keyboard piano C4-C5, F12: PC keys"},
       {true, true, 36, 4, true, "keyboard piano C2-C3, F12: PC keys"},
   };

@@ -213,9 +213,14 @@ TEST(WheelInTheToolkit, OneNotchMovesTheHighlightOneItem) {
   tonaril::test::ScriptedPc pc;
   host::MouseRouter router(pc.Machine().Mouse);
   uint64_t now = 0;
-  pc.Do([&](tonaril::test::ScriptedPc&) { router.Report({WheelDown, None, 30, 10}, now); }, "a wheel notch");
+  pc.Do(
+      [&](tonaril::test::ScriptedPc&) {
+        router.Report({WheelDown, None, 30, 10}, now);
+      },
+      "a wheel notch");
   // The host's waits, one step each.
-  for (int wait = 0; wait < 8; ++wait) pc.Do([&](tonaril::test::ScriptedPc&) { router.Expire(now); }, "a wait");
+  for (int wait = 0; wait < 8; ++wait)
+    pc.Do([&](tonaril::test::ScriptedPc&) { router.Expire(now); }, "a wait");
   pc.Type("x");
   std::vector<KeyCode> read;
   pc.Run([&] {
