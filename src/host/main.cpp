@@ -6,6 +6,7 @@
 #include "host/real_host.h"
 #include "host/sound_wiring.h"
 #include "practice/program.h"
+#include "practice/settings.h"
 
 int main(int argc, char* argv[]) {
   const std::string name = argc > 0 && argv[0] ? argv[0] : "tonaril";
@@ -34,5 +35,10 @@ int main(int argc, char* argv[]) {
   host::SoundWiring sound(machine.Machine(), [&machine] { machine.Wake(); });
   machine.SetPanel(&sound.PianoPanel());
   machine.SetKeyboardPiano(&sound.TypedPiano());
-  return machine.Run(RunTonaril);
+  const int code = machine.Run(RunTonaril);
+  // The program keeps quiet when its settings cannot be saved; the user hears of it once, below "Bye".
+  if (const std::string& why = LastSettingsSaveFailure(); !why.empty()) {
+    std::fprintf(stderr, "%s: the settings could not be saved: %s\n", name.c_str(), why.c_str());
+  }
+  return code;
 }

@@ -16,6 +16,7 @@
 #include "practice/program_midi.h"
 #include "practice/options_menu.h"
 #include "practice/settings.h"
+#include "support/file_faults.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
 #include "toolkit/cursor.h"
@@ -238,18 +239,20 @@ TEST_F(OptionsMenuTest, F1ShowsTheHelpBoxAndTheFieldKeepsItsTextAndCursor) {
   EXPECT_TRUE(Pc.ScriptDone());
 }
 
-// The old file stays when the new one cannot be put in place (here its temporary file cannot be
-// created). The values accepted in the form stay in force, brought into range, instead of being
+// The old file stays when the new one cannot be put in place (here no write reaches the disk, as when
+// it is full). The values accepted in the form stay in force, brought into range, instead of being
 // replaced by the old file's.
 TEST_F(OptionsMenuTest, ASaveThatFailsKeepsTheAcceptedValuesInRange) {
   OpenInterface();
   const std::string oldFile = "7\r\n3\r\n1500\r\n2\r\n5\r\n10\r\n90\r\n4\r\n";
   WriteFile(oldFile);
   LoadSettings(SettingsFileName);
-  std::filesystem::create_directory(SettingsFileName + ".tmp");
   EditFields({{1, "40"}, {3, "50"}, {4, "9"}, {6, "0"}});
   Pc.Enter();
-  OptionsMenu();
+  {
+    const tonaril::test::WritesFail full;
+    OptionsMenu();
+  }
   ASSERT_EQ(FileText(), oldFile) << "the save was meant to fail";
   EXPECT_EQ(InForce(), (Stored{15, 3, 100, 2, 9, 10, 80, 4}));
   EXPECT_EQ(Pc.MidiOutBytes, (std::vector<uint8_t>{0xC8, 0x0A, 0xB8, 0x07, 0x50}));

@@ -499,7 +499,7 @@ TEST_P(EndTable, ByeAndExitCodeZeroAndTheFileOnlyWhenAsked) {
   ExpectBye(pc);
   EXPECT_EQ(FileText(), GetParam().writesSettings ? "3\r\n4\r\n100\r\n2\r\n5\r\n9\r\n100\r\n4\r\n"
                                                   : "3\r\n4\r\n50\r\n2\r\n5\r\n9\r\n100\r\n4\r\n");
-  EXPECT_FALSE(fs::exists(SettingsFileName + ".tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), {}), 1) << "a temporary file left behind";
   if (GetParam().cardPresent) {
     EXPECT_NE(pc.Machine().Controller.ReadMask() & 0x04, 0) << "the card's line is masked again";
     EXPECT_FALSE(Mpu.MpuIsOpen);

@@ -2,6 +2,7 @@
 // every way of ending it leaving the terminal as it found it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using tonaril::system_test::ExpectTerminalAsFound;
 using tonaril::system_test::Pane;
 using tonaril::system_test::Signal;
@@ -99,6 +101,36 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"Sigint", [](const Pane& p) { Signal(p, SIGINT); }},
                     Ending{"Sighup", [](const Pane& p) { Signal(p, SIGHUP); }}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// A save that cannot be done leaves the program quiet, as it always was; once it has ended, the user
+// is told why, once, below "Bye". Here the settings file is a FIFO, which start-up must not wait for.
+TEST(Terminal, ASettingsSaveThatFailsIsToldOnceAfterBye) {
+  // Named as the program was started; a wide pane keeps the line whole.
+  const std::string told =
+      TONARIL_BINARY ": the settings could not be saved: Tonaril.ini is not a regular file\n";
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a file");
+    Pane pane("tmux-256color", 250, 30, "", [fifo](const fs::path& dir) {
+      if (fifo) {
+        ASSERT_EQ(mkfifo((dir / "Tonaril.ini").c_str(), 0600), 0);
+      }
+    });
+    ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
+    pane.Keys({"Enter"});
+    ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();
+    pane.Keys({"Enter"});
+    ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
+    pane.Keys({"q"});
+    ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+    const std::string screen = pane.Screen();
+    EXPECT_NE(screen.find(fifo ? "Bye\n" + told + "EXIT=0" : "Bye\nEXIT=0"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("could not be saved"), screen.rfind("could not be saved")) << screen;
+    if (!fifo) {
+      EXPECT_FALSE(tonaril::system_test::ReadFile(pane.Dir / "Tonaril.ini").empty());
+    }
+    ExpectTerminalAsFound(pane);
+  }
+}
 
 // A crash still puts the terminal back before the process dies of it.
 TEST(Terminal, ACrashRestoresTheTerminal) {

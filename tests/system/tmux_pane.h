@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,13 +73,16 @@ inline std::string ReadFile(const fs::path& path) {
 // terminal's modes before and after it and its exit code, then stays so the pane can be read.
 class Pane {
  public:
-  // settings: the settings file the program finds in its directory (none when empty).
-  explicit Pane(const std::string& term, int width = 100, int height = 30, const std::string& settings = "") {
+  // settings: the settings file the program finds in its directory (none when empty); prepare, when
+  // given, sees the directory last before the program starts.
+  explicit Pane(const std::string& term, int width = 100, int height = 30, const std::string& settings = "",
+                const std::function<void(const fs::path&)>& prepare = {}) {
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("TMUX");
     char pattern[] = "/tmp/tonaril-system-XXXXXX";
     Dir = mkdtemp(pattern);
     if (!settings.empty()) std::ofstream(Dir / "Tonaril.ini", std::ios::binary) << settings;
+    if (prepare) prepare(Dir);
     Socket = "tonaril-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
     const std::string script =
         "ulimit -c 0; stty -g > before; \"$0\"; code=$?; stty -g > after; echo \"EXIT=$code\"; exec sleep 600";
