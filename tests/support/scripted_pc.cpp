@@ -9,7 +9,7 @@ namespace tonaril::test {
 
 uint8_t ScanCodeOf(char c) {
   static const char* const rows[] = {
-      "\x1b" "1234567890-=",  // 0x01 ..
+      ("\x1b" "1234567890-="),  // 0x01 .., Esc apart so that its escape ends before the digits
       "qwertyuiop[]",         // 0x10 ..
       "asdfghjkl;'`",         // 0x1E ..
       "\\zxcvbnm,./",         // 0x2B ..
