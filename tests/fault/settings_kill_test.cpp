@@ -17,13 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/sample_settings.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 // The two records the helper writes, as the file holds them.
-const std::string FirstFile = "15\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
-const std::string SecondFile = "14\r\n4\r\n750\r\n6\r\n10\r\n73\r\n90\r\n12\r\n";
+const std::string FirstFile = tonaril::test::SampleSettings{}.FileText();
+const std::string SecondFile = tonaril::test::SampleSettings{14, 4, 750, 6, 10, 73, 90, 12}.FileText();
 
 constexpr int Kills = 1000;
 constexpr int MaxDelayMicros = 4000;

@@ -17,6 +17,7 @@
 #include "practice/options_menu.h"
 #include "practice/settings.h"
 #include "support/file_faults.h"
+#include "support/sample_settings.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
 #include "toolkit/cursor.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using tonaril::test::SampleSettings;
 using tonaril::test::ScanCodeOf;
 using tonaril::test::ScriptedPc;
 
@@ -91,7 +93,7 @@ struct AcceptCase {
   const char* name;
   Edits edits;
   Stored after;             // Settings after the read-back
-  const char* file;         // the file as written, before the read-back's range rules
+  std::string file;         // the file as written, before the read-back's range rules
   std::vector<uint8_t> midi;  // what goes to the synthesizer
 };
 void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
@@ -112,42 +114,48 @@ TEST_P(OptionsAccepted, TakesTheValuesSavesReadsBackAndSends) {
   EXPECT_TRUE(Pc.ScriptDone());
 }
 
+// A settings file whose every value differs from the defaults.
+const SampleSettings OtherSettings{7, 3, 1500, 2, 5, 10, 90, 4};
+
 const std::vector<uint8_t> DefaultPatchAndVolume = {0xC1, 0x00, 0xB1, 0x07, 0x7F};
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, OptionsAccepted,
     testing::Values(
         AcceptCase{"Unchanged", {}, {14, 1, 2000, 1, 2, 0, 127, 2},
-                   "14\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", DefaultPatchAndVolume},
+                   SampleSettings{.MenuForeColor = 14}.FileText(), DefaultPatchAndVolume},
         AcceptCase{"ForegroundSeventyRefused", {{1, "70"}}, {14, 1, 2000, 1, 2, 0, 127, 2},
-                   "14\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", DefaultPatchAndVolume},
+                   SampleSettings{.MenuForeColor = 14}.FileText(), DefaultPatchAndVolume},
         AcceptCase{"ForegroundMinusOneRefused", {{1, "-1"}}, {14, 1, 2000, 1, 2, 0, 127, 2},
-                   "14\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", DefaultPatchAndVolume},
+                   SampleSettings{.MenuForeColor = 14}.FileText(), DefaultPatchAndVolume},
         AcceptCase{"ForegroundFortyTakenThenFifteen", {{1, "40"}}, {15, 1, 2000, 1, 2, 0, 127, 2},
-                   "40\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", DefaultPatchAndVolume},
+                   SampleSettings{.MenuForeColor = 40}.FileText(), DefaultPatchAndVolume},
         AcceptCase{"BackgroundSixtyFourRefused", {{2, "64"}}, {14, 1, 2000, 1, 2, 0, 127, 2},
-                   "14\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", DefaultPatchAndVolume},
+                   SampleSettings{.MenuForeColor = 14}.FileText(), DefaultPatchAndVolume},
         AcceptCase{"BothColoursFour", {{1, "4"}, {2, "4"}}, {15, 1, 2000, 1, 2, 0, 127, 2},
-                   "4\r\n4\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", DefaultPatchAndVolume},
+                   SampleSettings{.MenuForeColor = 4, .MenuBackColor = 4}.FileText(),
+                   DefaultPatchAndVolume},
         AcceptCase{"NoteLength2500", {{3, "2500"}}, {14, 1, 2500, 1, 2, 0, 127, 2},
-                   "14\r\n1\r\n2500\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", DefaultPatchAndVolume},
+                   SampleSettings{.MenuForeColor = 14, .NoteLength = 2500}.FileText(),
+                   DefaultPatchAndVolume},
         AcceptCase{"NoteLengthLow16Bits", {{3, "65636"}}, {14, 1, 100, 1, 2, 0, 127, 2},
-                   "14\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", DefaultPatchAndVolume},
+                   SampleSettings{.MenuForeColor = 14, .NoteLength = 100}.FileText(), DefaultPatchAndVolume},
         AcceptCase{"NoteLengthFiftyBecomesHundred", {{3, "50"}}, {14, 1, 100, 1, 2, 0, 127, 2},
-                   "14\r\n1\r\n50\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", DefaultPatchAndVolume},
+                   SampleSettings{.MenuForeColor = 14, .NoteLength = 50}.FileText(), DefaultPatchAndVolume},
         AcceptCase{"ChannelTwentyKeptNothingSent", {{4, "20"}}, {14, 1, 2000, 1, 20, 0, 127, 2},
-                   "14\r\n1\r\n2000\r\n1\r\n20\r\n0\r\n127\r\n2\r\n", {}},
+                   SampleSettings{.MenuForeColor = 14, .MidiChannel = 20}.FileText(), {}},
         AcceptCase{"ChannelFortyBecomesThirtyOne", {{4, "40"}}, {14, 1, 2000, 1, 31, 0, 127, 2},
-                   "14\r\n1\r\n2000\r\n1\r\n40\r\n0\r\n127\r\n2\r\n", {}},
+                   SampleSettings{.MenuForeColor = 14, .MidiChannel = 40}.FileText(), {}},
         AcceptCase{"ChannelTenPatchAndVolumeSent", {{4, "10"}, {5, "5"}, {6, "100"}},
-                   {14, 1, 2000, 1, 10, 5, 100, 2}, "14\r\n1\r\n2000\r\n1\r\n10\r\n5\r\n100\r\n2\r\n",
+                   {14, 1, 2000, 1, 10, 5, 100, 2},
+                   SampleSettings{.MenuForeColor = 14, .MidiChannel = 10, .Patch = 5, .Volume = 100}.FileText(),
                    {0xC9, 0x05, 0xB9, 0x07, 0x64}},
         AcceptCase{"Patch128Becomes127", {{5, "128"}}, {14, 1, 2000, 1, 2, 127, 127, 2},
-                   "14\r\n1\r\n2000\r\n1\r\n2\r\n128\r\n127\r\n2\r\n", {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
+                   SampleSettings{.MenuForeColor = 14, .Patch = 128}.FileText(), {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
         AcceptCase{"PatchMinusOneBecomes127", {{5, "-1"}}, {14, 1, 2000, 1, 2, 127, 127, 2},
-                   "14\r\n1\r\n2000\r\n1\r\n2\r\n255\r\n127\r\n2\r\n", {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
+                   SampleSettings{.MenuForeColor = 14, .Patch = 255}.FileText(), {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
         AcceptCase{"Volume256BecomesEighty", {{6, "256"}}, {14, 1, 2000, 1, 2, 0, 80, 2},
-                   "14\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n0\r\n2\r\n", {0xC1, 0x00, 0xB1, 0x07, 0x50}}),
+                   SampleSettings{.MenuForeColor = 14, .Volume = 0}.FileText(), {0xC1, 0x00, 0xB1, 0x07, 0x50}}),
     [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsMenuTest, OpensWithTheSettingsInTheirColoursAndLeavesAClearedScreen) {
@@ -178,14 +186,14 @@ TEST_F(OptionsMenuTest, OpensWithTheSettingsInTheirColoursAndLeavesAClearedScree
 
 TEST_F(OptionsMenuTest, EscChangesNothing) {
   OpenInterface();
-  WriteFile("7\r\n3\r\n1500\r\n2\r\n5\r\n10\r\n90\r\n4\r\n");
+  WriteFile(OtherSettings.FileText());
   LoadSettings(SettingsFileName);
   const Stored before = InForce();
   EditFields({{1, "9"}, {3, "3000"}, {6, "20"}});
   Pc.Esc();
   OptionsMenu();
   EXPECT_EQ(InForce(), before);
-  EXPECT_EQ(FileText(), "7\r\n3\r\n1500\r\n2\r\n5\r\n10\r\n90\r\n4\r\n");
+  EXPECT_EQ(FileText(), OtherSettings.FileText());
   EXPECT_TRUE(Pc.MidiOutBytes.empty());
 }
 
@@ -207,7 +215,7 @@ TEST_F(OptionsMenuTest, AcceptedBeforeTheInterfaceIsOpenSendsNothing) {
   Pc.Enter();
   OptionsMenu();
   EXPECT_EQ(Settings.Volume, 100);
-  EXPECT_EQ(FileText(), "15\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n100\r\n2\r\n");
+  EXPECT_EQ(FileText(), SampleSettings{.Volume = 100}.FileText());
   EXPECT_TRUE(Pc.Machine().PortTrace.empty()) << "the closed driver was asked to send";
   EXPECT_TRUE(Pc.MidiOutBytes.empty());
 }
@@ -244,7 +252,7 @@ TEST_F(OptionsMenuTest, F1ShowsTheHelpBoxAndTheFieldKeepsItsTextAndCursor) {
 // replaced by the old file's.
 TEST_F(OptionsMenuTest, ASaveThatFailsKeepsTheAcceptedValuesInRange) {
   OpenInterface();
-  const std::string oldFile = "7\r\n3\r\n1500\r\n2\r\n5\r\n10\r\n90\r\n4\r\n";
+  const std::string oldFile = OtherSettings.FileText();
   WriteFile(oldFile);
   LoadSettings(SettingsFileName);
   EditFields({{1, "40"}, {3, "50"}, {4, "9"}, {6, "0"}});

@@ -16,6 +16,7 @@
 #include "practice/practice_loop.h"
 #include "practice/program.h"
 #include "practice/settings.h"
+#include "support/sample_settings.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
 #include "toolkit/module_state.h"
@@ -23,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tonaril::test::SampleSettings;
 using tonaril::test::ScreenDiff;
 using tonaril::test::ScriptedPc;
 
@@ -359,7 +361,7 @@ TEST_P(KeyTable, ActsByItsCode) {
   }
   EXPECT_EQ(Practice.Score.AnswerCount, 0);
   EXPECT_EQ(Practice.Score.Streak, 0);
-  EXPECT_EQ(FileText(), "15\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n");  // every one of these ends with "Q" or Esc
+  EXPECT_EQ(FileText(), SampleSettings{}.FileText());  // every one of these ends with "Q" or Esc
   ExpectBye(pc);
 }
 
@@ -491,14 +493,15 @@ void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 class EndTable : public PracticeRun, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(EndTable, ByeAndExitCodeZeroAndTheFileOnlyWhenAsked) {
-  WriteFile("3\r\n4\r\n50\r\n2\r\n5\r\n9\r\n100\r\n4\r\n");  // a NoteLength the range rules raise to 100
+  WriteFile(SampleSettings{3, 4, 50, 2, 5, 9, 100, 4}.FileText());  // a NoteLength raised to 100
   ScriptedPc pc({.cardPresent = GetParam().cardPresent});
   GetParam().script(pc);
   EXPECT_EQ(pc.Run(RunTonaril), 0);
   EXPECT_TRUE(pc.ScriptDone());
   ExpectBye(pc);
-  EXPECT_EQ(FileText(), GetParam().writesSettings ? "3\r\n4\r\n100\r\n2\r\n5\r\n9\r\n100\r\n4\r\n"
-                                                  : "3\r\n4\r\n50\r\n2\r\n5\r\n9\r\n100\r\n4\r\n");
+  const SampleSettings raised{3, 4, 100, 2, 5, 9, 100, 4};
+  const SampleSettings asFound{3, 4, 50, 2, 5, 9, 100, 4};
+  EXPECT_EQ(FileText(), (GetParam().writesSettings ? raised : asFound).FileText());
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), {}), 1) << "a temporary file left behind";
   if (GetParam().cardPresent) {
     EXPECT_NE(pc.Machine().Controller.ReadMask() & 0x04, 0) << "the card's line is masked again";
@@ -553,7 +556,7 @@ TEST_F(PracticeRun, StartsFromTheDefaultsWhateverTheStateBefore) {
   WhenAsked(pc, 1).Do([&](ScriptedPc& p) { row7 = p.Row(7); }, "look").Type("q");
   EXPECT_EQ(pc.Run(RunTonaril), 0);
   EXPECT_TRUE(row7.starts_with("Note Number 1 "));
-  EXPECT_EQ(FileText(), "15\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n");
+  EXPECT_EQ(FileText(), SampleSettings{}.FileText());
 }
 
 }  // namespace

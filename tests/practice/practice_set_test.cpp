@@ -11,6 +11,7 @@
 
 #include "practice/practice_set.h"
 #include "practice/settings.h"
+#include "support/sample_settings.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
@@ -84,7 +85,7 @@ int RowInAttribute(const ScriptedPc& pc, int left, int right, uint8_t attribute)
   return 0;
 }
 
-constexpr const char* FileText = "15\r\n1\r\n2000\r\n4\r\n2\r\n0\r\n127\r\n5\r\n";
+const std::string FileText = tonaril::test::SampleSettings{.OctaveChoice = 4, .NoteCount = 5}.FileText();
 
 // A directory of its own as the current directory, holding a settings file the menus must not touch.
 class SettingsDirectory : public tonaril::test::ScratchDirectory {

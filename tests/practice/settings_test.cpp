@@ -222,7 +222,7 @@ TEST_F(SettingsFile, SavedSettingsReadBackUnchanged) {
 
 TEST_F(SettingsFile, SaveCreatesTheFile) {
   EXPECT_TRUE(SaveSettings(File));
-  EXPECT_EQ(Read(File), "15\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n");
+  EXPECT_EQ(Read(File), SampleSettings{}.FileText());
 }
 
 TEST_F(SettingsFile, FailedSaveLeavesTheOldFile) {

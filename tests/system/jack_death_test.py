@@ -7,19 +7,18 @@ machine), and only a server of the same name reclaims it. So the server here alw
 one run at a time holds it (a lock file), and once the test is done a server of that name starts and
 stops cleanly, which frees the slot and the shared memory the killed one left behind.
 
-Reuses the JACK server and tmux helpers of midi_system_test.py.
+Reuses the JACK server helpers of midi_system_test.py.
 Usage: jack_death_test.py TONARIL_BINARY
 """
 import os
-import shlex
 import shutil
 import signal
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from midi_system_test import (Failure, Jack, Tmux, check, has, lock_server_name, piano_cell,  # noqa: E402
-                              wait_for, x10_mouse)
+from midi_system_test import Jack, check, lock_server_name, piano_cell, x10_mouse  # noqa: E402
+from tmux_pane import Failure, Tmux, has, sample_settings, wait_for  # noqa: E402
 
 NOTE_LENGTH_MS = 300
 SERVER = "tonaril-jack-death"
@@ -33,11 +32,9 @@ def main():
     try:
         lock = lock_server_name(SERVER)
         with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
-            ini.write(b"15\r\n1\r\n%d\r\n1\r\n2\r\n0\r\n127\r\n2\r\n" % NOTE_LENGTH_MS)
+            ini.write(sample_settings(NOTE_LENGTH_MS))
         jack = Jack(SERVER)
-        # A shell runs the program and then shows its exit code, so the pane stays to be read.
-        command = "%s; echo EXIT=$?; exec sleep 600" % shlex.quote(binary)
-        tmux = Tmux("tonaril-jack-death-%d" % os.getpid(), command, workdir, jack.env)
+        tmux = Tmux("tonaril-jack-death-%d" % os.getpid(), binary, workdir, {"JACK_DEFAULT_SERVER": SERVER})
 
         wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
         tmux.keys("Enter")
@@ -70,7 +67,7 @@ def main():
         check("EXIT=" not in tmux.screen(), "the program ended:\n" + tmux.screen())
 
         tmux.keys("Escape")
-        screen = wait_for("the end of the program", lambda: (lambda s: s if "EXIT=" in s else None)(tmux.screen()))
+        screen = tmux.ended()
         check("Bye\nEXIT=0" in screen, "the last screen:\n" + screen)
         print("1 passed, 0 failed")
         return 0

@@ -21,17 +21,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import rtmidi
+
+from tmux_pane import Failure, Tmux, has, sample_settings, wait_for
 
 NOTE_LENGTH_MS = 300
 ROWS = 30  # the PC's 25 rows and the host's panel below
 SERVER = "tonaril-system-midi"
-
-
-class Failure(Exception):
-    pass
 
 
 def lock_server_name(name):
@@ -46,18 +43,6 @@ def lock_server_name(name):
             return False
     wait_for("the JACK server name free of other runs", take, timeout=120, interval=0.1)
     return lock
-
-
-def wait_for(what, predicate, timeout=20.0, interval=0.02):
-    """Polls predicate until it returns something true; bounded."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(interval)
 
 
 class Jack:
@@ -181,36 +166,6 @@ class FakeKeyboard:
             self.process = None
 
 
-class Tmux:
-    def __init__(self, socket, binary, workdir, env):
-        self.base = ["tmux", "-L", socket, "-f", "/dev/null"]
-        self.run("new-session", "-d", "-s", "t", "-x", "80", "-y", str(ROWS), "-c", workdir,
-                 "-e", "JACK_DEFAULT_SERVER=" + env["JACK_DEFAULT_SERVER"], binary)
-
-    def run(self, *args):
-        return subprocess.run([*self.base, *args], capture_output=True, text=True, timeout=10)
-
-    def screen(self):
-        result = self.run("capture-pane", "-p", "-t", "t")
-        return result.stdout if result.returncode == 0 else ""
-
-    def alive(self):
-        return self.run("has-session", "-t", "t").returncode == 0
-
-    def keys(self, *keys):
-        self.run("send-keys", "-t", "t", *keys)
-
-    def raw(self, data):
-        self.run("send-keys", "-t", "t", "-H", *["%02x" % b for b in data])
-
-    def kill(self):
-        self.run("kill-server")
-
-
-def has(tmux, text):
-    return lambda: text in tmux.screen()
-
-
 class Tester:
     """The MIDI client that answers: listens to Tonaril's output, plays into its input."""
 
@@ -302,11 +257,12 @@ def main():
     os.environ["JACK_NO_START_SERVER"] = "1"
     try:
         with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
-            ini.write(b"15\r\n1\r\n%d\r\n1\r\n2\r\n0\r\n127\r\n2\r\n" % NOTE_LENGTH_MS)
+            ini.write(sample_settings(NOTE_LENGTH_MS))
         jack = Jack(server)
         keyboard = FakeKeyboard()
         tester = Tester()
-        tmux = Tmux("tonaril-system-%d" % os.getpid(), binary, workdir, jack.env)
+        tmux = Tmux("tonaril-system-%d" % os.getpid(), binary, workdir, {"JACK_DEFAULT_SERVER": server},
+                    height=ROWS)
         tester.connect()
 
         # Start-up: the note set and the octave range as they come.
@@ -360,7 +316,8 @@ def main():
                  has(tmux, "2 correct answers out of 3 (66 percent)"))
 
         tmux.keys("q")
-        wait_for("the end of the program", lambda: not tmux.alive(), timeout=20)
+        screen = tmux.ended()
+        check("Bye\nEXIT=0" in screen, "the last screen:\n" + screen)
         with open(os.path.join(workdir, "Tonaril.ini"), "rb") as ini:
             check(ini.read().split(b"\r\n")[2] == b"%d" % NOTE_LENGTH_MS, "settings file rewritten")
         print("1 passed, 0 failed")

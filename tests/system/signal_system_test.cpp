@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "support/sample_settings.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -18,11 +19,6 @@ using tonaril::system_test::ExpectTerminalAsFound;
 using tonaril::system_test::Pane;
 using tonaril::system_test::Signal;
 using tonaril::system_test::X10;
-
-// The settings file with the note length given, the other settings at their defaults.
-std::string SettingsWithNoteLength(int milliseconds) {
-  return "15\r\n1\r\n" + std::to_string(milliseconds) + "\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
-}
 
 // A screen of the program, how to get there from the start, and what shows it is there.
 struct Screen {
@@ -101,7 +97,7 @@ class SignalInScreen : public testing::TestWithParam<std::tuple<Screen, Ender>> 
 
 TEST_P(SignalInScreen, EndsWithByeExitCodeZeroAndTheTerminalAsFound) {
   const auto& [screen, ender] = GetParam();
-  Pane pane("tmux-256color", 100, 30, SettingsWithNoteLength(screen.noteLengthMs));
+  Pane pane("tmux-256color", 100, 30, tonaril::test::SampleSettings{.NoteLength = screen.noteLengthMs}.FileText());
   screen.reach(pane);
   ASSERT_TRUE(pane.Shows(screen.shows)) << pane.Screen();
   const auto signalled = std::chrono::steady_clock::now();

@@ -1,7 +1,8 @@
 #pragma once
 // The built program in a pane of its own tmux server, for the system tests: starting it, reading and
 // typing into the pane, signalling the program, and checking that it left the terminal as found.
-// TONARIL_BINARY and TMUX_PROGRAM name the program and tmux.
+// TONARIL_BINARY, TMUX_PROGRAM and PANE_SHELL name the program, tmux and the shell script that runs
+// the program in the pane (the Python system tests' tmux_pane.py runs it the same way).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -69,8 +70,8 @@ inline std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// The program in a pane of its own tmux server, run from a fresh directory by a shell that notes the
-// terminal's modes before and after it and its exit code, then stays so the pane can be read.
+// The program in a pane of its own tmux server, run from a fresh directory by pane_shell.sh, which
+// notes the terminal's modes before and after it and its exit code, then stays so the pane can be read.
 class Pane {
  public:
   // settings: the settings file the program finds in its directory (none when empty); prepare, when
@@ -84,9 +85,7 @@ class Pane {
     if (!settings.empty()) std::ofstream(Dir / "Tonaril.ini", std::ios::binary) << settings;
     if (prepare) prepare(Dir);
     Socket = "tonaril-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
-    const std::string script =
-        "ulimit -c 0; stty -g > before; \"$0\"; code=$?; stty -g > after; echo \"EXIT=$code\"; exec sleep 600";
-    const std::string command = "sh -c '" + script + "' " TONARIL_BINARY;
+    const std::string command = "'" PANE_SHELL "' '" TONARIL_BINARY "'";
     Tmux({"start-server", ";", "set", "-g", "default-terminal", term, ";", "new-session", "-d", "-c", Dir.string(), "-x", std::to_string(width), "-y", std::to_string(height),
           command});
   }

@@ -1,0 +1,72 @@
+"""The built program in a pane of its own tmux server, for the system tests written in Python: the
+counterpart of tmux_pane.h. The program runs from its directory through pane_shell.sh, as there, which
+shows "EXIT=<exit code>" once it has ended and keeps the pane open to be read.
+"""
+import os
+import subprocess
+import time
+
+PANE_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pane_shell.sh")
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=20.0, interval=0.02):
+    """Polls predicate until it returns something true, and gives that; bounded."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def sample_settings(note_length_ms=2000):
+    """A settings file as the program writes it: the defaults, with the note length given (the
+    counterpart of tests/support/sample_settings.h)."""
+    values = [15, 1, note_length_ms, 1, 2, 0, 127, 2]
+    return b"".join(b"%d\r\n" % value for value in values)
+
+
+class Tmux:
+    """The program in a pane of the tmux server named socket (unique to the run), started in workdir
+    with the environment variables given besides the test's own."""
+
+    def __init__(self, socket, binary, workdir, variables=None, width=80, height=30):
+        self.base = ["tmux", "-L", socket, "-f", "/dev/null"]
+        settings = []
+        for name, value in (variables or {}).items():
+            settings += ["-e", "%s=%s" % (name, value)]
+        self.run("new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height), "-c", workdir,
+                 *settings, PANE_SHELL, binary)
+
+    def run(self, *args):
+        return subprocess.run([*self.base, *args], capture_output=True, text=True, timeout=10)
+
+    def screen(self):
+        result = self.run("capture-pane", "-p", "-t", "t")
+        return result.stdout if result.returncode == 0 else ""
+
+    def keys(self, *keys):
+        self.run("send-keys", "-t", "t", *keys)
+
+    def raw(self, data):
+        """Bytes into the pane, as a terminal would send them."""
+        self.run("send-keys", "-t", "t", "-H", *["%02x" % b for b in data])
+
+    def ended(self, timeout=20):
+        """Waits until the program has ended and gives the pane's last screen."""
+        return wait_for("the end of the program", lambda: (lambda s: s if "EXIT=" in s else None)(self.screen()),
+                        timeout=timeout)
+
+    def kill(self):
+        self.run("kill-server")
+
+
+def has(tmux, text):
+    """A predicate for wait_for: the pane shows the text."""
+    return lambda: text in tmux.screen()
