@@ -1,15 +1,16 @@
-// MIDI IN on its whole way to the answer: arbitrary bytes, in messages as a MIDI back end hands them
-// over and at arbitrary moments, go through the host's filter into the card's MIDI IN, its FIFO, the
-// driver's interrupt handler and receive queue, and the program's wait for an answer on a scripted PC.
-// Checked against a plain model of the answer rule (the first data byte behind the first 0x90 that
-// reached the card): the answer counted is the model's, the receive queue never holds more than its
-// size, and the wait always ends (when the input holds no answer, a key ends it once all is read).
+// MIDI IN on its whole way to the answer: arbitrary bytes, in messages as a MIDI back end hands
+// them over and at arbitrary moments, go through the host's filter into the card's MIDI IN, its
+// FIFO, the driver's interrupt handler and receive queue, and the program's wait for an answer on a
+// scripted PC. Checked against a plain model of the answer rule (the first data byte behind the
+// first 0x90 that reached the card): the answer counted is the model's, the receive queue never
+// holds more than its size, and the wait always ends (when the input holds no answer, a key ends it
+// once all is read).
 //
 // The input is a list of messages, each a control byte and up to 63 bytes:
 //   bits 0-5  how many bytes follow
 //   bit 6     the program polls once more before this message arrives
-//   bit 7     a burst: the message arrives BurstRepeats times over at once, whether or not the queue
-//             has room for it
+//   bit 7     a burst: the message arrives BurstRepeats times over at once, whether or not
+//             the queue has room for it
 // Other messages arrive only when the queue has room for them and all before them have reached it,
 // so that nothing is lost and the model must match exactly. Once a burst may have overflowed the
 // queue, the answer must still be one the model could give for some of the bytes.
@@ -44,8 +45,8 @@ void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
 }
 
-// What the host hands on to the card: a message that starts with a status byte other than SysEx, time
-// code, clock, tick and active sensing.
+// What the host hands on to the card: a message that starts with a status byte other than SysEx,
+// time code, clock, tick and active sensing.
 bool ModelPasses(const Bytes& message) {
   if (message.empty() || message[0] < 0x80) return false;
   const uint8_t status = message[0];
@@ -66,8 +67,8 @@ std::optional<uint8_t> ModelAnswer(std::span<const uint8_t> stream) {
   return std::nullopt;
 }
 
-// Whether the note could be the answer to some of the stream's bytes, as it is when bytes were lost:
-// a data byte somewhere behind a 0x90.
+// Whether the note could be the answer to some of the stream's bytes, as it is when bytes were
+// lost: a data byte somewhere behind a 0x90.
 bool AnswerOfSomeBytes(std::span<const uint8_t> stream, uint8_t note) {
   bool afterStatus = false;
   for (const uint8_t b : stream) {
@@ -108,7 +109,7 @@ constexpr int PollsForRoom = MpuQueueSize + 64;
 constexpr int PollsAfterTheKey = 64;
 constexpr int QuietPollsBeforeTheKey = 3;
 
-// The scripted PC, with the messages handed to its card whenever the program polls in its answer wait.
+// The scripted PC, handing the messages to its card whenever the program polls in its answer wait.
 class MidiInPc : public tonaril::test::ScriptedPc {
  public:
   explicit MidiInPc(std::vector<Message> messages) : Queue(std::move(messages)) {}
@@ -128,7 +129,7 @@ class MidiInPc : public tonaril::test::ScriptedPc {
   bool Answering = false;  // the program is inside its answer wait
   bool Lossy = false;      // a burst may have overflowed the queue
   bool KeyPressed = false;
-  Bytes Passed;            // every byte handed to the card, in order
+  Bytes Passed;  // every byte handed to the card, in order
 
  private:
   void Poll() {
@@ -150,7 +151,8 @@ class MidiInPc : public tonaril::test::ScriptedPc {
       }
       const size_t repeats = m.burst ? BurstRepeats : 1;
       const size_t bytes = pollBytes + repeats * m.bytes.size();
-      const bool safe = cardEmpty && bytes <= pc::Mpu401::FifoSize && Mpu.QueueCount + bytes <= MpuQueueSize;
+      const bool safe =
+          cardEmpty && bytes <= pc::Mpu401::FifoSize && Mpu.QueueCount + bytes <= MpuQueueSize;
       if (!m.burst && !safe) {
         Check(++PollsWithoutRoom <= PollsForRoom, "the answer wait stopped reading the queue");
         return;
@@ -181,7 +183,8 @@ class MidiInPc : public tonaril::test::ScriptedPc {
   bool HandOver(const Bytes& message) {
     const bool passes = ModelPasses(message);
 #ifdef TONARIL_FUZZ_HOST_FILTER
-    Check(host::PassesToCard(message.data(), message.size()) == passes, "the host's filter is not the model's");
+    Check(host::PassesToCard(message.data(), message.size()) == passes,
+          "the host's filter is not the model's");
 #endif
     if (!passes) return false;
     Machine().FeedMidiIn(message.data(), message.size());
@@ -210,14 +213,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc.Answering = false;
   });
   Check(code == 0, "the program halted");
-  Check(Mpu.QueueCount == 0 && Mpu.ReceiveHandler == ReceiveRoutine::Discard, "the wait left input queued");
+  Check(Mpu.QueueCount == 0 && Mpu.ReceiveHandler == ReceiveRoutine::Discard,
+        "the wait left input queued");
 
   const std::optional<uint8_t> model = ModelAnswer(pc.Passed);
   const bool answered = Practice.AnswerNote != -1;
-  Check(Practice.Score.AnswerCount == (answered ? 1 : 0), "the answer count is not the number of answers");
-  Check(Practice.AnswerKey == (answered ? 1 : KeyCharacter), "the wait ended neither with the answer nor the key");
+  Check(Practice.Score.AnswerCount == (answered ? 1 : 0),
+        "the answer count is not the number of answers");
+  Check(Practice.AnswerKey == (answered ? 1 : KeyCharacter),
+        "the wait ended neither with the answer nor the key");
   if (!pc.Lossy) {
-    Check(answered == model.has_value(), answered ? "an answer the model does not give" : "the model's answer was missed");
+    Check(answered == model.has_value(),
+          answered ? "an answer the model does not give" : "the model's answer was missed");
     Check(!answered || Practice.AnswerNote == *model, "an answer other than the model's");
   } else {
     Check(model.has_value() || !answered, "an answer where the bytes hold none");

@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
   machine.SetPanel(&sound.PianoPanel());
   machine.SetKeyboardPiano(&sound.TypedPiano());
   const int code = machine.Run(RunTonaril);
-  // The program keeps quiet when its settings cannot be saved; the user hears of it once, below "Bye".
+  // The program keeps quiet when a settings save fails; the user hears of it once, below "Bye".
   if (const std::string& why = LastSettingsSaveFailure(); !why.empty()) {
     std::fprintf(stderr, "%s: the settings could not be saved: %s\n", name.c_str(), why.c_str());
   }

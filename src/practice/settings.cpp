@@ -138,7 +138,8 @@ int16_t Clamp(int16_t value, int16_t low, int16_t high) {
 bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    const ssize_t n =
+        ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
@@ -170,7 +171,9 @@ void SyncDirectory(const std::string& directory) {
 }
 
 // Why a save failed, for the user: the file and the system's reason.
-std::string Reason(const std::string& path, int error) { return path + ": " + std::strerror(error); }
+std::string Reason(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
 
 // The file a save of fileName writes: fileName itself or, when that is a symbolic link, the name at
 // the end of its links, which need not exist yet. A relative link is read from its own directory.
@@ -197,7 +200,8 @@ std::optional<std::string> LinkedFile(const std::string& fileName, int& error) {
     }
     std::string next(target.data(), static_cast<size_t>(n));
     const size_t slash = path.rfind('/');
-    if (next.empty() || next[0] != '/') next = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + next;
+    if (next.empty() || next[0] != '/')
+      next = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + next;
     path = next;
   }
 }
@@ -208,9 +212,11 @@ constexpr std::string_view TemporaryMark = ".tmp.";
 constexpr size_t TemporaryLetters = 6;
 
 std::string TemporaryName(const std::string& target) {
-  static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  uint64_t bits = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                  (++SettingsFile.Saves * 0x9E3779B97F4A7C15u);
+  static constexpr char Letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t bits =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (++SettingsFile.Saves * 0x9E3779B97F4A7C15u);
   std::string name = target + std::string(TemporaryMark) + std::to_string(::getpid()) + ".";
   for (size_t i = 0; i < TemporaryLetters; ++i) {
     bits ^= bits >> 31;
@@ -221,12 +227,15 @@ std::string TemporaryName(const std::string& target) {
   return name;
 }
 
-// The process id in a name that TemporaryName gave for a file named base; 0 when it is no such name.
+// The process id in a name that TemporaryName gave for a file named base; 0 when it is no such
+// name.
 pid_t TemporaryOwner(std::string_view name, const std::string& base) {
   if (!name.starts_with(base) || !name.substr(base.size()).starts_with(TemporaryMark)) return 0;
   name.remove_prefix(base.size() + TemporaryMark.size());
   const size_t dot = name.find('.');
-  if (dot == std::string_view::npos || dot == 0 || dot > 9 || name.size() - dot - 1 != TemporaryLetters) return 0;
+  if (dot == std::string_view::npos || dot == 0 || dot > 9 ||
+      name.size() - dot - 1 != TemporaryLetters)
+    return 0;
   pid_t pid = 0;
   for (const char c : name.substr(0, dot)) {
     if (c < '0' || c > '9') return 0;
@@ -239,8 +248,8 @@ pid_t TemporaryOwner(std::string_view name, const std::string& base) {
 }
 
 // Removes the temporary files that saves of target left behind when they died part-way (killed, or
-// the machine went down): regular files of this user, named by TemporaryName after a process that no
-// longer runs. Those of a save still under way in another process stay.
+// the machine went down): regular files of this user, named by TemporaryName after a process that
+// no longer runs. Those of a save still under way in another process stay.
 void RemoveDeadTemporaries(const std::string& target) {
   DIR* directory = ::opendir(DirectoryOf(target).c_str());
   if (directory == nullptr) return;
@@ -262,7 +271,8 @@ void RemoveDeadTemporaries(const std::string& target) {
 int CreateTemporary(const std::string& target, std::string& tempName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempName = TemporaryName(target);
-    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -273,9 +283,10 @@ int CreateTemporary(const std::string& target, std::string& tempName) {
 // failure between the two leaves the new values followed by old bytes, which a load never reads, as
 // it stops after the eighth line.
 bool SaveInPlace(const std::string& target, const std::string& text, bool exists) {
-  const int fd = ::open(target.c_str(),
-                        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL),
-                        0666);
+  const int fd = ::open(
+      target.c_str(),
+      O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL),
+      0666);
   if (fd < 0) {
     SettingsFile.LastSaveFailure = Reason(target, errno);
     return false;
@@ -283,7 +294,8 @@ bool SaveInPlace(const std::string& target, const std::string& text, bool exists
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (!ok) errno = EINVAL;
-  ok = ok && WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0;
+  ok = ok && WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+       ::fsync(fd) == 0;
   const int error = errno;
   ok = (::close(fd) == 0) && ok;
   if (!ok) SettingsFile.LastSaveFailure = Reason(target, error);
@@ -293,7 +305,8 @@ bool SaveInPlace(const std::string& target, const std::string& text, bool exists
 // The new file takes the old one's owner where the system lets it, and its permissions.
 void TakeOwnerAndMode(int fd, const struct stat& old) {
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   ::fchmod(fd, old.st_mode & 0777);
 }
@@ -320,8 +333,9 @@ void ApplySettingsRanges() {
 
 const std::string& LastSettingsSaveFailure() { return SettingsFile.LastSaveFailure; }
 
-// Only a regular file is read: a FIFO would block the open, and a device such as /dev/zero would never
-// end. The open does not wait either, should the name have changed into something else meanwhile.
+// Only a regular file is read: a FIFO would block the open, and a device such as /dev/zero would
+// never end. The open does not wait either, should the name have changed into something else
+// meanwhile.
 void LoadSettings(const std::string& fileName) {
   struct stat info {};
   if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;

@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 
 // The two records the helper writes, as the file holds them.
 const std::string FirstFile = tonaril::test::SampleSettings{}.FileText();
-const std::string SecondFile = tonaril::test::SampleSettings{14, 4, 750, 6, 10, 73, 90, 12}.FileText();
+const std::string SecondFile =
+    tonaril::test::SampleSettings{14, 4, 750, 6, 10, 73, 90, 12}.FileText();
 
 constexpr int Kills = 1000;
 constexpr int MaxDelayMicros = 4000;

@@ -93,7 +93,7 @@ struct AcceptCase {
   const char* name;
   Edits edits;
   Stored after;             // Settings after the read-back
-  std::string file;         // the file as written, before the read-back's range rules
+  SampleSettings file;      // the file as written, before the read-back's range rules
   std::vector<uint8_t> midi;  // what goes to the synthesizer
 };
 void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
@@ -109,7 +109,7 @@ TEST_P(OptionsAccepted, TakesTheValuesSavesReadsBackAndSends) {
   Pc.Enter();
   OptionsMenu();
   EXPECT_EQ(InForce(), c.after);
-  EXPECT_EQ(FileText(), c.file);
+  EXPECT_EQ(FileText(), c.file.FileText());
   EXPECT_EQ(Pc.MidiOutBytes, c.midi);
   EXPECT_TRUE(Pc.ScriptDone());
 }
@@ -123,39 +123,37 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, OptionsAccepted,
     testing::Values(
         AcceptCase{"Unchanged", {}, {14, 1, 2000, 1, 2, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 14}.FileText(), DefaultPatchAndVolume},
+                   {.MenuForeColor = 14}, DefaultPatchAndVolume},
         AcceptCase{"ForegroundSeventyRefused", {{1, "70"}}, {14, 1, 2000, 1, 2, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 14}.FileText(), DefaultPatchAndVolume},
+                   {.MenuForeColor = 14}, DefaultPatchAndVolume},
         AcceptCase{"ForegroundMinusOneRefused", {{1, "-1"}}, {14, 1, 2000, 1, 2, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 14}.FileText(), DefaultPatchAndVolume},
+                   {.MenuForeColor = 14}, DefaultPatchAndVolume},
         AcceptCase{"ForegroundFortyTakenThenFifteen", {{1, "40"}}, {15, 1, 2000, 1, 2, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 40}.FileText(), DefaultPatchAndVolume},
+                   {.MenuForeColor = 40}, DefaultPatchAndVolume},
         AcceptCase{"BackgroundSixtyFourRefused", {{2, "64"}}, {14, 1, 2000, 1, 2, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 14}.FileText(), DefaultPatchAndVolume},
+                   {.MenuForeColor = 14}, DefaultPatchAndVolume},
         AcceptCase{"BothColoursFour", {{1, "4"}, {2, "4"}}, {15, 1, 2000, 1, 2, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 4, .MenuBackColor = 4}.FileText(),
-                   DefaultPatchAndVolume},
+                   {.MenuForeColor = 4, .MenuBackColor = 4}, DefaultPatchAndVolume},
         AcceptCase{"NoteLength2500", {{3, "2500"}}, {14, 1, 2500, 1, 2, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 14, .NoteLength = 2500}.FileText(),
-                   DefaultPatchAndVolume},
+                   {.MenuForeColor = 14, .NoteLength = 2500}, DefaultPatchAndVolume},
         AcceptCase{"NoteLengthLow16Bits", {{3, "65636"}}, {14, 1, 100, 1, 2, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 14, .NoteLength = 100}.FileText(), DefaultPatchAndVolume},
+                   {.MenuForeColor = 14, .NoteLength = 100}, DefaultPatchAndVolume},
         AcceptCase{"NoteLengthFiftyBecomesHundred", {{3, "50"}}, {14, 1, 100, 1, 2, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 14, .NoteLength = 50}.FileText(), DefaultPatchAndVolume},
+                   {.MenuForeColor = 14, .NoteLength = 50}, DefaultPatchAndVolume},
         AcceptCase{"ChannelTwentyKeptNothingSent", {{4, "20"}}, {14, 1, 2000, 1, 20, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 14, .MidiChannel = 20}.FileText(), {}},
+                   {.MenuForeColor = 14, .MidiChannel = 20}, {}},
         AcceptCase{"ChannelFortyBecomesThirtyOne", {{4, "40"}}, {14, 1, 2000, 1, 31, 0, 127, 2},
-                   SampleSettings{.MenuForeColor = 14, .MidiChannel = 40}.FileText(), {}},
+                   {.MenuForeColor = 14, .MidiChannel = 40}, {}},
         AcceptCase{"ChannelTenPatchAndVolumeSent", {{4, "10"}, {5, "5"}, {6, "100"}},
                    {14, 1, 2000, 1, 10, 5, 100, 2},
-                   SampleSettings{.MenuForeColor = 14, .MidiChannel = 10, .Patch = 5, .Volume = 100}.FileText(),
+                   {.MenuForeColor = 14, .MidiChannel = 10, .Patch = 5, .Volume = 100},
                    {0xC9, 0x05, 0xB9, 0x07, 0x64}},
         AcceptCase{"Patch128Becomes127", {{5, "128"}}, {14, 1, 2000, 1, 2, 127, 127, 2},
-                   SampleSettings{.MenuForeColor = 14, .Patch = 128}.FileText(), {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
+                   {.MenuForeColor = 14, .Patch = 128}, {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
         AcceptCase{"PatchMinusOneBecomes127", {{5, "-1"}}, {14, 1, 2000, 1, 2, 127, 127, 2},
-                   SampleSettings{.MenuForeColor = 14, .Patch = 255}.FileText(), {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
+                   {.MenuForeColor = 14, .Patch = 255}, {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
         AcceptCase{"Volume256BecomesEighty", {{6, "256"}}, {14, 1, 2000, 1, 2, 0, 80, 2},
-                   SampleSettings{.MenuForeColor = 14, .Volume = 0}.FileText(), {0xC1, 0x00, 0xB1, 0x07, 0x50}}),
+                   {.MenuForeColor = 14, .Volume = 0}, {0xC1, 0x00, 0xB1, 0x07, 0x50}}),
     [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsMenuTest, OpensWithTheSettingsInTheirColoursAndLeavesAClearedScreen) {

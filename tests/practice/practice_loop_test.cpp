@@ -502,7 +502,8 @@ TEST_P(EndTable, ByeAndExitCodeZeroAndTheFileOnlyWhenAsked) {
   const SampleSettings raised{3, 4, 100, 2, 5, 9, 100, 4};
   const SampleSettings asFound{3, 4, 50, 2, 5, 9, 100, 4};
   EXPECT_EQ(FileText(), (GetParam().writesSettings ? raised : asFound).FileText());
-  EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), {}), 1) << "a temporary file left behind";
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), {}), 1)
+      << "a temporary file left behind";
   if (GetParam().cardPresent) {
     EXPECT_NE(pc.Machine().Controller.ReadMask() & 0x04, 0) << "the card's line is masked again";
     EXPECT_FALSE(Mpu.MpuIsOpen);

@@ -85,7 +85,8 @@ int RowInAttribute(const ScriptedPc& pc, int left, int right, uint8_t attribute)
   return 0;
 }
 
-const std::string FileText = tonaril::test::SampleSettings{.OctaveChoice = 4, .NoteCount = 5}.FileText();
+const std::string FileText =
+    tonaril::test::SampleSettings{.OctaveChoice = 4, .NoteCount = 5}.FileText();
 
 // A directory of its own as the current directory, holding a settings file the menus must not touch.
 class SettingsDirectory : public tonaril::test::ScratchDirectory {

@@ -1,5 +1,5 @@
-// The settings file: reading damaged and odd files, the range rules, replacing the file on save, and
-// what a save must never write to, open or wait for.
+// The settings file: reading damaged and odd files, the range rules, replacing the file on save,
+// and what a save must never write to, open or wait for.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,7 +64,8 @@ class SettingsFile : public ::testing::Test {
   size_t EntriesInDir() { return static_cast<size_t>(std::distance(fs::directory_iterator(Dir), {})); }
   static std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -254,10 +255,11 @@ TEST_F(SettingsFile, FailedRenameRemovesTheTemporaryFile) {
 // The text the saves below write: the defaults with a note length of 4000.
 const std::string NewText = SampleSettings{.NoteLength = 4000}.FileText();
 // An old file longer than the new one, so that a save in place must cut it.
-const std::string OldText = "7\r\n3\r\nold contents, longer than what replaces them\r\n4\r\n5\r\n6\r\n7\r\n8\r\n";
+const std::string OldText =
+    "7\r\n3\r\nold contents, longer than what replaces them\r\n4\r\n5\r\n6\r\n7\r\n8\r\n";
 
-// A save of NewText in a child process: one that blocks fails the test instead of hanging it. Code 0
-// when the save reports success; Text is the failure it leaves to report.
+// A save of NewText in a child process: one that blocks fails the test instead of hanging it. Code
+// 0 when the save reports success; Text is the failure it leaves to report.
 ChildResult SaveInChild(const std::string& file, bool unprivileged = false) {
   return InChild([&](std::string& out) {
     if (unprivileged && !tonaril::test::BecomeUnprivileged()) return 99;
@@ -277,8 +279,8 @@ ChildResult LoadInChild(const std::string& file) {
   });
 }
 
-// Whatever is at the name the temporary file used to have is neither followed nor reused nor removed,
-// and the save goes ahead beside it.
+// Whatever is at the name the temporary file used to have is neither followed nor reused nor
+// removed, and the save goes ahead beside it.
 TEST_F(SettingsFile, SaveLeavesWhateverIsAtTheOldTemporaryNameAlone) {
   const fs::path planted = File + ".tmp";
   const fs::path victim = Dir / "victim";
@@ -289,14 +291,19 @@ TEST_F(SettingsFile, SaveLeavesWhateverIsAtTheOldTemporaryNameAlone) {
     std::function<bool()> unchanged;
   };
   const Case cases[] = {
-      {"a link to another file", [&] { Write(victim, "victim\n"), fs::create_symlink(victim, planted); },
+      {"a link to another file",
+       [&] { Write(victim, "victim\n"), fs::create_symlink(victim, planted); },
        [&] { return fs::read_symlink(planted) == victim && Read(victim) == "victim\n"; }},
       {"a link to nothing", [&] { fs::create_symlink(nowhere, planted); },
-       [&] { return fs::read_symlink(planted) == nowhere && !fs::exists(fs::symlink_status(nowhere)); }},
+       [&] {
+         return fs::read_symlink(planted) == nowhere && !fs::exists(fs::symlink_status(nowhere));
+       }},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0); },
        [&] { return S_ISFIFO(Lstat(planted).st_mode); }},
-      {"a directory", [&] { fs::create_directory(planted); }, [&] { return fs::is_directory(planted); }},
-      {"a file", [&] { Write(planted, "left over\n"); }, [&] { return Read(planted) == "left over\n"; }},
+      {"a directory", [&] { fs::create_directory(planted); },
+       [&] { return fs::is_directory(planted); }},
+      {"a file", [&] { Write(planted, "left over\n"); },
+       [&] { return Read(planted) == "left over\n"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,22 +321,32 @@ TEST_F(SettingsFile, SaveLeavesWhateverIsAtTheOldTemporaryNameAlone) {
   }
 }
 
-// A linked settings file stays linked: the save goes to the file at the end of the links, beside it.
+// A linked settings file stays linked: the save goes to the file at the end of the links, beside
+// it.
 TEST_F(SettingsFile, SaveThroughLinksWritesTheLinkedFile) {
   struct Case {
     const char* name;
-    const char* file;                                        // the name saved to, inside Dir
-    std::vector<std::pair<const char*, const char*>> links;  // link, what it holds ("": the absolute path)
-    const char* target;                                      // the file that gets the text
+    const char* file;  // the name saved to, inside Dir
+    std::vector<std::pair<const char*, const char*>>
+        links;           // link, what it holds ("": the absolute path)
+    const char* target;  // the file that gets the text
   };
   const Case cases[] = {
       {"relative", "Tonaril.ini", {{"Tonaril.ini", "linked/real.ini"}}, "linked/real.ini"},
       {"absolute", "Tonaril.ini", {{"Tonaril.ini", ""}}, "linked/real.ini"},
-      {"two links", "Tonaril.ini", {{"Tonaril.ini", "hop"}, {"hop", "linked/real.ini"}}, "linked/real.ini"},
-      // A relative link is read from the link's own directory, not from the current one.
-      {"from another directory", "sub/Tonaril.ini", {{"sub/Tonaril.ini", "../linked/real.ini"}},
+      {"two links",
+       "Tonaril.ini",
+       {{"Tonaril.ini", "hop"}, {"hop", "linked/real.ini"}},
        "linked/real.ini"},
-      {"to a file still to be made", "Tonaril.ini", {{"Tonaril.ini", "linked/new.ini"}}, "linked/new.ini"},
+      // A relative link is read from the link's own directory, not from the current one.
+      {"from another directory",
+       "sub/Tonaril.ini",
+       {{"sub/Tonaril.ini", "../linked/real.ini"}},
+       "linked/real.ini"},
+      {"to a file still to be made",
+       "Tonaril.ini",
+       {{"Tonaril.ini", "linked/new.ini"}},
+       "linked/new.ini"},
   };
   const fs::path absolute = Dir / "linked/real.ini";
   Settings.NoteLength = 4000;
@@ -339,7 +356,8 @@ TEST_F(SettingsFile, SaveThroughLinksWritesTheLinkedFile) {
     fs::create_directory(Dir / "sub");
     fs::create_directory(Dir / "linked");
     Write(absolute, OldText);
-    for (const auto& [link, holds] : c.links) fs::create_symlink(*holds ? fs::path(holds) : absolute, Dir / link);
+    for (const auto& [link, holds] : c.links)
+      fs::create_symlink(*holds ? fs::path(holds) : absolute, Dir / link);
     const std::vector<std::string> before = Entries(Dir);
     const fs::path target = Dir / c.target;
 
@@ -416,7 +434,8 @@ TEST_F(SettingsFile, WithoutRoomBesideItTheFileIsSavedInPlace) {
     ~Restore() { ::chmod(dir.c_str(), 0700); }
   } restore{Dir};
   Write(File, OldText);
-  ASSERT_EQ(::chown(File.c_str(), tonaril::test::UnprivilegedUid(), tonaril::test::UnprivilegedGid()), 0);
+  ASSERT_EQ(
+      ::chown(File.c_str(), tonaril::test::UnprivilegedUid(), tonaril::test::UnprivilegedGid()), 0);
   ASSERT_EQ(::chmod(File.c_str(), 0640), 0);
   const ino_t inode = Lstat(File).st_ino;
 
@@ -445,7 +464,8 @@ TEST_F(SettingsFile, WithoutRoomBesideItTheFileIsSavedInPlace) {
 TEST_F(SettingsFile, AFileThatMayNotBeWrittenIsNotReplaced) {
   ASSERT_EQ(::chmod(Dir.c_str(), 0777), 0);
   Write(File, OldText);
-  ASSERT_EQ(::chown(File.c_str(), tonaril::test::UnprivilegedUid(), tonaril::test::UnprivilegedGid()), 0);
+  ASSERT_EQ(
+      ::chown(File.c_str(), tonaril::test::UnprivilegedUid(), tonaril::test::UnprivilegedGid()), 0);
   ASSERT_EQ(::chmod(File.c_str(), 0444), 0);
   const ChildResult save = SaveInChild(File, true);
   ASSERT_EQ(::chmod(Dir.c_str(), 0700), 0);
@@ -465,17 +485,20 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
     std::function<bool()> unchanged;
   };
   const Case cases[] = {
-      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0); }, [&] { return S_ISFIFO(Lstat(File).st_mode); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0); },
+       [&] { return S_ISFIFO(Lstat(File).st_mode); }},
       {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", File); },
        [&] { return fs::read_symlink(File) == "/dev/zero"; }},
       {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", File); },
        [&] { return fs::read_symlink(File) == "/dev/null"; }},
-      {"a link to a FIFO", [&] {
+      {"a link to a FIFO",
+       [&] {
          ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
          fs::create_symlink("fifo", File);
        },
        [&] { return fs::read_symlink(File) == "fifo" && S_ISFIFO(Lstat(Dir / "fifo").st_mode); }},
-      {"a directory", [&] { fs::create_directory(File); }, [&] { return fs::is_directory(fs::symlink_status(File)); }},
+      {"a directory", [&] { fs::create_directory(File); },
+       [&] { return fs::is_directory(fs::symlink_status(File)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -507,7 +530,8 @@ TEST_F(SettingsFile, TheLastFailureIsKeptUntilASaveSucceeds) {
     const tonaril::test::WritesFail full;
     EXPECT_FALSE(SaveSettings(File));
   }
-  EXPECT_NE(LastSettingsSaveFailure().find(std::strerror(EFBIG)), std::string::npos) << LastSettingsSaveFailure();
+  EXPECT_NE(LastSettingsSaveFailure().find(std::strerror(EFBIG)), std::string::npos)
+      << LastSettingsSaveFailure();
   EXPECT_NE(LastSettingsSaveFailure().find(File), std::string::npos) << LastSettingsSaveFailure();
   EXPECT_TRUE(SaveSettings(File));
   EXPECT_EQ(LastSettingsSaveFailure(), "");
@@ -518,8 +542,8 @@ TEST_F(SettingsFile, TheLastFailureIsKeptUntilASaveSucceeds) {
   EXPECT_EQ(LastSettingsSaveFailure(), "");
 }
 
-// Temporary files that a killed save left behind go at the next save; those of a save still under way
-// in another process, and anything else, stay.
+// Temporary files that a killed save left behind go at the next save; those of a save still under
+// way in another process, and anything else, stay.
 TEST_F(SettingsFile, SaveRemovesTheTemporaryFilesOfSavesThatDied) {
   const pid_t dead = ::fork();
   if (dead == 0) ::_exit(0);

@@ -27,7 +27,8 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-ChildResult InChild(const std::function<int(std::string& out)>& what, std::chrono::milliseconds bound) {
+ChildResult InChild(const std::function<int(std::string& out)>& what,
+                    std::chrono::milliseconds bound) {
   ChildResult result;
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return result;
@@ -48,7 +49,8 @@ ChildResult InChild(const std::function<int(std::string& out)>& what, std::chron
   const auto deadline = std::chrono::steady_clock::now() + bound;
   int status = 0;
   pid_t ended = 0;
-  while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+  while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (ended == 0) {
@@ -59,7 +61,8 @@ ChildResult InChild(const std::function<int(std::string& out)>& what, std::chron
     result.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     char buffer[1024];
     ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.Text.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+      result.Text.append(buffer, static_cast<size_t>(n));
   }
   ::close(pipeFds[0]);
   return result;

@@ -1,6 +1,6 @@
 #pragma once
-// For tests of code that opens, reads and writes files: running it where a hang cannot take the test
-// with it, as a user the file permissions apply to, and with every write failing.
+// For tests of code that opens, reads and writes files: running it where a hang cannot take the
+// test with it, as a user the file permissions apply to, and with every write failing.
 #include <sys/types.h>
 
 #include <chrono>
@@ -24,8 +24,8 @@ ChildResult InChild(const std::function<int(std::string& out)>& what,
 // The user and group that an unprivileged child becomes (see BecomeUnprivileged).
 uid_t UnprivilegedUid();
 gid_t UnprivilegedGid();
-// When this process runs as root, becomes the user "nobody" for good, so that file permissions apply
-// (root passes them all). In a child only. False when that failed.
+// When this process runs as root, becomes the user "nobody" for good, so that file permissions
+// apply (root passes them all). In a child only. False when that failed.
 bool BecomeUnprivileged();
 
 // While it lives, every write that would make a file of this process larger than zero bytes fails

@@ -9,10 +9,10 @@ namespace tonaril::test {
 
 uint8_t ScanCodeOf(char c) {
   static const char* const rows[] = {
-      ("\x1b" "1234567890-="),  // 0x01 .., Esc apart so that its escape ends before the digits
-      "qwertyuiop[]",         // 0x10 ..
-      "asdfghjkl;'`",         // 0x1E ..
-      "\\zxcvbnm,./",         // 0x2B ..
+      "\0331234567890-=",  // 0x01 .. (Esc: an octal escape ends after three digits)
+      "qwertyuiop[]",      // 0x10 ..
+      "asdfghjkl;'`",      // 0x1E ..
+      "\\zxcvbnm,./",      // 0x2B ..
   };
   static const uint8_t firsts[] = {0x01, 0x10, 0x1E, 0x2B};
   static const char* const shifted[] = {"\x1b!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",

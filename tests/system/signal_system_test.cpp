@@ -97,7 +97,8 @@ class SignalInScreen : public testing::TestWithParam<std::tuple<Screen, Ender>> 
 
 TEST_P(SignalInScreen, EndsWithByeExitCodeZeroAndTheTerminalAsFound) {
   const auto& [screen, ender] = GetParam();
-  Pane pane("tmux-256color", 100, 30, tonaril::test::SampleSettings{.NoteLength = screen.noteLengthMs}.FileText());
+  Pane pane("tmux-256color", 100, 30,
+            tonaril::test::SampleSettings{.NoteLength = screen.noteLengthMs}.FileText());
   screen.reach(pane);
   ASSERT_TRUE(pane.Shows(screen.shows)) << pane.Screen();
   const auto signalled = std::chrono::steady_clock::now();

@@ -102,8 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"Sighup", [](const Pane& p) { Signal(p, SIGHUP); }}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
-// A save that cannot be done leaves the program quiet, as it always was; once it has ended, the user
-// is told why, once, below "Bye". Here the settings file is a FIFO, which start-up must not wait for.
+// A save that cannot be done leaves the program quiet, as it always was; once it has ended, the
+// user is told why, once, below "Bye". Here the settings file is a FIFO, which start-up must not
+// wait for.
 TEST(Terminal, ASettingsSaveThatFailsIsToldOnceAfterBye) {
   // Named as the program was started; a wide pane keeps the line whole.
   const std::string told =
@@ -123,7 +124,8 @@ TEST(Terminal, ASettingsSaveThatFailsIsToldOnceAfterBye) {
     pane.Keys({"q"});
     ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
     const std::string screen = pane.Screen();
-    EXPECT_NE(screen.find(fifo ? "Bye\n" + told + "EXIT=0" : "Bye\nEXIT=0"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(fifo ? "Bye\n" + told + "EXIT=0" : "Bye\nEXIT=0"), std::string::npos)
+        << screen;
     EXPECT_EQ(screen.find("could not be saved"), screen.rfind("could not be saved")) << screen;
     if (!fifo) {
       EXPECT_FALSE(tonaril::system_test::ReadFile(pane.Dir / "Tonaril.ini").empty());

@@ -1,8 +1,8 @@
 #pragma once
-// The built program in a pane of its own tmux server, for the system tests: starting it, reading and
-// typing into the pane, signalling the program, and checking that it left the terminal as found.
-// TONARIL_BINARY, TMUX_PROGRAM and PANE_SHELL name the program, tmux and the shell script that runs
-// the program in the pane (the Python system tests' tmux_pane.py runs it the same way).
+// The built program in a pane of its own tmux server, for the system tests: starting it, reading
+// and typing into the pane, signalling the program, and checking that it left the terminal as
+// found. TONARIL_BINARY, TMUX_PROGRAM and PANE_SHELL name the program, tmux and the shell script
+// that runs the program in the pane (the Python system tests' tmux_pane.py runs it the same way).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -71,12 +71,14 @@ inline std::string ReadFile(const fs::path& path) {
 }
 
 // The program in a pane of its own tmux server, run from a fresh directory by pane_shell.sh, which
-// notes the terminal's modes before and after it and its exit code, then stays so the pane can be read.
+// notes the terminal's modes before and after it and its exit code, then stays so the pane can be
+// read.
 class Pane {
  public:
   // settings: the settings file the program finds in its directory (none when empty); prepare, when
   // given, sees the directory last before the program starts.
-  explicit Pane(const std::string& term, int width = 100, int height = 30, const std::string& settings = "",
+  explicit Pane(const std::string& term, int width = 100, int height = 30,
+                const std::string& settings = "",
                 const std::function<void(const fs::path&)>& prepare = {}) {
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("TMUX");
