@@ -52,6 +52,7 @@ PianoStatus SoundWiring::Status() const {
   status.InputConnected = !Midi->ConnectedInputs().empty();
   status.KeyboardPianoOn = Typed && Typed->On();
   if (Typed) status.KeyboardPianoC = Typed->LowestC();
+  if (Notice) status.Notice = Notice();
   return status;
 }
 

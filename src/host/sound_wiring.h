@@ -6,6 +6,7 @@
 // synthesizer too.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "host/midi/midi_host.h"
 #include "host/piano/keyboard_piano.h"
@@ -28,6 +29,9 @@ class SoundWiring {
   Panel& PianoPanel() { return *Keys; }
   KeyboardPiano& TypedPiano() { return *Typed; }
   PianoStatus Status() const;
+  // Another part's one-line state for the status line ("" for none), asked whenever it is drawn.
+  // Set it before the program runs.
+  void SetNotice(std::function<std::string()> notice) { Notice = std::move(notice); }
 
   // Whether what hardware MIDI inputs play sounds on the built-in synthesizer too, as the pianos'
   // notes always do. Off at start: a keyboard usually has its own sound. Program thread.
@@ -41,6 +45,7 @@ class SoundWiring {
   std::shared_ptr<NoteEcho> Echo;  // the machine's MIDI OUT listener holds it weakly
   std::unique_ptr<Piano> Keys;
   std::unique_ptr<KeyboardPiano> Typed;
+  std::function<std::string()> Notice;
 };
 
 }  // namespace host

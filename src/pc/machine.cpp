@@ -32,7 +32,7 @@ bool HasCurrent() { return CurrentMachine != nullptr; }
 
 Machine::Machine(Host& host, const MachineConfig& config)
     : HostPort(host),
-      Timer(host.NowMicros()),
+      Timer(host.NowMicros(), host.StartTimeOfDay()),
       Card(Controller, config.cardLine),
       CardPresent(config.cardPresent),
       Display(config.monochrome),

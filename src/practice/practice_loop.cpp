@@ -5,6 +5,7 @@
 #include "midi/midi_messages.h"
 #include "midi/mpu401_driver.h"
 #include "pc/services/dos_time.h"
+#include "practice/answer_history.h"
 #include "practice/credits.h"
 #include "practice/options_menu.h"
 #include "practice/practice_set.h"
@@ -74,6 +75,7 @@ void ShowQuestion() {
   EndLine();
   HideCursor();
   PlayNote(Practice.CurrentNote);
+  MarkQuestionNoteEnded();
   WriteLine("Play the note, or press <Space> to replay the note,");
   WriteLine("C to choose different notes to practice, O for Options Menu, or Q to quit");
 }
@@ -100,6 +102,7 @@ void CountCorrectAnswer() {
   ++score.Streak;
   if (score.Streak > score.LongestStreak) score.LongestStreak = score.Streak;
   WriteLine("Correct!");
+  HandOverAnswer(true);
   Sound(150);
   WaitMs(10);
   NoSound();
@@ -117,7 +120,8 @@ void ShowWrongAnswer() {
   WriteLine("Carefully listen to your answer and to the right answer.  Listen for the");
   WriteLine("slight difference in \"pitch color\" between these two notes.");
   EndLine();
-  PlayComparison(Practice.CurrentNote, static_cast<uint8_t>(Practice.PlacedAnswer));
+  HandOverAnswer(false);
+  HandOverComparison(PlayComparison(Practice.CurrentNote, static_cast<uint8_t>(Practice.PlacedAnswer)));
   EndLine();
   EndLine();
   WriteLine("Press <space> to continue . . .");
@@ -150,6 +154,7 @@ void WaitForAnswer() {
     while (!KeyPressed()) {
       const int16_t note = MpuGetByte();
       if (note < 0 || note > 127) continue;
+      MarkAnswerArrived();
       ++Practice.Score.AnswerCount;
       EndAnswerWait();
       Practice.AnswerNote = note;
@@ -168,7 +173,7 @@ int16_t PlaceAnswer(uint8_t correctNote, int16_t answerNote) {
   return static_cast<int16_t>(placed);
 }
 
-void PlayComparison(uint8_t correctNote, uint8_t answerNote) {
+int PlayComparison(uint8_t correctNote, uint8_t answerNote) {
   const int column = WhereX();
   const int row = WhereY();
   for (int play = 1; play <= 7; ++play) {
@@ -178,14 +183,16 @@ void PlayComparison(uint8_t correctNote, uint8_t answerNote) {
     WriteText(NoteNames[note % 12]);
     WriteText(correct ? CorrectLabel : AnswerLabel);
     PlayNote(note);
-    if (play <= 5 && EscPressed()) return;
+    if (play <= 5 && EscPressed()) return play;
   }
+  return 7;
 }
 
 void PracticeLoop() {
   for (;;) {
     Practice.CurrentNote = RandomNote();
     ++Practice.Score.QuestionNumber;
+    MarkQuestionDrawn();
     AskQuestion();
     const uint8_t key = Practice.AnswerKey;
     if (Practice.AnswerNote != -1) {

@@ -33,8 +33,9 @@ uint8_t RandomNote();
 void WaitForAnswer();
 // The answer's pitch class placed from 6 semitones below to 5 above the correct note.
 int16_t PlaceAnswer(uint8_t correctNote, int16_t answerNote);
-// Plays the correct note and the answer by turns, labelling each at the cursor's place.
-void PlayComparison(uint8_t correctNote, uint8_t answerNote);
+// Plays the correct note and the answer by turns, labelling each at the cursor's place. Gives the
+// number of plays: 7, or fewer when Esc stopped it.
+int PlayComparison(uint8_t correctNote, uint8_t answerNote);
 // Question after question until Esc or "Q", which save the settings and end the program.
 [[noreturn]] void PracticeLoop();
 

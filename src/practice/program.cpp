@@ -1,6 +1,7 @@
 #include "practice/program.h"
 
 #include "midi/midi_messages.h"
+#include "practice/answer_history.h"
 #include "practice/practice_loop.h"
 #include "practice/practice_set.h"
 #include "practice/program_midi.h"
@@ -25,6 +26,7 @@ void RunTonaril() {
   InstallMainExitHandler();
   ResetMouse();
   SeedRandom();
+  StartAnswerHistory();
   LoadSettings(SettingsFileName);
   ChoosePracticeSet();
   OpenMidiInterface();

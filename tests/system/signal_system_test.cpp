@@ -15,6 +15,7 @@
 
 namespace {
 
+using tonaril::system_test::EndsWithByeAndExit;
 using tonaril::system_test::ExpectTerminalAsFound;
 using tonaril::system_test::Pane;
 using tonaril::system_test::Signal;
@@ -109,7 +110,7 @@ TEST_P(SignalInScreen, EndsWithByeExitCodeZeroAndTheTerminalAsFound) {
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(screen.noteLengthMs / 2));
   }
   const std::string last = pane.Screen();
-  EXPECT_NE(last.find("Bye\nEXIT=0\n"), std::string::npos) << last;
+  EXPECT_TRUE(EndsWithByeAndExit(last)) << last;
   ExpectTerminalAsFound(pane);
 }
 

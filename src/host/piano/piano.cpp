@@ -82,6 +82,7 @@ int Piano::ArrowAt(int column, int row, int width) const {
 std::string Piano::StatusLine() const {
   const PianoStatus status = Status ? Status() : PianoStatus{};
   std::string line = SwitchText(status);
+  if (!status.Notice.empty()) line += "  " + status.Notice;
   line += "  in " + (status.MidiIn.empty() ? std::string("piano only") : status.MidiIn);
   line += "  out " + (status.MidiOut.empty() ? std::string("synth only") : status.MidiOut);
   return line;

@@ -2,9 +2,16 @@
 
 namespace pc {
 
+uint64_t Pit::CountsAt(uint64_t nowMicros) const {
+  return StartCounts + (nowMicros - StartMicros) * Hertz / 1'000'000;
+}
+
 uint16_t Pit::CountAt(uint64_t nowMicros) const {
-  const uint64_t ticks = (nowMicros - StartMicros) * Hertz / 1'000'000;
-  return static_cast<uint16_t>(0x10000 - (ticks & 0xFFFF));
+  return static_cast<uint16_t>(0x10000 - (CountsAt(nowMicros) & 0xFFFF));
+}
+
+uint32_t Pit::BiosTicks(uint64_t nowMicros) const {
+  return static_cast<uint32_t>(CountsAt(nowMicros) / 0x10000 % TicksPerDay);
 }
 
 void Pit::WriteMode(uint8_t value, uint64_t nowMicros) {

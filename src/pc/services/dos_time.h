@@ -1,5 +1,5 @@
 #pragma once
-// DOS time of day, the blocking millisecond delay and the PC speaker.
+// DOS time of day, the BIOS tick count, the blocking millisecond delay and the PC speaker.
 #include <cstdint>
 
 namespace pc {
@@ -13,6 +13,10 @@ struct TimeOfDay {
 
 // DOS function 2Ch. Reading the clock is a poll: the host may idle briefly.
 TimeOfDay GetTimeOfDay();
+// The BIOS data area's timer tick count (0040:006C): wraps of the 8253's channel 0 since midnight,
+// 18.2 a second, back to 0 after 0x1800B0. Read with the counter (port 0x40) for fine timing. A
+// memory read: it never idles.
+uint32_t BiosTickCount();
 // Blocks for the given milliseconds; interrupts are still delivered meanwhile.
 void DelayMs(uint32_t milliseconds);
 void SpeakerTone(uint32_t hz);

@@ -97,6 +97,11 @@ TimeOfDay GetTimeOfDay() {
   return time;
 }
 
+uint32_t BiosTickCount() {
+  Machine& machine = Serviced();
+  return machine.Timer.BiosTicks(machine.HostPort.NowMicros());
+}
+
 void DelayMs(uint32_t milliseconds) { Current().Delay(uint64_t{milliseconds} * 1000); }
 
 void SpeakerTone(uint32_t hz) {

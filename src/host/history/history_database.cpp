@@ -1,0 +1,287 @@
+#include "host/history/history_database.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace host {
+namespace {
+
+constexpr const char* Schema = R"(
+CREATE TABLE sessions (
+  id INTEGER PRIMARY KEY,   -- one row per run of Tonaril
+  started TEXT NOT NULL,    -- local time, YYYY-MM-DD HH:MM:SS
+  version TEXT NOT NULL     -- the Tonaril that ran it
+);
+CREATE TABLE answers (
+  id INTEGER PRIMARY KEY,
+  session INTEGER NOT NULL REFERENCES sessions(id),
+  answer INTEGER NOT NULL,          -- 1 for the session's first answer
+  question INTEGER NOT NULL,        -- the "Note Number" on the screen
+  answered_at TEXT NOT NULL,        -- local time, YYYY-MM-DD HH:MM:SS.mmm
+  question_note INTEGER NOT NULL,   -- MIDI note numbers, 60 = middle C; pitch class = note % 12
+  answer_note INTEGER NOT NULL,
+  correct INTEGER NOT NULL,         -- 1 when the pitch classes match
+  response_ms INTEGER NOT NULL,     -- from the end of the question note to the answer
+  note_count INTEGER NOT NULL,      -- notes in the practice set, 2..12
+  low_octave INTEGER NOT NULL,
+  octave_count INTEGER NOT NULL,
+  patch INTEGER NOT NULL,
+  replays INTEGER NOT NULL,         -- plays of the note beyond the first
+  comparison_plays INTEGER,         -- after a wrong answer 1..7 (fewer: Esc); 0 when right;
+                                    -- NULL when the run ended during the comparison
+  UNIQUE (session, answer)
+);
+CREATE INDEX answers_by_time ON answers (answered_at);
+)";
+
+// The first column of the first row of a query, as an integer; false when it fails.
+bool QueryInteger(sqlite3* db, const char* sql, int64_t& value, int& code) {
+  sqlite3_stmt* statement = nullptr;
+  code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (code == SQLITE_OK) {
+    code = sqlite3_step(statement);
+    if (code == SQLITE_ROW) {
+      value = sqlite3_column_int64(statement, 0);
+      code = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(statement);
+  return code == SQLITE_OK;
+}
+
+bool QueryText(sqlite3* db, const char* sql, std::string& value, int& code) {
+  sqlite3_stmt* statement = nullptr;
+  code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (code == SQLITE_OK) {
+    code = sqlite3_step(statement);
+    if (code == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(statement, 0);
+      value = text ? reinterpret_cast<const char*>(text) : "";
+      code = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(statement);
+  return code == SQLITE_OK;
+}
+
+bool Damage(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Reads the file's version and checks it is a Tonaril history of a version this one knows, without
+// writing anything. A new, empty file passes with version 0.
+bool CheckHistory(sqlite3* db, HistoryFault& fault, int64_t& version) {
+  int code = SQLITE_OK;
+  auto failed = [&](HistoryProblem problem, std::string detail) {
+    fault = {problem, std::move(detail)};
+    return false;
+  };
+  if (!QueryInteger(db, "PRAGMA user_version", version, code)) {
+    return failed(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen, sqlite3_errmsg(db));
+  }
+  int64_t objects = 0;
+  if (!QueryInteger(db, "SELECT count(*) FROM sqlite_schema", objects, code)) {
+    return failed(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen, sqlite3_errmsg(db));
+  }
+  if (version > HistoryDatabase::SchemaVersion) {
+    return failed(HistoryProblem::Newer, "schema version " + std::to_string(version));
+  }
+  if (version == 0 && objects > 0) return failed(HistoryProblem::NotHistory, "");
+  if (version > 0) {
+    int64_t tables = 0;
+    if (!QueryInteger(db,
+                      "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                      "name IN ('sessions', 'answers')",
+                      tables, code) ||
+        tables != 2) {
+      return failed(HistoryProblem::NotHistory, "");
+    }
+  }
+  std::string check;
+  if (!QueryText(db, "PRAGMA quick_check(1)", check, code)) {
+    return failed(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen, sqlite3_errmsg(db));
+  }
+  if (check != "ok") return failed(HistoryProblem::Damaged, check);
+  return true;
+}
+
+bool Execute(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+}  // namespace
+
+HistoryDatabase::~HistoryDatabase() { Close(); }
+
+void HistoryDatabase::Close() {
+  sqlite3_finalize(InsertAnswer);
+  sqlite3_finalize(UpdateComparison);
+  InsertAnswer = UpdateComparison = nullptr;
+  if (Db) sqlite3_close_v2(Db);
+  Db = nullptr;
+}
+
+bool HistoryDatabase::Fail(HistoryProblem problem, const std::string& detail) {
+  LastFault = {problem, detail};
+  Close();
+  return false;
+}
+
+bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt,
+                           const std::string& version) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return Fail(HistoryProblem::CannotOpen, "not a regular file");
+  }
+  const int code = sqlite3_open_v2(path.c_str(), &Db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                                       SQLITE_OPEN_EXRESCODE,
+                                   nullptr);
+  if (code != SQLITE_OK) {
+    return Fail(HistoryProblem::CannotOpen, Db ? sqlite3_errmsg(Db) : sqlite3_errstr(code));
+  }
+  sqlite3_busy_timeout(Db, BusyTimeoutMs);
+  int64_t fileVersion = 0;
+  if (!CheckHistory(Db, LastFault, fileVersion)) {
+    Close();
+    return false;
+  }
+  // Only now, with the file known to be a history or new, may anything be written to it.
+  if (sqlite3_db_readonly(Db, "main") == 1) return Fail(HistoryProblem::ReadOnly, "");
+  if (!Execute(Db, "PRAGMA journal_mode = WAL") || !Execute(Db, "PRAGMA synchronous = NORMAL") ||
+      !PrepareSchema()) {
+    return Fail(HistoryProblem::CannotOpen, sqlite3_errmsg(Db));
+  }
+  sqlite3_stmt* session = nullptr;
+  sqlite3_prepare_v2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session, nullptr);
+  sqlite3_bind_text(session, 1, startedAt.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(session, 2, version.c_str(), -1, SQLITE_TRANSIENT);
+  const int stepped = sqlite3_step(session);
+  sqlite3_finalize(session);
+  if (stepped != SQLITE_DONE) return Fail(HistoryProblem::CannotOpen, sqlite3_errmsg(Db));
+  SessionId = sqlite3_last_insert_rowid(Db);
+  if (sqlite3_prepare_v2(Db,
+                         "INSERT INTO answers (session, answer, question, answered_at, question_note, "
+                         "answer_note, correct, response_ms, note_count, low_octave, octave_count, "
+                         "patch, replays, comparison_plays) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         -1, &InsertAnswer, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(Db, "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
+                         -1, &UpdateComparison, nullptr) != SQLITE_OK) {
+    return Fail(HistoryProblem::CannotOpen, sqlite3_errmsg(Db));
+  }
+  LastFault = {};
+  return true;
+}
+
+// Two runs may meet a new file at once: the schema goes in under the write lock, after a second look.
+bool HistoryDatabase::PrepareSchema() {
+  if (!Execute(Db, "BEGIN IMMEDIATE")) return false;
+  int64_t version = 0;
+  int64_t objects = 0;
+  int code = SQLITE_OK;
+  bool ok = QueryInteger(Db, "PRAGMA user_version", version, code) &&
+            QueryInteger(Db, "SELECT count(*) FROM sqlite_schema", objects, code);
+  if (ok && version == 0) {
+    ok = objects == 0 && Execute(Db, Schema) &&
+         Execute(Db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str());
+  }
+  if (!ok) {
+    Execute(Db, "ROLLBACK");
+    return false;
+  }
+  return Execute(Db, "COMMIT");
+}
+
+WriteResult HistoryDatabase::Step(sqlite3_stmt* statement) {
+  const int code = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  if (code == SQLITE_DONE) return WriteResult::Written;
+  const int primary = code & 0xFF;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return WriteResult::Busy;
+  LastFault = {Damage(code) ? HistoryProblem::Damaged : HistoryProblem::WriteFailed, sqlite3_errmsg(Db)};
+  return WriteResult::Failed;
+}
+
+WriteResult HistoryDatabase::Insert(const AnswerRow& row, const std::string& answeredAt) {
+  if (!InsertAnswer) return WriteResult::Failed;
+  sqlite3_stmt* s = InsertAnswer;
+  sqlite3_bind_int64(s, 1, SessionId);
+  sqlite3_bind_int64(s, 2, row.Answer);
+  sqlite3_bind_int(s, 3, row.QuestionNumber);
+  sqlite3_bind_text(s, 4, answeredAt.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(s, 5, row.QuestionNote);
+  sqlite3_bind_int(s, 6, row.AnswerNote);
+  sqlite3_bind_int(s, 7, row.Correct ? 1 : 0);
+  sqlite3_bind_int64(s, 8, row.ResponseMs);
+  sqlite3_bind_int(s, 9, row.NoteCount);
+  sqlite3_bind_int(s, 10, row.LowOctave);
+  sqlite3_bind_int(s, 11, row.OctaveCount);
+  sqlite3_bind_int(s, 12, row.Patch);
+  sqlite3_bind_int(s, 13, row.Replays);
+  if (row.ComparisonPlays < 0) {
+    sqlite3_bind_null(s, 14);
+  } else {
+    sqlite3_bind_int(s, 14, row.ComparisonPlays);
+  }
+  return Step(s);
+}
+
+WriteResult HistoryDatabase::SetComparison(uint32_t answer, int plays) {
+  if (!UpdateComparison) return WriteResult::Failed;
+  sqlite3_bind_int(UpdateComparison, 1, plays);
+  sqlite3_bind_int64(UpdateComparison, 2, SessionId);
+  sqlite3_bind_int64(UpdateComparison, 3, answer);
+  return Step(UpdateComparison);
+}
+
+HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount) {
+  HistoryReading reading;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    reading.Missing = true;
+    return reading;
+  }
+  sqlite3* db = nullptr;
+  int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+  auto fail = [&](HistoryProblem problem, std::string detail) {
+    reading.Fault = {problem, std::move(detail)};
+    sqlite3_close_v2(db);
+    return reading;
+  };
+  if (code != SQLITE_OK) return fail(HistoryProblem::CannotOpen, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  sqlite3_busy_timeout(db, HistoryDatabase::BusyTimeoutMs);
+  int64_t version = 0;
+  if (!CheckHistory(db, reading.Fault, version)) return fail(reading.Fault.Problem, reading.Fault.Detail);
+  if (version == 0) return fail(HistoryProblem::None, "");  // an empty file: no answers yet
+  sqlite3_stmt* query = nullptr;
+  code = sqlite3_prepare_v2(db,
+                            "SELECT answered_at, question_note, answer_note, correct, response_ms, "
+                            "session FROM answers WHERE (?1 = '' OR answered_at >= ?1) "
+                            "AND (?2 = 0 OR note_count = ?2) ORDER BY id",
+                            -1, &query, nullptr);
+  if (code != SQLITE_OK) return fail(HistoryProblem::CannotOpen, sqlite3_errmsg(db));
+  sqlite3_bind_text(query, 1, since.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(query, 2, noteCount);
+  while ((code = sqlite3_step(query)) == SQLITE_ROW) {
+    StoredAnswer answer;
+    const unsigned char* at = sqlite3_column_text(query, 0);
+    answer.AnsweredAt = at ? reinterpret_cast<const char*>(at) : "";
+    answer.QuestionNote = sqlite3_column_int(query, 1);
+    answer.AnswerNote = sqlite3_column_int(query, 2);
+    answer.Correct = sqlite3_column_int(query, 3) != 0;
+    answer.ResponseMs = static_cast<uint32_t>(sqlite3_column_int64(query, 4));
+    answer.Session = sqlite3_column_int64(query, 5);
+    reading.Answers.push_back(std::move(answer));
+  }
+  sqlite3_finalize(query);
+  if (code != SQLITE_DONE) {
+    reading.Answers.clear();
+    return fail(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen, sqlite3_errmsg(db));
+  }
+  sqlite3_close_v2(db);
+  return reading;
+}
+
+}  // namespace host

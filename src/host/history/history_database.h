@@ -1,0 +1,96 @@
+#pragma once
+// The history file: an SQLite database the user may query with sqlite3. Schema version 1 (in the
+// file's user_version, for later migration):
+//
+//   sessions(id, started, version)            one row per run of Tonaril
+//   answers(id, session, answer, question, answered_at, question_note, answer_note, correct,
+//           response_ms, note_count, low_octave, octave_count, patch, replays, comparison_plays)
+//
+// Opening for writing checks the file before anything is written to it: a file that is not an
+// SQLite database, fails its quick check, belongs to something else or has a later schema is left
+// exactly as it is. WAL mode and a busy timeout let two runs write at once; every answer is a
+// transaction of its own, so a killed run loses nothing it has written.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/history/answer_row.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace host {
+
+enum class HistoryProblem : uint8_t {
+  None,
+  CannotOpen,  // no such directory, no permission, ...
+  ReadOnly,
+  Damaged,     // not an SQLite database, or it fails its check
+  NotHistory,  // an SQLite database of something else
+  Newer,       // a schema version this Tonaril does not know
+  WriteFailed, // a write failed after the file was opened
+};
+
+// What a failed open or write found; Detail is for the user (SQLite's message).
+struct HistoryFault {
+  HistoryProblem Problem = HistoryProblem::None;
+  std::string Detail;
+};
+
+// How a write ended: written, worth trying again (another run holds the file), or failed.
+enum class WriteResult : uint8_t { Written, Busy, Failed };
+
+class HistoryDatabase {
+ public:
+  static constexpr int SchemaVersion = 1;
+  static constexpr int BusyTimeoutMs = 2000;
+
+  HistoryDatabase() = default;
+  ~HistoryDatabase();
+  HistoryDatabase(const HistoryDatabase&) = delete;
+  HistoryDatabase& operator=(const HistoryDatabase&) = delete;
+
+  // Opens the file (creating it when it does not exist), puts the schema in a new file and starts a
+  // session. False, with Fault() set, when the history cannot be kept there.
+  bool Open(const std::string& path, const std::string& startedAt, const std::string& version);
+  const HistoryFault& Fault() const { return LastFault; }
+  int64_t Session() const { return SessionId; }
+
+  WriteResult Insert(const AnswerRow& row, const std::string& answeredAt);
+  WriteResult SetComparison(uint32_t answer, int plays);
+  void Close();
+
+ private:
+  bool Fail(HistoryProblem problem, const std::string& detail);
+  bool Check();
+  bool PrepareSchema();
+  WriteResult Step(sqlite3_stmt* statement);
+
+  sqlite3* Db = nullptr;
+  sqlite3_stmt* InsertAnswer = nullptr;
+  sqlite3_stmt* UpdateComparison = nullptr;
+  int64_t SessionId = 0;
+  HistoryFault LastFault;
+};
+
+// The answers --stats reads.
+struct StoredAnswer {
+  std::string AnsweredAt;  // "YYYY-MM-DD HH:MM:SS.mmm"
+  int QuestionNote = 0;
+  int AnswerNote = 0;
+  bool Correct = false;
+  uint32_t ResponseMs = 0;
+  int64_t Session = 0;
+};
+
+struct HistoryReading {
+  bool Missing = false;  // no file there
+  HistoryFault Fault;    // Problem None when read
+  std::vector<StoredAnswer> Answers;  // in the order they were given
+};
+
+// Reads the answers from the file without changing it. since: "YYYY-MM-DD" or "" for all;
+// noteCount: 2..12, or 0 for every practice set.
+HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount);
+
+}  // namespace host

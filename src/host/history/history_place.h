@@ -1,0 +1,16 @@
+#pragma once
+// Where the history lives: $XDG_STATE_HOME/tonaril/history.db, or ~/.local/state/tonaril/history.db
+// when XDG_STATE_HOME is unset or not an absolute path.
+#include <string>
+
+namespace host {
+
+// The default file; "" when there is no home directory to put it in.
+std::string DefaultHistoryFile();
+// The directory part of a path ("." for a bare file name).
+std::string ParentOf(const std::string& path);
+// Creates the directory and its missing parents, each with mode 0700; true when it exists after.
+// why: the reason when it does not.
+bool MakeDirectories(const std::string& directory, std::string& why);
+
+}  // namespace host

@@ -1,0 +1,59 @@
+#pragma once
+// Writes the history on a thread of its own, so that the drill never waits for the disk: the
+// program's thread only copies an answer into a fixed-size lock-free ring and posts a semaphore;
+// the writer thread opens the file (the start-up waits for nothing), then writes each answer as it
+// comes, each a transaction of its own. When the file cannot be kept (it cannot be opened, it is
+// damaged, it belongs to something else or to a later Tonaril, a write fails), the writer stops
+// writing and says so once: a short hint for the status line, and a line for stderr at the end.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/history/answer_row.h"
+
+namespace host {
+
+class HistoryWriter {
+ public:
+  static constexpr size_t QueueSize = 1024;  // answers waiting for the disk; beyond, not kept
+
+  struct Place {
+    std::string File;
+    bool MakeDirectories = false;  // create the file's missing directories (mode 0700)
+    CivilDate Day;                 // the date the PC clock's midnight began
+    std::string StartedAt;         // the session's start, local time
+    std::string Version;           // this Tonaril's version
+  };
+
+  explicit HistoryWriter(Place place);
+  ~HistoryWriter();  // Finish with a short bound, if it was not called
+  HistoryWriter(const HistoryWriter&) = delete;
+  HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+  // Program thread: never blocks, locks or allocates.
+  void Answered(const AnswerRow& row);
+  void ComparisonDone(const AnswerRow& row);
+
+  // Any thread: "" while the history is kept (or still being opened), else a few words for the
+  // status line.
+  std::string Hint() const;
+  // Writes what is queued, waiting at most bound (another run may hold the file), and ends the
+  // thread. Gives what the user should be told, one line each, "" when all is well.
+  std::string Finish(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+  // For tests: waits at most bound until count changes were written or given up; false on timeout.
+  bool WaitHandled(uint64_t count, std::chrono::milliseconds bound) const;
+  // The session's id in the file; 0 until it is open, or when it could not be.
+  int64_t Session() const;
+
+  struct Shared;
+
+ private:
+  void Push(bool comparison, const AnswerRow& row);
+
+  std::shared_ptr<Shared> State;
+  bool Finished = false;
+};
+
+}  // namespace host

@@ -1,0 +1,223 @@
+#include "host/history/stats_report.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+
+#include "host/history/history_place.h"
+#include "host/history/session_summary.h"
+
+namespace host {
+namespace {
+
+constexpr int BarCells = 10;
+constexpr int ChartRows = 4;  // 25 percent each
+constexpr int ChartLeft = 6;  // columns before the first day
+
+// A cell filled to level eighths (0..8), growing from the left (bars) or from the bottom (chart).
+std::string Cell(int level, bool vertical, bool unicode) {
+  level = std::clamp(level, 0, 8);
+  if (!unicode) return std::string(1, " ..::==##"[level]);
+  static const char* const up[] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+  static const char* const right[] = {" ", "▏", "▎", "▍", "▌", "▋", "▊", "▉", "█"};
+  return vertical ? up[level] : right[level];
+}
+
+// A bar of BarCells cells for fraction (0..1), then padding to its full width.
+std::string Bar(double fraction, bool unicode) {
+  const int eighths = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * BarCells * 8 + 0.5);
+  std::string bar;
+  for (int cell = 0; cell < BarCells; ++cell) bar += Cell(eighths - cell * 8, false, unicode);
+  return bar;
+}
+
+std::string Format(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+std::string Seconds(uint32_t ms) { return Format("%.2f s", ms / 1000.0); }
+
+std::string NoteTable(const HistoryStats& stats, bool unicode) {
+  uint32_t slowest = 1;
+  for (const NoteTally& note : stats.Notes) slowest = std::max(slowest, note.MedianMs);
+  std::string text = Format("%-4s%9s%7s%-11s%11s\n", "Note", "Answers", "Right", "", "Median");
+  for (const NoteTally& note : stats.Notes) {
+    text += Format("%-4s%9d%6d%% ", PitchClassName(note.PitchClass), note.Answers, note.PercentRight());
+    text += Bar(note.PercentRight() / 100.0, unicode);
+    text += Format("%11s ", Seconds(note.MedianMs).c_str());
+    text += Bar(static_cast<double>(note.MedianMs) / slowest, unicode);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text += "\n";
+  }
+  return text;
+}
+
+std::string ConfusionTable(const HistoryStats& stats) {
+  std::array<bool, 12> column{};
+  int most = 0;
+  for (const NoteTally& note : stats.Notes) {
+    column[note.PitchClass] = true;
+    for (int answered = 0; answered < 12; ++answered) {
+      const int count = stats.Confusion[note.PitchClass][answered];
+      if (count > 0) column[answered] = true;
+      most = std::max(most, count);
+    }
+  }
+  const int width = std::max(5, static_cast<int>(std::to_string(most).size()) + 1);
+  std::string text = "Answers by the note asked (rows) and the note played (columns)\n    ";
+  for (int pc = 0; pc < 12; ++pc)
+    if (column[pc]) text += Format("%*s", width, PitchClassName(pc));
+  text += "\n";
+  for (const NoteTally& note : stats.Notes) {
+    text += Format("%-4s", PitchClassName(note.PitchClass));
+    for (int pc = 0; pc < 12; ++pc) {
+      if (!column[pc]) continue;
+      const int count = stats.Confusion[note.PitchClass][pc];
+      text += count ? Format("%*d", width, count) : Format("%*s", width, ".");
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string ShortDate(const CivilDate& date) { return Format("%02d-%02d", date.Month, date.Day); }
+
+std::string DayChart(const HistoryStats& stats, const CivilDate& today, bool unicode) {
+  const CivilDate first = AddDays(today, 1 - StatsDays);
+  std::array<const DayTally*, StatsDays> days{};
+  int most = 0;
+  for (const DayTally& day : stats.Days) {
+    const int index = DaysBetween(first, day.Date);
+    if (index < 0 || index >= StatsDays) continue;
+    days[index] = &day;
+    most = std::max(most, day.Answers);
+  }
+  std::string text = "Percent right per day, and answers (n), " + DateText(first) + " to " + DateText(today) + "\n";
+  if (most == 0) return text + "No answers on these days.\n";
+  auto trimmed = [](std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + "\n";
+  };
+  const std::string tick = unicode ? "┤" : "|";
+  for (int row = ChartRows - 1; row >= 0; --row) {
+    std::string line = Format("%3d%% ", (row + 1) * 100 / ChartRows) + tick;
+    for (const DayTally* day : days) {
+      // Eighths of this row's 25 percent that the day's percentage fills.
+      const int level = day ? (day->PercentRight() * ChartRows * 8 + 50) / 100 - row * 8 : 0;
+      line += Cell(level, true, unicode) + " ";
+    }
+    text += trimmed(line);
+  }
+  std::string counts = "   n " + tick;
+  for (const DayTally* day : days) {
+    counts += day ? Cell(std::max(1, (day->Answers * 8 + most - 1) / most), true, unicode) + " " : "  ";
+  }
+  text += trimmed(counts + " most " + std::to_string(most));
+  std::string axis = unicode ? "     └" : "     +";
+  std::string labels(ChartLeft, ' ');
+  for (int index = 0; index < StatsDays; ++index) {
+    const bool labelled = index % 7 == 0 || index == StatsDays - 1;
+    axis += labelled ? (unicode ? "┬" : "+") : (unicode ? "─" : "-");
+    axis += unicode ? "─" : "-";
+    if (labelled) {
+      labels.resize(ChartLeft + 2 * index, ' ');
+      labels += ShortDate(AddDays(first, index));
+    }
+  }
+  text += axis + "\n" + labels + "\n";
+  return text;
+}
+
+std::string CsvTally(const Tally& tally) {
+  return Format("%d,%d,%d,%u", tally.Answers, tally.Right, tally.PercentRight(), tally.MedianMs);
+}
+
+}  // namespace
+
+std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
+  std::string text = Format("Tonaril history: %d %s in %d %s, %s to %s\n", stats.Total.Answers,
+                            stats.Total.Answers == 1 ? "answer" : "answers", stats.Sessions,
+                            stats.Sessions == 1 ? "session" : "sessions", DateText(stats.First).c_str(),
+                            DateText(stats.Last).c_str());
+  if (!request.Since.empty() || request.Set != 0) {
+    std::string only = "Only answers";
+    if (!request.Since.empty()) only += " since " + request.Since;
+    if (request.Set != 0) only += (request.Since.empty() ? " in drills of " : ", in drills of ") +
+                                  std::to_string(request.Set) + " notes";
+    text += only + ".\n";
+  }
+  text += Format("%d percent right, median response time %s\n\n", stats.Total.PercentRight(),
+                 Seconds(stats.Total.MedianMs).c_str());
+  text += NoteTable(stats, request.Unicode) + "\n";
+  text += ConfusionTable(stats) + "\n";
+  text += DayChart(stats, request.Today, request.Unicode);
+  return text;
+}
+
+std::string StatsCsv(const HistoryStats& stats) {
+  std::string text = "note,answers,right,percent_right,median_ms\n";
+  for (const NoteTally& note : stats.Notes) text += std::string(PitchClassName(note.PitchClass)) + "," + CsvTally(note) + "\n";
+  text += "\nasked,answered,answers\n";
+  for (const NoteTally& note : stats.Notes) {
+    for (int pc = 0; pc < 12; ++pc) {
+      if (const int count = stats.Confusion[note.PitchClass][pc]; count > 0) {
+        text += Format("%s,%s,%d\n", PitchClassName(note.PitchClass), PitchClassName(pc), count);
+      }
+    }
+  }
+  text += "\nday,answers,right,percent_right,median_ms\n";
+  for (const DayTally& day : stats.Days) text += DateText(day.Date) + "," + CsvTally(day) + "\n";
+  return text;
+}
+
+bool LocaleIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out, std::FILE* err) {
+  CivilDate since;
+  if (!request.Since.empty() && !ParseDate(request.Since, since)) {
+    std::fprintf(err, "%s: --since takes a date as YYYY-MM-DD, not '%s'\n", programName.c_str(),
+                 request.Since.c_str());
+    return 2;
+  }
+  const std::string file = request.File.empty() ? DefaultHistoryFile() : request.File;
+  if (file.empty()) {
+    std::fprintf(err, "%s: there is no home directory to find the history in (try --history=FILE)\n",
+                 programName.c_str());
+    return 1;
+  }
+  const HistoryReading reading = ReadHistory(file, request.Since, request.Set);
+  if (reading.Fault.Problem != HistoryProblem::None) {
+    const std::string detail = reading.Fault.Detail.empty() ? "" : " (" + reading.Fault.Detail + ")";
+    const char* what = "cannot be read";
+    switch (reading.Fault.Problem) {
+      case HistoryProblem::Damaged: what = "is damaged"; break;
+      case HistoryProblem::NotHistory: what = "is not a Tonaril history"; break;
+      case HistoryProblem::Newer: what = "is from a later Tonaril"; break;
+      default: break;
+    }
+    std::fprintf(err, "%s: %s %s%s\n", programName.c_str(), file.c_str(), what, detail.c_str());
+    return 1;
+  }
+  if (reading.Answers.empty()) {
+    if (request.Csv) {
+      std::fputs(StatsCsv(Tabulate({})).c_str(), out);
+    } else {
+      std::fprintf(out, "No answers in %s%s yet.\n", file.c_str(),
+                   request.Since.empty() && request.Set == 0 ? "" : " that match");
+    }
+    return 0;
+  }
+  const HistoryStats stats = Tabulate(reading.Answers);
+  std::fputs((request.Csv ? StatsCsv(stats) : StatsText(stats, request)).c_str(), out);
+  return 0;
+}
+
+}  // namespace host

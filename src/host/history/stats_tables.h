@@ -1,0 +1,38 @@
+#pragma once
+// The figures --stats shows, from the answers read: per pitch class, the confusions, and per day.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/history/answer_row.h"
+#include "host/history/history_database.h"
+
+namespace host {
+
+struct Tally {
+  int Answers = 0;
+  int Right = 0;
+  uint32_t MedianMs = 0;
+  int PercentRight() const { return Answers ? 100 * Right / Answers : 0; }
+};
+
+struct NoteTally : Tally {
+  int PitchClass = 0;
+};
+
+struct DayTally : Tally {
+  CivilDate Date;
+};
+
+struct HistoryStats {
+  Tally Total;
+  int Sessions = 0;
+  CivilDate First, Last;
+  std::vector<NoteTally> Notes;  // the pitch classes asked, C first
+  std::array<std::array<int, 12>, 12> Confusion{};  // answers by [asked][answered] pitch class
+  std::vector<DayTally> Days;    // the days with answers, oldest first
+};
+
+HistoryStats Tabulate(const std::vector<StoredAnswer>& answers);
+
+}  // namespace host
