@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 namespace host {
 namespace {
 
@@ -69,20 +72,34 @@ bool Damage(int code) {
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+// What a failed read says of the file. A WAL file in a directory the user may not write cannot even
+// be read without the shared-memory file beside it: that is a read-only history too.
+bool Busy(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+HistoryProblem ReadProblem(int code) {
+  if (Damage(code)) return HistoryProblem::Damaged;
+  if ((code & 0xFF) == SQLITE_READONLY) return HistoryProblem::ReadOnly;
+  return HistoryProblem::CannotOpen;
+}
+
 // Reads the file's version and checks it is a Tonaril history of a version this one knows, without
-// writing anything. A new, empty file passes with version 0.
-bool CheckHistory(sqlite3* db, HistoryFault& fault, int64_t& version) {
+// writing anything. A new, empty file passes with version 0. One read transaction, so that a run
+// putting the schema into a new file at the same time is seen before or after, never half way.
+bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
   int code = SQLITE_OK;
   auto failed = [&](HistoryProblem problem, std::string detail) {
-    fault = {problem, std::move(detail)};
+    fault = {problem, std::move(detail), Busy(code)};
     return false;
   };
   if (!QueryInteger(db, "PRAGMA user_version", version, code)) {
-    return failed(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen, sqlite3_errmsg(db));
+    return failed(ReadProblem(code), sqlite3_errmsg(db));
   }
   int64_t objects = 0;
   if (!QueryInteger(db, "SELECT count(*) FROM sqlite_schema", objects, code)) {
-    return failed(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen, sqlite3_errmsg(db));
+    return failed(ReadProblem(code), sqlite3_errmsg(db));
   }
   if (version > HistoryDatabase::SchemaVersion) {
     return failed(HistoryProblem::Newer, "schema version " + std::to_string(version));
@@ -100,14 +117,26 @@ bool CheckHistory(sqlite3* db, HistoryFault& fault, int64_t& version) {
   }
   std::string check;
   if (!QueryText(db, "PRAGMA quick_check(1)", check, code)) {
-    return failed(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen, sqlite3_errmsg(db));
+    return failed(ReadProblem(code), sqlite3_errmsg(db));
   }
   if (check != "ok") return failed(HistoryProblem::Damaged, check);
   return true;
 }
 
-bool Execute(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+bool CheckHistory(sqlite3* db, HistoryFault& fault, int64_t& version) {
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    fault = {HistoryProblem::CannotOpen, sqlite3_errmsg(db)};
+    return false;
+  }
+  const bool ok = CheckHistoryOnce(db, fault, version);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  return ok;
+}
+
+bool Execute(sqlite3* db, const char* sql, int* code = nullptr) {
+  const int result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (code && result != SQLITE_OK) *code = sqlite3_extended_errcode(db);
+  return result == SQLITE_OK;
 }
 
 }  // namespace
@@ -122,14 +151,32 @@ void HistoryDatabase::Close() {
   Db = nullptr;
 }
 
-bool HistoryDatabase::Fail(HistoryProblem problem, const std::string& detail) {
-  LastFault = {problem, detail};
+bool HistoryDatabase::Fail(HistoryProblem problem, const std::string& detail, bool busy) {
+  LastFault = {problem, detail, busy};
   Close();
   return false;
 }
 
+// A file the user may read but not write, or one in a directory where its journal cannot go, is
+// read-only; anything else keeps SQLite's word for it.
+bool HistoryDatabase::FailWriting(int code) {
+  if ((code & 0xFF) == SQLITE_READONLY) return Fail(HistoryProblem::ReadOnly, "");
+  return Fail(HistoryProblem::CannotOpen, sqlite3_errstr(code), Busy(code));
+}
+
+// Runs that open the same new file at once may find it locked where SQLite does not wait for the
+// busy timeout (while the other one turns it to WAL, say): a few more tries, a moment apart.
 bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt,
                            const std::string& version) {
+  for (int attempt = 1;; ++attempt) {
+    if (OpenOnce(path, startedAt, version)) return true;
+    if (!LastFault.Busy || attempt == OpenAttempts) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(OpenRetryMs));
+  }
+}
+
+bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& startedAt,
+                               const std::string& version) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     return Fail(HistoryProblem::CannotOpen, "not a regular file");
@@ -144,14 +191,16 @@ bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt
   sqlite3_busy_timeout(Db, BusyTimeoutMs);
   int64_t fileVersion = 0;
   if (!CheckHistory(Db, LastFault, fileVersion)) {
+    if (LastFault.Problem == HistoryProblem::ReadOnly) LastFault.Detail.clear();
     Close();
     return false;
   }
   // Only now, with the file known to be a history or new, may anything be written to it.
   if (sqlite3_db_readonly(Db, "main") == 1) return Fail(HistoryProblem::ReadOnly, "");
-  if (!Execute(Db, "PRAGMA journal_mode = WAL") || !Execute(Db, "PRAGMA synchronous = NORMAL") ||
-      !PrepareSchema()) {
-    return Fail(HistoryProblem::CannotOpen, sqlite3_errmsg(Db));
+  int failure = SQLITE_OK;
+  if (!Execute(Db, "PRAGMA journal_mode = WAL", &failure) ||
+      !Execute(Db, "PRAGMA synchronous = NORMAL", &failure) || !PrepareSchema(failure)) {
+    return FailWriting(failure);
   }
   sqlite3_stmt* session = nullptr;
   sqlite3_prepare_v2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session, nullptr);
@@ -159,7 +208,7 @@ bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt
   sqlite3_bind_text(session, 2, version.c_str(), -1, SQLITE_TRANSIENT);
   const int stepped = sqlite3_step(session);
   sqlite3_finalize(session);
-  if (stepped != SQLITE_DONE) return Fail(HistoryProblem::CannotOpen, sqlite3_errmsg(Db));
+  if (stepped != SQLITE_DONE) return FailWriting(stepped);
   SessionId = sqlite3_last_insert_rowid(Db);
   if (sqlite3_prepare_v2(Db,
                          "INSERT INTO answers (session, answer, question, answered_at, question_note, "
@@ -176,22 +225,24 @@ bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt
 }
 
 // Two runs may meet a new file at once: the schema goes in under the write lock, after a second look.
-bool HistoryDatabase::PrepareSchema() {
-  if (!Execute(Db, "BEGIN IMMEDIATE")) return false;
+bool HistoryDatabase::PrepareSchema(int& failure) {
+  if (!Execute(Db, "BEGIN IMMEDIATE", &failure)) return false;
   int64_t version = 0;
   int64_t objects = 0;
   int code = SQLITE_OK;
   bool ok = QueryInteger(Db, "PRAGMA user_version", version, code) &&
             QueryInteger(Db, "SELECT count(*) FROM sqlite_schema", objects, code);
+  if (!ok) failure = code;
   if (ok && version == 0) {
-    ok = objects == 0 && Execute(Db, Schema) &&
-         Execute(Db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str());
+    if (objects != 0) failure = SQLITE_CONSTRAINT;
+    ok = objects == 0 && Execute(Db, Schema, &failure) &&
+         Execute(Db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str(), &failure);
   }
   if (!ok) {
     Execute(Db, "ROLLBACK");
     return false;
   }
-  return Execute(Db, "COMMIT");
+  return Execute(Db, "COMMIT", &failure);
 }
 
 WriteResult HistoryDatabase::Step(sqlite3_stmt* statement) {

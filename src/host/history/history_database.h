@@ -35,6 +35,7 @@ enum class HistoryProblem : uint8_t {
 struct HistoryFault {
   HistoryProblem Problem = HistoryProblem::None;
   std::string Detail;
+  bool Busy = false;  // another run held the file where SQLite does not wait: worth another try
 };
 
 // How a write ended: written, worth trying again (another run holds the file), or failed.
@@ -44,6 +45,8 @@ class HistoryDatabase {
  public:
   static constexpr int SchemaVersion = 1;
   static constexpr int BusyTimeoutMs = 2000;
+  static constexpr int OpenAttempts = 20;
+  static constexpr int OpenRetryMs = 25;
 
   HistoryDatabase() = default;
   ~HistoryDatabase();
@@ -61,9 +64,11 @@ class HistoryDatabase {
   void Close();
 
  private:
-  bool Fail(HistoryProblem problem, const std::string& detail);
+  bool OpenOnce(const std::string& path, const std::string& startedAt, const std::string& version);
+  bool Fail(HistoryProblem problem, const std::string& detail, bool busy = false);
   bool Check();
-  bool PrepareSchema();
+  bool PrepareSchema(int& failure);
+  bool FailWriting(int code);
   WriteResult Step(sqlite3_stmt* statement);
 
   sqlite3* Db = nullptr;

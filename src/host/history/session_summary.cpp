@@ -76,7 +76,7 @@ std::string SessionSummary::Text() const {
                                 (k + 1 < answers.size() ? "," : ")");
       if (row.size() + piece.size() > 80) {
         text += row + "\n";
-        row = std::string(label.size() + 2, ' ');
+        row = std::string(label.size() + 1, ' ');
       }
       row += piece;
     }

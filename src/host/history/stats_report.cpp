@@ -96,7 +96,8 @@ std::string DayChart(const HistoryStats& stats, const CivilDate& today, bool uni
     days[index] = &day;
     most = std::max(most, day.Answers);
   }
-  std::string text = "Percent right per day, and answers (n), " + DateText(first) + " to " + DateText(today) + "\n";
+  std::string text =
+      "Per day, " + DateText(first) + " to " + DateText(today) + ": percent right, answers (n), median time (s)\n";
   if (most == 0) return text + "No answers on these days.\n";
   auto trimmed = [](std::string line) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -112,11 +113,22 @@ std::string DayChart(const HistoryStats& stats, const CivilDate& today, bool uni
     }
     text += trimmed(line);
   }
+  // Below the percentages, a row each for the answers and the median response time, each day's
+  // cell scaled to the largest (every day with answers shows at least the lowest block).
+  uint32_t slowest = 1;
+  for (const DayTally* day : days)
+    if (day) slowest = std::max(slowest, day->MedianMs);
+  auto scaled = [](uint64_t value, uint64_t largest) {
+    return std::max(1, static_cast<int>((value * 8 + largest / 2) / largest));
+  };
   std::string counts = "   n " + tick;
+  std::string times = "   s " + tick;
   for (const DayTally* day : days) {
-    counts += day ? Cell(std::max(1, (day->Answers * 8 + most - 1) / most), true, unicode) + " " : "  ";
+    counts += day ? Cell(scaled(day->Answers, most), true, unicode) + " " : "  ";
+    times += day ? Cell(scaled(day->MedianMs, slowest), true, unicode) + " " : "  ";
   }
   text += trimmed(counts + " most " + std::to_string(most));
+  text += trimmed(times + " max " + Seconds(slowest));
   std::string axis = unicode ? "     └" : "     +";
   std::string labels(ChartLeft, ' ');
   for (int index = 0; index < StatsDays; ++index) {
@@ -206,12 +218,13 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     std::fprintf(err, "%s: %s %s%s\n", programName.c_str(), file.c_str(), what, detail.c_str());
     return 1;
   }
-  if (reading.Answers.empty()) {
+  if (reading.Missing || reading.Answers.empty()) {
     if (request.Csv) {
       std::fputs(StatsCsv(Tabulate({})).c_str(), out);
     } else {
-      std::fprintf(out, "No answers in %s%s yet.\n", file.c_str(),
-                   request.Since.empty() && request.Set == 0 ? "" : " that match");
+      std::fprintf(out, request.Since.empty() && request.Set == 0 ? "No answers in %s yet.\n"
+                                                                   : "No answers in %s match these filters.\n",
+                   file.c_str());
     }
     return 0;
   }

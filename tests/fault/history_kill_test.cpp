@@ -1,0 +1,144 @@
+// Two runs keep their answers in one history file at once, and one of them is killed with SIGKILL
+// in the middle: every answer of the run that ends is in the file, the killed run lost at most the
+// answer in flight, and the file passes SQLite's integrity check. Several rounds share the file, so
+// each round also opens a file a killed run left behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Rounds = 6;
+constexpr int Answers = 240;
+
+struct DrillRun {
+  pid_t Pid = -1;
+  std::FILE* Out = nullptr;
+  long long Session = 0;
+  std::vector<std::string> Handed;  // "N QUESTION ANSWER" of each answer handed over
+  bool Done = false;
+
+  // Reads one line; false at the end.
+  bool ReadLine() {
+    char line[256];
+    if (!std::fgets(line, sizeof line, Out)) return false;
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.rfind("session ", 0) == 0) Session = std::atoll(text.c_str() + 8);
+    if (text.rfind("answer ", 0) == 0) Handed.push_back(text.substr(7));
+    if (text == "done") Done = true;
+    return true;
+  }
+};
+
+DrillRun Start(const std::string& file) {
+  int fds[2];
+  DrillRun run;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return run;
+  run.Pid = ::fork();
+  if (run.Pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::execl(TONARIL_HISTORY_DRILL, TONARIL_HISTORY_DRILL, file.c_str(), std::to_string(Answers).c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  run.Out = ::fdopen(fds[0], "r");
+  return run;
+}
+
+int Wait(DrillRun& run) {
+  while (run.ReadLine()) {
+  }
+  std::fclose(run.Out);
+  int status = 0;
+  ::waitpid(run.Pid, &status, 0);
+  return status;
+}
+
+std::vector<std::string> Stored(const std::string& file, long long session) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT answer || ' ' || question_note || ' ' || answer_note FROM answers "
+                     "WHERE session = ? ORDER BY id",
+                     -1, &query, nullptr);
+  sqlite3_bind_int64(query, 1, session);
+  while (sqlite3_step(query) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  return rows;
+}
+
+std::string IntegrityCheck(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &query, nullptr);
+  std::string result = sqlite3_step(query) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(query, 0))
+                                                         : sqlite3_errmsg(db);
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  return result;
+}
+
+TEST(HistoryKill, TwoRunsAtOnceOneKilledKeepEveryFinishedAnswer) {
+  char pattern[] = "/tmp/history-kill-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const std::string file = (dir / "history.db").string();
+  std::random_device seedSource;
+  const unsigned seed = seedSource();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> killAfter(20, Answers - 40);
+
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    DrillRun survivor = Start(file);
+    DrillRun victim = Start(file);
+    ASSERT_GT(survivor.Pid, 0);
+    ASSERT_GT(victim.Pid, 0);
+    // The victim dies once it has handed over a random number of answers.
+    const size_t handedBeforeKill = static_cast<size_t>(killAfter(random));
+    while (victim.Handed.size() < handedBeforeKill && victim.ReadLine()) {
+    }
+    ASSERT_EQ(victim.Handed.size(), handedBeforeKill) << "the victim ended early";
+    ::kill(victim.Pid, SIGKILL);
+    const int victimStatus = Wait(victim);
+    EXPECT_TRUE(WIFSIGNALED(victimStatus) && WTERMSIG(victimStatus) == SIGKILL) << victimStatus;
+    const int survivorStatus = Wait(survivor);
+    ASSERT_TRUE(WIFEXITED(survivorStatus) && WEXITSTATUS(survivorStatus) == 0) << survivorStatus;
+    ASSERT_TRUE(survivor.Done);
+    ASSERT_EQ(survivor.Handed.size(), static_cast<size_t>(Answers));
+    ASSERT_NE(survivor.Session, victim.Session);
+
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+    EXPECT_EQ(Stored(file, survivor.Session), survivor.Handed);
+    // The victim's answers up to the kill are there, but perhaps the one it had just handed over;
+    // answers it handed over after the test stopped reading (at most one) may be there too.
+    const std::vector<std::string> kept = Stored(file, victim.Session);
+    ASSERT_GE(kept.size() + 1, victim.Handed.size());
+    ASSERT_LE(kept.size(), victim.Handed.size() + 1);
+    for (size_t i = 0; i < std::min(kept.size(), victim.Handed.size()); ++i) EXPECT_EQ(kept[i], victim.Handed[i]);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Files the history cannot be kept in: the drill runs all the same, the user is told once (a hint on
+// the status line, one line for stderr at the end), and the file is left exactly as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "drill_into.h"
+#include "sqlite_rows.h"
+#include "support/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tonaril::test::DrillAnswer;
+using tonaril::test::DrillOutcome;
+using tonaril::test::ScratchDirectory;
+
+const std::vector<DrillAnswer> TwoAnswers = {{.Shift = 0, .ResponseMs = 400}, {.Shift = 1, .ResponseMs = 700}};
+
+void WriteBytes(const std::string& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string RandomBytes(size_t count) {
+  std::mt19937 generator(20240305);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator());
+  return bytes;
+}
+
+// A history of a schema version this Tonaril does not know.
+void WriteNewerHistory(const std::string& file) {
+  ASSERT_TRUE(tonaril::test::Execute(file,
+                                     "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started TEXT, version TEXT);"
+                                     "CREATE TABLE answers (id INTEGER PRIMARY KEY, session INTEGER, hue TEXT);"
+                                     "PRAGMA user_version = 2;"));
+}
+
+struct Trouble {
+  const char* name;
+  void (*make)(const std::string& file);
+  const char* hint;
+  const char* told;  // what the stderr line says after the file's name
+};
+
+void PrintTo(const Trouble& t, std::ostream* out) { *out << t.name; }
+
+const Trouble Troubles[] = {
+    {"RandomBytes", [](const std::string& f) { WriteBytes(f, RandomBytes(8192)); },
+     "history off: file damaged", " is damaged (file is not a database); it was left as it is"},
+    {"ShortRandomBytes", [](const std::string& f) { WriteBytes(f, RandomBytes(37)); },
+     "history off: file damaged", " is damaged (file is not a database); it was left as it is"},
+    {"TruncatedHistory",
+     [](const std::string& f) {
+       // A real history cut short: its header is right, its pages are gone.
+       ASSERT_TRUE(tonaril::test::Execute(f, "PRAGMA page_size = 1024; CREATE TABLE t (x); "
+                                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+                                             "INSERT INTO t SELECT randomblob(900) FROM n;"));
+       fs::resize_file(f, 4096);
+     },
+     "history off: file damaged", " is damaged ("},
+    {"NewerSchema", WriteNewerHistory, "history off: newer version",
+     " is from a later Tonaril (schema version 2); it was left as it is"},
+    {"SomethingElse",
+     [](const std::string& f) { ASSERT_TRUE(tonaril::test::Execute(f, "CREATE TABLE recipes (name TEXT);")); },
+     "history off: not a history", " is not a Tonaril history; it was left as it is"},
+};
+
+class HistoryTrouble : public ::testing::TestWithParam<Trouble> {};
+
+TEST_P(HistoryTrouble, TheDrillGoesOnTheUserIsToldOnceTheFileIsUntouched) {
+  ScratchDirectory dir;
+  const std::string file = (dir.Path() / "history.db").string();
+  GetParam().make(file);
+  const std::string before = dir.Read("history.db");
+  ASSERT_FALSE(before.empty());
+
+  const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Played.size(), 2u);
+  EXPECT_NE(outcome.Summary.find("This session: 2 answers, 1 right"), std::string::npos) << outcome.Summary;
+  EXPECT_EQ(outcome.Hint, GetParam().hint);
+  const std::string told = "history not kept: " + file + GetParam().told;
+  EXPECT_EQ(outcome.Told.substr(0, told.size()), told) << outcome.Told;
+  EXPECT_EQ(std::count(outcome.Told.begin(), outcome.Told.end(), '\n'), 1) << outcome.Told;
+  EXPECT_EQ(dir.Read("history.db"), before) << "the file changed";
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "history.db" || name == "Tonaril.ini") << "a file beside it: " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HistoryTrouble, ::testing::ValuesIn(Troubles),
+                         [](const ::testing::TestParamInfo<Trouble>& info) { return std::string(info.param.name); });
+
+TEST(HistoryTrouble, ADirectoryThatIsMissingIsNotMadeForAFileOfTheUsersChoice) {
+  ScratchDirectory dir;
+  const std::string file = (dir.Path() / "no" / "such" / "history.db").string();
+  const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Hint, "history off: cannot open");
+  EXPECT_EQ(outcome.Told.rfind("history not kept: " + file + " cannot be opened", 0), 0u) << outcome.Told;
+  EXPECT_FALSE(fs::exists(dir.Path() / "no"));
+}
+
+TEST(HistoryTrouble, ADirectoryInTheFilesPlace) {
+  ScratchDirectory dir;
+  fs::create_directory(dir.Path() / "history.db");
+  const DrillOutcome outcome = tonaril::test::DrillInto((dir.Path() / "history.db").string(), TwoAnswers);
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Hint, "history off: cannot open");
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "history.db"));
+  EXPECT_TRUE(fs::is_empty(dir.Path() / "history.db"));
+}
+
+// A file the user may not write, in a directory the user may or may not write. Root may write any
+// file, so as root the drill runs in a child process that has given up root for nobody's user id.
+class ReadOnlyHistory : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(ReadOnlyHistory, IsReadOnlyAndUnchanged) {
+  ScratchDirectory dir;
+  const std::string file = (dir.Path() / "history.db").string();
+  {
+    const DrillOutcome first = tonaril::test::DrillInto(file, TwoAnswers);
+    ASSERT_EQ(first.Told, "");
+  }
+  const std::string before = dir.Read("history.db");
+  ::chmod(file.c_str(), 0444);
+  ::chmod(dir.Path().c_str(), GetParam());
+  auto drill = [&] {
+    const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
+    return outcome.Hint + "|" + outcome.Told + "|" + std::to_string(outcome.Played.size());
+  };
+  std::string result;
+  if (::geteuid() != 0) {
+    result = drill();
+  } else {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      const std::string text = drill();
+      const bool written = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      ::_exit(written ? 0 : 4);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  ::chmod(dir.Path().c_str(), 0700);
+  EXPECT_EQ(result, "history off: read-only|history not kept: " + file + " is read-only\n|2");
+  EXPECT_EQ(dir.Read("history.db"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, ReadOnlyHistory, ::testing::Values(0555, 0777),
+                         [](const ::testing::TestParamInfo<mode_t>& info) {
+                           return info.param == 0555 ? std::string("ReadOnly") : std::string("Writable");
+                         });
+
+}  // namespace

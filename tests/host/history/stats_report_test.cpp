@@ -1,0 +1,226 @@
+// tonaril --stats on a fixture history: the per-note table, the confusions and the daily chart as
+// text (Unicode and ASCII) and as CSV, with the filters, and the ways there is nothing to show.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/history/history_database.h"
+#include "host/history/stats_report.h"
+#include "sqlite_rows.h"
+#include "support/scratch_directory.h"
+
+namespace {
+
+struct FixtureAnswer {
+  const char* at;
+  int asked;
+  int answered;
+  uint32_t ms;
+  int noteCount;
+};
+
+// Three sessions: C and D on 1 March, C, D and E on 13 March, and one answer in January.
+const std::vector<std::vector<FixtureAnswer>> Sessions = {
+    {{"2024-03-01 10:00:05.000", 60, 60, 800, 2},
+     {"2024-03-01 10:00:09.000", 62, 61, 1500, 2},
+     {"2024-03-01 10:00:30.000", 48, 72, 600, 2},
+     {"2024-03-01 10:00:41.000", 74, 60, 2000, 2}},
+    {{"2024-03-13 21:30:00.000", 64, 64, 900, 3},
+     {"2024-03-13 21:30:04.000", 76, 65, 1800, 3},
+     {"2024-03-13 21:30:20.000", 60, 60, 500, 3},
+     {"2024-03-13 21:30:24.000", 62, 62, 700, 3},
+     {"2024-03-13 21:30:29.000", 52, 62, 2100, 3}},
+    {{"2024-01-10 08:15:00.000", 60, 62, 1000, 2}},
+};
+
+class Stats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& session : Sessions) {
+      host::HistoryDatabase db;
+      ASSERT_TRUE(db.Open(File, "2024-03-01 10:00:00", "1.0")) << db.Fault().Detail;
+      uint32_t number = 0;
+      for (const FixtureAnswer& a : session) {
+        host::AnswerRow row;
+        row.Answer = ++number;
+        row.QuestionNumber = static_cast<int>(number);
+        row.QuestionNote = a.asked;
+        row.AnswerNote = a.answered;
+        row.Correct = a.asked % 12 == a.answered % 12;
+        row.ResponseMs = a.ms;
+        row.NoteCount = a.noteCount;
+        row.ComparisonPlays = row.Correct ? 0 : 7;
+        ASSERT_EQ(db.Insert(row, a.at), host::WriteResult::Written);
+      }
+    }
+  }
+
+  // Runs the report as --stats would; gives what it printed on stdout and stderr, and the exit code.
+  struct Printed {
+    int code;
+    std::string out, err;
+  };
+  Printed Print(host::StatsRequest request) const {
+    if (request.File.empty()) request.File = File;
+    request.Today = {2024, 3, 14};
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Printed printed{host::PrintStats(request, "tonaril", out, err), Slurp(out), Slurp(err)};
+    return printed;
+  }
+  static std::string Slurp(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+  }
+
+  tonaril::test::ScratchDirectory Dir;
+  const std::string File = (Dir.Path() / "history.db").string();
+};
+
+const char* const UnicodeText = R"(Tonaril history: 10 answers in 3 sessions, 2024-01-10 to 2024-03-13
+50 percent right, median response time 0.95 s
+
+Note  Answers  Right                Median
+C           4    75% ███████▌       0.70 s ███▉
+D           3    33% ███▎           1.50 s ████████▍
+E           3    33% ███▎           1.80 s ██████████
+
+Answers by the note asked (rows) and the note played (columns)
+        C   C#    D    E    F
+C       3    .    1    .    .
+D       1    1    1    .    .
+E       .    .    1    1    1
+
+Per day, 2024-02-16 to 2024-03-14: percent right, answers (n), median time (s)
+100% ┤
+ 75% ┤                                                    ▃
+ 50% ┤                            █                       █
+ 25% ┤                            █                       █
+   n ┤                            ▆                       █    most 5
+   s ┤                            █                       ▆    max 1.15 s
+     └┬─────────────┬─────────────┬─────────────┬───────────┬─
+      02-16         02-23         03-01         03-08       03-14
+)";
+
+// Cells on a line, one per UTF-8 character.
+size_t Cells(const std::string& line) {
+  size_t cells = 0;
+  for (unsigned char c : line) cells += (c & 0xC0) != 0x80;
+  return cells;
+}
+
+void ExpectWithin80Columns(const std::string& text) {
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(Cells(text.substr(start, end - start)), 80u) << text.substr(start, end - start);
+  }
+}
+
+TEST_F(Stats, TheNotesTheConfusionsAndTheDays) {
+  const Printed printed = Print({});
+  EXPECT_EQ(printed.code, 0);
+  EXPECT_EQ(printed.err, "");
+  EXPECT_EQ(printed.out, UnicodeText);
+  ExpectWithin80Columns(printed.out);
+}
+
+TEST_F(Stats, PlainAsciiOutsideAUtf8Locale) {
+  host::StatsRequest request;
+  request.Unicode = false;
+  const Printed printed = Print(request);
+  for (unsigned char c : printed.out) ASSERT_LT(c, 0x80) << printed.out;
+  EXPECT_NE(printed.out.find("C           4    75% #######:       0.70 s ####\n"), std::string::npos) << printed.out;
+  EXPECT_NE(printed.out.find(" 50% |                            #                       #\n"), std::string::npos);
+  EXPECT_NE(printed.out.find("     ++-------------+-------------+-------------+-----------+-\n"), std::string::npos);
+}
+
+TEST_F(Stats, CsvForSpreadsheets) {
+  host::StatsRequest request;
+  request.Csv = true;
+  EXPECT_EQ(Print(request).out,
+            "note,answers,right,percent_right,median_ms\n"
+            "C,4,3,75,700\n"
+            "D,3,1,33,1500\n"
+            "E,3,1,33,1800\n"
+            "\n"
+            "asked,answered,answers\n"
+            "C,C,3\nC,D,1\nD,C,1\nD,C#,1\nD,D,1\nE,D,1\nE,E,1\nE,F,1\n"
+            "\n"
+            "day,answers,right,percent_right,median_ms\n"
+            "2024-01-10,1,0,0,1000\n"
+            "2024-03-01,4,2,50,1150\n"
+            "2024-03-13,5,3,60,900\n");
+}
+
+TEST_F(Stats, SinceADateAndForOneNoteSet) {
+  host::StatsRequest since;
+  since.Since = "2024-03-01";
+  since.Csv = true;
+  const std::string sinceCsv = Print(since).out;
+  EXPECT_NE(sinceCsv.find("C,3,3,100,600\n"), std::string::npos) << sinceCsv;  // January's miss is gone
+  EXPECT_EQ(sinceCsv.find("2024-01-10"), std::string::npos);
+
+  host::StatsRequest set;
+  set.Set = 3;
+  const std::string text = Print(set).out;
+  EXPECT_EQ(text.substr(0, text.find("\n\n")),
+            "Tonaril history: 5 answers in 1 session, 2024-03-13 to 2024-03-13\n"
+            "Only answers in drills of 3 notes.\n"
+            "60 percent right, median response time 0.90 s");
+
+  host::StatsRequest both;
+  both.Since = "2024-03-02";
+  both.Set = 2;
+  EXPECT_EQ(Print(both).out, "No answers in " + File + " match these filters.\n");
+}
+
+TEST_F(Stats, NothingToShow) {
+  tonaril::test::ScratchDirectory other;
+  host::StatsRequest missing;
+  missing.File = (other.Path() / "none.db").string();
+  const Printed none = Print(missing);
+  EXPECT_EQ(none.code, 0);
+  EXPECT_EQ(none.out, "No answers in " + missing.File + " yet.\n");
+  EXPECT_FALSE(std::filesystem::exists(missing.File)) << "--stats made a file";
+
+  other.Write("damaged.db", std::string(4096, '\x5A'));
+  host::StatsRequest damaged;
+  damaged.File = (other.Path() / "damaged.db").string();
+  const Printed bad = Print(damaged);
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "tonaril: " + damaged.File + " is damaged (file is not a database)\n");
+  EXPECT_EQ(other.Read("damaged.db"), std::string(4096, '\x5A'));
+
+  host::StatsRequest noDate;
+  noDate.Since = "2024-02-30";
+  const Printed date = Print(noDate);
+  EXPECT_EQ(date.code, 2);
+  EXPECT_EQ(date.err, "tonaril: --since takes a date as YYYY-MM-DD, not '2024-02-30'\n");
+}
+
+// Every pitch class asked and taken for every other, thousands of times: still 80 columns.
+TEST(StatsWidth, AllTwelveNotesWithLargeCountsFitIn80Columns) {
+  std::vector<host::StoredAnswer> answers;
+  for (int asked = 0; asked < 12; ++asked) {
+    for (int answered = 0; answered < 12; ++answered) {
+      for (int i = 0; i < (asked == answered ? 12000 : 3); ++i) {
+        answers.push_back({"2024-03-14 12:00:00.000", 60 + asked, 60 + answered, asked == answered,
+                           static_cast<uint32_t>(400 + 97 * answered), 1});
+      }
+    }
+  }
+  host::StatsRequest request;
+  request.Today = {2024, 3, 14};
+  const std::string text = host::StatsText(host::Tabulate(answers), request);
+  EXPECT_NE(text.find("12000"), std::string::npos);
+  ExpectWithin80Columns(text);
+}
+
+}  // namespace
