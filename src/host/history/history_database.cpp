@@ -165,12 +165,12 @@ bool HistoryDatabase::FailWriting(int code) {
 }
 
 // Runs that open the same new file at once may find it locked where SQLite does not wait for the
-// busy timeout (while the other one turns it to WAL, say): a few more tries, a moment apart.
-bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt,
-                           const std::string& version) {
-  for (int attempt = 1;; ++attempt) {
+// busy timeout (while the other one turns it to WAL, say), and a program may hold it for longer.
+bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt, const std::string& version,
+                           const std::function<bool()>& keepTrying) {
+  for (;;) {
     if (OpenOnce(path, startedAt, version)) return true;
-    if (!LastFault.Busy || attempt == OpenAttempts) return false;
+    if (!LastFault.Busy || !keepTrying()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(OpenRetryMs));
   }
 }

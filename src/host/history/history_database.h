@@ -11,6 +11,7 @@
 // exactly as it is. WAL mode and a busy timeout let two runs write at once; every answer is a
 // transaction of its own, so a killed run loses nothing it has written.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,6 @@ class HistoryDatabase {
  public:
   static constexpr int SchemaVersion = 1;
   static constexpr int BusyTimeoutMs = 2000;
-  static constexpr int OpenAttempts = 20;
   static constexpr int OpenRetryMs = 25;
 
   HistoryDatabase() = default;
@@ -54,8 +54,10 @@ class HistoryDatabase {
   HistoryDatabase& operator=(const HistoryDatabase&) = delete;
 
   // Opens the file (creating it when it does not exist), puts the schema in a new file and starts a
-  // session. False, with Fault() set, when the history cannot be kept there.
-  bool Open(const std::string& path, const std::string& startedAt, const std::string& version);
+  // session. False, with Fault() set, when the history cannot be kept there. While another run or
+  // program holds the file, it tries again every OpenRetryMs as long as keepTrying says so.
+  bool Open(const std::string& path, const std::string& startedAt, const std::string& version,
+            const std::function<bool()>& keepTrying);
   const HistoryFault& Fault() const { return LastFault; }
   int64_t Session() const { return SessionId; }
 

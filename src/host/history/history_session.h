@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/history/answer_row.h"
+#include "host/history/civil_date.h"
 #include "host/history/history_writer.h"
 #include "host/history/session_summary.h"
 

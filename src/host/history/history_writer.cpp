@@ -94,7 +94,7 @@ struct HistoryWriter::Shared {
     std::string why;
     if (Where.MakeDirectories && !MakeDirectories(ParentOf(Where.File), why)) {
       Publish({HistoryProblem::CannotOpen, why});
-    } else if (!db.Open(Where.File, Where.StartedAt, Where.Version)) {
+    } else if (!db.Open(Where.File, Where.StartedAt, Where.Version, [this] { return !PastGiveUp(); })) {
       Publish(db.Fault());
     } else {
       SessionId.store(db.Session());

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/history/answer_row.h"
+#include "host/history/civil_date.h"
 
 namespace host {
 

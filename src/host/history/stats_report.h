@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/history/answer_row.h"
+#include "host/history/civil_date.h"
 #include "host/history/stats_tables.h"
 
 namespace host {

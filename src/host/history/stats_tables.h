@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/history/answer_row.h"
+#include "host/history/civil_date.h"
 #include "host/history/history_database.h"
 
 namespace host {

@@ -41,7 +41,7 @@ class Stats : public ::testing::Test {
   void SetUp() override {
     for (const auto& session : Sessions) {
       host::HistoryDatabase db;
-      ASSERT_TRUE(db.Open(File, "2024-03-01 10:00:00", "1.0")) << db.Fault().Detail;
+      ASSERT_TRUE(db.Open(File, "2024-03-01 10:00:00", "1.0", [] { return false; })) << db.Fault().Detail;
       uint32_t number = 0;
       for (const FixtureAnswer& a : session) {
         host::AnswerRow row;

@@ -1,4 +1,4 @@
-#include "host/history/answer_row.h"
+#include "host/history/civil_date.h"
 
 #include <chrono>
 #include <cstdio>
