@@ -25,15 +25,15 @@ TEST(CivilDate, DaysApart) {
 
 TEST(CivilDate, ParsesOnlyRealDates) {
   struct Case {
-    const char* text;
-    bool ok;
+    const char* Text;
+    bool Ok;
   };
   const Case cases[] = {{"2024-02-29", true},  {"2023-02-29", false}, {"2024-04-31", false},
                         {"2024-13-01", false}, {"2024-3-01", false},  {"2024-03-01 12:00:00.000", true},
                         {"", false}};
   for (const Case& c : cases) {
     CivilDate date;
-    EXPECT_EQ(host::ParseDate(c.text, date), c.ok) << c.text;
+    EXPECT_EQ(host::ParseDate(c.Text, date), c.Ok) << c.Text;
   }
   CivilDate date;
   ASSERT_TRUE(host::ParseDate("2024-03-05 09:00:00.000", date));

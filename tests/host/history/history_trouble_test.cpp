@@ -45,13 +45,13 @@ void WriteNewerHistory(const std::string& file) {
 }
 
 struct Trouble {
-  const char* name;
-  void (*make)(const std::string& file);
-  const char* hint;
-  const char* told;  // what the stderr line says after the file's name
+  const char* Name;
+  void (*Make)(const std::string& file);
+  const char* Hint;
+  const char* Told;  // what the stderr line says after the file's name
 };
 
-void PrintTo(const Trouble& t, std::ostream* out) { *out << t.name; }
+void PrintTo(const Trouble& t, std::ostream* out) { *out << t.Name; }
 
 const Trouble Troubles[] = {
     {"RandomBytes", [](const std::string& f) { WriteBytes(f, RandomBytes(8192)); },
@@ -79,7 +79,7 @@ class HistoryTrouble : public ::testing::TestWithParam<Trouble> {};
 TEST_P(HistoryTrouble, TheDrillGoesOnTheUserIsToldOnceTheFileIsUntouched) {
   ScratchDirectory dir;
   const std::string file = (dir.Path() / "history.db").string();
-  GetParam().make(file);
+  GetParam().Make(file);
   const std::string before = dir.Read("history.db");
   ASSERT_FALSE(before.empty());
 
@@ -87,8 +87,8 @@ TEST_P(HistoryTrouble, TheDrillGoesOnTheUserIsToldOnceTheFileIsUntouched) {
   EXPECT_EQ(outcome.ExitCode, 0);
   EXPECT_EQ(outcome.Played.size(), 2u);
   EXPECT_NE(outcome.Summary.find("This session: 2 answers, 1 right"), std::string::npos) << outcome.Summary;
-  EXPECT_EQ(outcome.Hint, GetParam().hint);
-  const std::string told = "history not kept: " + file + GetParam().told;
+  EXPECT_EQ(outcome.Hint, GetParam().Hint);
+  const std::string told = "history not kept: " + file + GetParam().Told;
   EXPECT_EQ(outcome.Told.substr(0, told.size()), told) << outcome.Told;
   EXPECT_EQ(std::count(outcome.Told.begin(), outcome.Told.end(), '\n'), 1) << outcome.Told;
   EXPECT_EQ(dir.Read("history.db"), before) << "the file changed";
@@ -99,7 +99,7 @@ TEST_P(HistoryTrouble, TheDrillGoesOnTheUserIsToldOnceTheFileIsUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HistoryTrouble, ::testing::ValuesIn(Troubles),
-                         [](const ::testing::TestParamInfo<Trouble>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Trouble>& info) { return std::string(info.param.Name); });
 
 TEST(HistoryTrouble, ADirectoryThatIsMissingIsNotMadeForAFileOfTheUsersChoice) {
   ScratchDirectory dir;

@@ -15,11 +15,11 @@
 namespace {
 
 struct FixtureAnswer {
-  const char* at;
-  int asked;
-  int answered;
-  uint32_t ms;
-  int noteCount;
+  const char* At;
+  int Asked;
+  int Answered;
+  uint32_t Ms;
+  int NoteCount;
 };
 
 // Three sessions: C and D on 1 March, C, D and E on 13 March, and one answer in January.
@@ -47,21 +47,21 @@ class Stats : public ::testing::Test {
         host::AnswerRow row;
         row.Answer = ++number;
         row.QuestionNumber = static_cast<int>(number);
-        row.QuestionNote = a.asked;
-        row.AnswerNote = a.answered;
-        row.Correct = a.asked % 12 == a.answered % 12;
-        row.ResponseMs = a.ms;
-        row.NoteCount = a.noteCount;
+        row.QuestionNote = a.Asked;
+        row.AnswerNote = a.Answered;
+        row.Correct = a.Asked % 12 == a.Answered % 12;
+        row.ResponseMs = a.Ms;
+        row.NoteCount = a.NoteCount;
         row.ComparisonPlays = row.Correct ? 0 : 7;
-        ASSERT_EQ(db.Insert(row, a.at), host::WriteResult::Written);
+        ASSERT_EQ(db.Insert(row, a.At), host::WriteResult::Written);
       }
     }
   }
 
   // Runs the report as --stats would; gives what it printed on stdout and stderr, and the exit code.
   struct Printed {
-    int code;
-    std::string out, err;
+    int Code;
+    std::string Out, Err;
   };
   Printed Print(host::StatsRequest request) const {
     if (request.File.empty()) request.File = File;
@@ -124,26 +124,26 @@ void ExpectWithin80Columns(const std::string& text) {
 
 TEST_F(Stats, TheNotesTheConfusionsAndTheDays) {
   const Printed printed = Print({});
-  EXPECT_EQ(printed.code, 0);
-  EXPECT_EQ(printed.err, "");
-  EXPECT_EQ(printed.out, UnicodeText);
-  ExpectWithin80Columns(printed.out);
+  EXPECT_EQ(printed.Code, 0);
+  EXPECT_EQ(printed.Err, "");
+  EXPECT_EQ(printed.Out, UnicodeText);
+  ExpectWithin80Columns(printed.Out);
 }
 
 TEST_F(Stats, PlainAsciiOutsideAUtf8Locale) {
   host::StatsRequest request;
   request.Unicode = false;
   const Printed printed = Print(request);
-  for (unsigned char c : printed.out) ASSERT_LT(c, 0x80) << printed.out;
-  EXPECT_NE(printed.out.find("C           4    75% #######:       0.70 s ####\n"), std::string::npos) << printed.out;
-  EXPECT_NE(printed.out.find(" 50% |                            #                       #\n"), std::string::npos);
-  EXPECT_NE(printed.out.find("     ++-------------+-------------+-------------+-----------+-\n"), std::string::npos);
+  for (unsigned char c : printed.Out) ASSERT_LT(c, 0x80) << printed.Out;
+  EXPECT_NE(printed.Out.find("C           4    75% #######:       0.70 s ####\n"), std::string::npos) << printed.Out;
+  EXPECT_NE(printed.Out.find(" 50% |                            #                       #\n"), std::string::npos);
+  EXPECT_NE(printed.Out.find("     ++-------------+-------------+-------------+-----------+-\n"), std::string::npos);
 }
 
 TEST_F(Stats, CsvForSpreadsheets) {
   host::StatsRequest request;
   request.Csv = true;
-  EXPECT_EQ(Print(request).out,
+  EXPECT_EQ(Print(request).Out,
             "note,answers,right,percent_right,median_ms\n"
             "C,4,3,75,700\n"
             "D,3,1,33,1500\n"
@@ -162,13 +162,13 @@ TEST_F(Stats, SinceADateAndForOneNoteSet) {
   host::StatsRequest since;
   since.Since = "2024-03-01";
   since.Csv = true;
-  const std::string sinceCsv = Print(since).out;
+  const std::string sinceCsv = Print(since).Out;
   EXPECT_NE(sinceCsv.find("C,3,3,100,600\n"), std::string::npos) << sinceCsv;  // January's miss is gone
   EXPECT_EQ(sinceCsv.find("2024-01-10"), std::string::npos);
 
   host::StatsRequest set;
   set.Set = 3;
-  const std::string text = Print(set).out;
+  const std::string text = Print(set).Out;
   EXPECT_EQ(text.substr(0, text.find("\n\n")),
             "Tonaril history: 5 answers in 1 session, 2024-03-13 to 2024-03-13\n"
             "Only answers in drills of 3 notes.\n"
@@ -177,7 +177,7 @@ TEST_F(Stats, SinceADateAndForOneNoteSet) {
   host::StatsRequest both;
   both.Since = "2024-03-02";
   both.Set = 2;
-  EXPECT_EQ(Print(both).out, "No answers in " + File + " match these filters.\n");
+  EXPECT_EQ(Print(both).Out, "No answers in " + File + " match these filters.\n");
 }
 
 TEST_F(Stats, NothingToShow) {
@@ -185,24 +185,24 @@ TEST_F(Stats, NothingToShow) {
   host::StatsRequest missing;
   missing.File = (other.Path() / "none.db").string();
   const Printed none = Print(missing);
-  EXPECT_EQ(none.code, 0);
-  EXPECT_EQ(none.out, "No answers in " + missing.File + " yet.\n");
+  EXPECT_EQ(none.Code, 0);
+  EXPECT_EQ(none.Out, "No answers in " + missing.File + " yet.\n");
   EXPECT_FALSE(std::filesystem::exists(missing.File)) << "--stats made a file";
 
   other.Write("damaged.db", std::string(4096, '\x5A'));
   host::StatsRequest damaged;
   damaged.File = (other.Path() / "damaged.db").string();
   const Printed bad = Print(damaged);
-  EXPECT_EQ(bad.code, 1);
-  EXPECT_EQ(bad.out, "");
-  EXPECT_EQ(bad.err, "tonaril: " + damaged.File + " is damaged (file is not a database)\n");
+  EXPECT_EQ(bad.Code, 1);
+  EXPECT_EQ(bad.Out, "");
+  EXPECT_EQ(bad.Err, "tonaril: " + damaged.File + " is damaged (file is not a database)\n");
   EXPECT_EQ(other.Read("damaged.db"), std::string(4096, '\x5A'));
 
   host::StatsRequest noDate;
   noDate.Since = "2024-02-30";
   const Printed date = Print(noDate);
-  EXPECT_EQ(date.code, 2);
-  EXPECT_EQ(date.err, "tonaril: --since takes a date as YYYY-MM-DD, not '2024-02-30'\n");
+  EXPECT_EQ(date.Code, 2);
+  EXPECT_EQ(date.Err, "tonaril: --since takes a date as YYYY-MM-DD, not '2024-02-30'\n");
 }
 
 // Every pitch class asked and taken for every other, thousands of times: still 80 columns.
