@@ -19,6 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using tonaril::system_test::EndsWithByeAndExit;
 using tonaril::system_test::ExpectTerminalAsFound;
 using tonaril::system_test::Pane;
 using tonaril::system_test::Patience;
@@ -202,7 +203,8 @@ TEST_P(KeyboardDrill, AWholeDrillFromTheKeyboardAlone) {
   EXPECT_TRUE(right && wrong) << "a right and a wrong answer in 40 questions";
   ASSERT_TRUE(pane.Shows(PlayPrompt)) << pane.Screen();
   pane.Keys({"Escape"});
-  EXPECT_TRUE(pane.Shows("Bye\nEXIT=0")) << pane.Screen();
+  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+  EXPECT_TRUE(EndsWithByeAndExit(pane.Screen())) << pane.Screen();
   ExpectTerminalAsFound(pane);
 }
 

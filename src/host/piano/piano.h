@@ -27,7 +27,7 @@ struct PianoStatus {
   bool InputConnected = false;  // a hardware MIDI input is connected
   bool KeyboardPianoOn = false;
   int KeyboardPianoC = 60;  // the lowest note of the keyboard piano
-  std::string Notice;   // another part's one-line state (the history's), "" when it has none
+  std::string Notice = "";  // another part's one-line state (the history's), "" when it has none
 };
 
 class Piano : public Panel {
