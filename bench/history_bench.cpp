@@ -73,7 +73,8 @@ std::vector<double> Latencies(int answers) {
       if (!host.Pc.Keys.Waiting()) host.Pc.Keys.Push({13, 0x1C});
       return false;
     }
-    if (screen.find("Play the note") == std::string::npos || screen.find("Correct!") != std::string::npos) {
+    if (screen.find("Play the note") == std::string::npos ||
+        screen.find("Correct!") != std::string::npos) {
       return false;
     }
     const std::string question = screen.substr(6 * 81, 80);
@@ -94,7 +95,8 @@ std::vector<double> Latencies(int answers) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         continue;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the program is in its answer wait
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(2));  // the program is in its answer wait
       sentAt = host.NowMicros();
       host.Feed({0x90, static_cast<uint8_t>(questionNote.load() + 12), 64});
     }
@@ -123,7 +125,8 @@ void RunBlock(Way way, const std::string& file, Figures& figures) {
   if (way == Way::Off) {
     SetAnswerSink(nullptr, nullptr);
     auto latencies = Latencies(BlockAnswers);
-    figures.LatencyMicros[index].insert(figures.LatencyMicros[index].end(), latencies.begin(), latencies.end());
+    figures.LatencyMicros[index].insert(figures.LatencyMicros[index].end(), latencies.begin(),
+                                        latencies.end());
     return;
   }
   std::filesystem::remove(file);
@@ -132,9 +135,13 @@ void RunBlock(Way way, const std::string& file, Figures& figures) {
   sqlite3* holder = nullptr;
   if (way == Way::Held) {
     // A history that exists, then held by a write transaction for the whole block.
-    { host::HistorySession prepare({true, file}, {2024, 1, 1}); prepare.Finish(); }
+    {
+      host::HistorySession prepare({true, file}, {2024, 1, 1});
+      prepare.Finish();
+    }
     sqlite3_open(file.c_str(), &holder);
-    sqlite3_exec(holder, "BEGIN IMMEDIATE; INSERT INTO sessions (started, version) VALUES ('', 'holder')",
+    sqlite3_exec(holder,
+                 "BEGIN IMMEDIATE; INSERT INTO sessions (started, version) VALUES ('', 'holder')",
                  nullptr, nullptr, nullptr);
   }
   {
@@ -143,7 +150,8 @@ void RunBlock(Way way, const std::string& file, Figures& figures) {
     SetAnswerSink(&TimedSink::Sink, &timed);
     auto latencies = Latencies(BlockAnswers);
     SetAnswerSink(nullptr, nullptr);
-    figures.LatencyMicros[index].insert(figures.LatencyMicros[index].end(), latencies.begin(), latencies.end());
+    figures.LatencyMicros[index].insert(figures.LatencyMicros[index].end(), latencies.begin(),
+                                        latencies.end());
     figures.Given[index] += static_cast<int>(latencies.size());
     if (holder) {
       sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
@@ -159,7 +167,8 @@ void RunBlock(Way way, const std::string& file, Figures& figures) {
 
 int main(int argc, char** argv) {
   const int perWay = argc > 1 ? std::max(BlockAnswers, std::atoi(argv[1])) : 150;
-  const auto dir = std::filesystem::temp_directory_path() / ("tonaril-history-bench-" + std::to_string(getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("tonaril-history-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   std::FILE* ini = std::fopen("Tonaril.ini", "wb");
@@ -171,7 +180,8 @@ int main(int argc, char** argv) {
   for (int block = 0; block < perWay / BlockAnswers; ++block) {
     for (Way way : {Way::Off, Way::On, Way::Held}) RunBlock(way, file, figures);
   }
-  std::printf("note-on to \"Correct!\", %d answers each way, taken in turn in blocks of %d:\n", perWay, BlockAnswers);
+  std::printf("note-on to \"Correct!\", %d answers each way, taken in turn in blocks of %d:\n",
+              perWay, BlockAnswers);
   for (int way = 0; way < 3; ++way) {
     auto& micros = figures.LatencyMicros[way];
     std::printf("  %-22s median %.3f ms, 99th percentile %.3f ms, worst %.3f ms", WayNames[way],
@@ -180,9 +190,11 @@ int main(int argc, char** argv) {
     if (way > 0) std::printf("  (rows written %d of %d)", figures.Rows[way], figures.Given[way]);
     std::printf("\n");
   }
-  std::printf("hand-over of one answer on the program's thread: median %.0f ns, worst %.0f ns (%zu calls)\n",
-              bench::Percentile(figures.HandOverNanos, 0.5), bench::Percentile(figures.HandOverNanos, 1.0),
-              figures.HandOverNanos.size());
+  std::printf(
+      "hand-over of one answer on the program's thread: median %.0f ns, worst %.0f ns (%zu "
+      "calls)\n",
+      bench::Percentile(figures.HandOverNanos, 0.5), bench::Percentile(figures.HandOverNanos, 1.0),
+      figures.HandOverNanos.size());
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
   return 0;

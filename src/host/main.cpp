@@ -38,7 +38,8 @@ int main(int argc, char* argv[]) {
   host::RealHost machine;
   if (!machine.Start()) return 1;
   // Every answer into this run's summary and, unless --no-history, the history file.
-  host::HistorySession history({!line.NoHistory, line.HistoryFile}, host::StartDate(machine.StartTimeOfDay()));
+  host::HistorySession history({!line.NoHistory, line.HistoryFile},
+                               host::StartDate(machine.StartTimeOfDay()));
   SetAnswerSink(&host::HistorySession::Sink<AnswerEvent, AnswerRecord>, &history);
   // MIDI ports, the built-in synthesizer and the on-screen piano on the PC's MIDI card.
   host::SoundWiring sound(machine.Machine(), [&machine] { machine.Wake(); });

@@ -50,7 +50,8 @@ PcClockMs ReadPcClockMs() {
   const uint32_t ticks = before == after || phase < CountsPerTick / 2 ? after : before;
   if (ticks < AnswerHistory.LastTicks) ++AnswerHistory.Midnights;
   AnswerHistory.LastTicks = ticks;
-  const uint64_t counts = (uint64_t{AnswerHistory.Midnights} * TicksPerDay + ticks) * CountsPerTick + phase;
+  const uint64_t counts =
+      (uint64_t{AnswerHistory.Midnights} * TicksPerDay + ticks) * CountsPerTick + phase;
   return (counts * 1000 + TimerHertz / 2) / TimerHertz;
 }
 
@@ -81,7 +82,8 @@ void HandOverAnswer(bool correct) {
   record.QuestionNote = Practice.CurrentNote;
   record.AnswerNote = static_cast<uint8_t>(Practice.AnswerNote);
   record.Correct = correct;
-  record.ResponseMs = static_cast<uint32_t>(AnswerHistory.AnsweredAtMs - AnswerHistory.NoteEndedAtMs);
+  record.ResponseMs =
+      static_cast<uint32_t>(AnswerHistory.AnsweredAtMs - AnswerHistory.NoteEndedAtMs);
   record.NoteCount = Settings.NoteCount;
   record.LowOctave = Settings.LowOctave;
   record.OctaveCount = Settings.OctaveCount;

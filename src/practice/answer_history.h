@@ -12,14 +12,14 @@
 using PcClockMs = uint64_t;
 
 struct AnswerRecord {
-  uint32_t Answer = 0;           // 1 for the run's first answer, and so on
-  int16_t QuestionNumber = 0;    // the "Note Number" on the screen
-  PcClockMs AnsweredAtMs = 0;    // when the note-on's note number arrived
-  uint8_t QuestionNote = 0;      // CurrentNote
-  uint8_t AnswerNote = 0;        // AnswerNote, 0..127
-  bool Correct = false;          // the pitch classes match
-  uint32_t ResponseMs = 0;       // from the end of the question note's last play to the answer
-  int16_t NoteCount = 0;         // the practice set's size
+  uint32_t Answer = 0;         // 1 for the run's first answer, and so on
+  int16_t QuestionNumber = 0;  // the "Note Number" on the screen
+  PcClockMs AnsweredAtMs = 0;  // when the note-on's note number arrived
+  uint8_t QuestionNote = 0;    // CurrentNote
+  uint8_t AnswerNote = 0;      // AnswerNote, 0..127
+  bool Correct = false;        // the pitch classes match
+  uint32_t ResponseMs = 0;     // from the end of the question note's last play to the answer
+  int16_t NoteCount = 0;       // the practice set's size
   int16_t LowOctave = 0;
   int16_t OctaveCount = 0;
   uint8_t Patch = 0;

@@ -121,7 +121,8 @@ void ShowWrongAnswer() {
   WriteLine("slight difference in \"pitch color\" between these two notes.");
   EndLine();
   HandOverAnswer(false);
-  HandOverComparison(PlayComparison(Practice.CurrentNote, static_cast<uint8_t>(Practice.PlacedAnswer)));
+  const int plays = PlayComparison(Practice.CurrentNote, static_cast<uint8_t>(Practice.PlacedAnswer));
+  HandOverComparison(plays);
   EndLine();
   EndLine();
   WriteLine("Press <space> to continue . . .");

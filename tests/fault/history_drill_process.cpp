@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   SetAnswerSink(&Paced::Sink, &paced);
   std::vector<tonaril::test::DrillAnswer> answers;
   for (int i = 0; i < count; ++i) {
-    answers.push_back({.Shift = i % 3 == 2 ? 1 : 0, .ResponseMs = 300u + 37u * (i % 11),
+    answers.push_back({.Shift = i % 3 == 2 ? 1 : 0,
+                       .ResponseMs = 300u + 37u * (i % 11),
                        .EscAfterPlay = i % 3 == 2 ? 1 : 0});
   }
   std::vector<tonaril::test::PlayedAnswer> played;

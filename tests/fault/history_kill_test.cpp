@@ -52,8 +52,8 @@ DrillRun Start(const std::string& file) {
   run.Pid = ::fork();
   if (run.Pid == 0) {
     ::dup2(fds[1], STDOUT_FILENO);
-    ::execl(TONARIL_HISTORY_DRILL, TONARIL_HISTORY_DRILL, file.c_str(), std::to_string(Answers).c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(TONARIL_HISTORY_DRILL, TONARIL_HISTORY_DRILL, file.c_str(),
+            std::to_string(Answers).c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -80,7 +80,8 @@ std::vector<std::string> Stored(const std::string& file, long long session) {
                      "WHERE session = ? ORDER BY id",
                      -1, &query, nullptr);
   sqlite3_bind_int64(query, 1, session);
-  while (sqlite3_step(query) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+  while (sqlite3_step(query) == SQLITE_ROW)
+    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
   sqlite3_finalize(query);
   sqlite3_close(db);
   return rows;
@@ -91,8 +92,9 @@ std::string IntegrityCheck(const std::string& file) {
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* query = nullptr;
   sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &query, nullptr);
-  std::string result = sqlite3_step(query) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(query, 0))
-                                                         : sqlite3_errmsg(db);
+  std::string result = sqlite3_step(query) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(query, 0))
+                           : sqlite3_errmsg(db);
   sqlite3_finalize(query);
   sqlite3_close(db);
   return result;
@@ -136,7 +138,8 @@ TEST(HistoryKill, TwoRunsAtOnceOneKilledKeepEveryFinishedAnswer) {
     const std::vector<std::string> kept = Stored(file, victim.Session);
     ASSERT_GE(kept.size() + 1, victim.Handed.size());
     ASSERT_LE(kept.size(), victim.Handed.size() + 1);
-    for (size_t i = 0; i < std::min(kept.size(), victim.Handed.size()); ++i) EXPECT_EQ(kept[i], victim.Handed[i]);
+    for (size_t i = 0; i < std::min(kept.size(), victim.Handed.size()); ++i)
+      EXPECT_EQ(kept[i], victim.Handed[i]);
   }
   fs::remove_all(dir);
 }

@@ -35,8 +35,8 @@ TEST(BiosTicks, StepWhenTheCounterStartsOver) {
     const uint16_t count = Counter();
     // The counter counts down; it may only go up again (wrap) when the tick count steps.
     const bool wrapped = static_cast<uint16_t>(count - 1) > static_cast<uint16_t>(lastCount - 1);
-    ASSERT_EQ(tick != lastTick, wrapped) << "at " << micros << " us: tick " << lastTick << " -> " << tick
-                                          << ", count " << lastCount << " -> " << count;
+    ASSERT_EQ(tick != lastTick, wrapped) << "at " << micros << " us: tick " << lastTick << " -> "
+                                         << tick << ", count " << lastCount << " -> " << count;
     if (tick != lastTick) {
       ASSERT_EQ(tick, lastTick + 1);
       ++steps;

@@ -51,9 +51,9 @@ TEST_F(AnswerHandOver, EveryAnswerOnceWithItsNotesTimesReplaysAndComparison) {
   Recorder recorder{&pc, {}};
   SetAnswerSink(&Recorder::Sink, &recorder);
   const std::vector<DrillAnswer> answers = {
-      {.Shift = 12, .ResponseMs = 700},                    // right, in another octave
-      {.Shift = 1, .Replays = 2, .ResponseMs = 1200},      // wrong after two replays; all seven plays
-      {.Shift = 0, .Replays = 1, .ResponseMs = 350},       // right
+      {.Shift = 12, .ResponseMs = 700},                // right, in another octave
+      {.Shift = 1, .Replays = 2, .ResponseMs = 1200},  // wrong after two replays; all seven plays
+      {.Shift = 0, .Replays = 1, .ResponseMs = 350},   // right
       {.Shift = 1, .ResponseMs = 2500, .EscAfterPlay = 2},  // wrong; Esc stops the comparison
   };
   std::vector<PlayedAnswer> played;
@@ -62,9 +62,9 @@ TEST_F(AnswerHandOver, EveryAnswerOnceWithItsNotesTimesReplaysAndComparison) {
   ASSERT_EQ(played.size(), answers.size());
 
   // Answered for each, and ComparisonDone after each wrong one, in that order.
-  const std::vector<AnswerEvent> events = {AnswerEvent::Answered, AnswerEvent::Answered,
-                                           AnswerEvent::ComparisonDone, AnswerEvent::Answered,
-                                           AnswerEvent::Answered, AnswerEvent::ComparisonDone};
+  const std::vector<AnswerEvent> events = {
+      AnswerEvent::Answered, AnswerEvent::Answered, AnswerEvent::ComparisonDone,
+      AnswerEvent::Answered, AnswerEvent::Answered, AnswerEvent::ComparisonDone};
   ASSERT_EQ(recorder.Handed.size(), events.size());
   const int answeredAt[] = {0, 1, 3, 4};  // where each answer's Answered event is
   const int comparisonPlays[] = {0, 7, 0, 2};
@@ -88,7 +88,8 @@ TEST_F(AnswerHandOver, EveryAnswerOnceWithItsNotesTimesReplaysAndComparison) {
     EXPECT_EQ(r.Patch, 0);
     // Handed over once the verdict is on the screen, before the comparison.
     EXPECT_EQ(r.ComparisonPlays, right ? 0 : -1);
-    EXPECT_NE(handed.Screen.find(right ? "Correct!" : "slight difference in"), std::string::npos) << handed.Screen;
+    EXPECT_NE(handed.Screen.find(right ? "Correct!" : "slight difference in"), std::string::npos)
+        << handed.Screen;
     if (!right) {
       EXPECT_EQ(handed.Screen.find("(correct note)"), std::string::npos) << "before the comparison";
       const HandOver& after = recorder.Handed[answeredAt[i] + 1];

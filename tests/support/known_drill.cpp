@@ -28,7 +28,8 @@ ScriptedPc& WhenPrompted(ScriptedPc& pc, int plays, const std::string& what) {
 
 }  // namespace
 
-void ScriptKnownDrill(ScriptedPc& pc, const std::vector<DrillAnswer>& answers, std::vector<PlayedAnswer>& played) {
+void ScriptKnownDrill(ScriptedPc& pc, const std::vector<DrillAnswer>& answers,
+                      std::vector<PlayedAnswer>& played) {
   pc.When("Choose the Notes to Practice").Enter();
   pc.When("Choose the octave the notes will be played in").Enter();
   int plays = 0;  // note-ons the script has seen to so far
@@ -53,7 +54,8 @@ void ScriptKnownDrill(ScriptedPc& pc, const std::vector<DrillAnswer>& answers, s
     if (right) continue;
     if (answer.EscAfterPlay > 0) {
       const int during = plays + answer.EscAfterPlay;
-      pc.WhenScreen([during](const ScriptedPc& p) { return NoteOnsPlayed(p) == during; }, name + " comparison")
+      pc.WhenScreen([during](const ScriptedPc& p) { return NoteOnsPlayed(p) == during; },
+                    name + " comparison")
           .Esc();
       plays = during;
     } else {

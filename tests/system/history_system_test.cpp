@@ -85,8 +85,10 @@ TEST(History, TwoShortDrillsThenStatsAndSqliteCountEveryAnswer) {
   }
   const auto stats = tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--history=" + file});
   EXPECT_EQ(stats.status, 0);
-  EXPECT_NE(stats.output.find("Tonaril history: 3 answers in 2 sessions"), std::string::npos) << stats.output;
-  EXPECT_NE(stats.output.find("Answers by the note asked (rows) and the note played (columns)"), std::string::npos);
+  EXPECT_NE(stats.output.find("Tonaril history: 3 answers in 2 sessions"), std::string::npos)
+      << stats.output;
+  EXPECT_NE(stats.output.find("Answers by the note asked (rows) and the note played (columns)"),
+            std::string::npos);
   EXPECT_NE(stats.output.find("Per day, "), std::string::npos);
   // Every answer was C: the confusions have a column for C and one for D, the other note asked.
   EXPECT_NE(stats.output.find("\n        C    D\n"), std::string::npos) << stats.output;
@@ -94,13 +96,17 @@ TEST(History, TwoShortDrillsThenStatsAndSqliteCountEveryAnswer) {
   setenv("LC_ALL", "C", 1);
   const auto ascii = tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--history=" + file});
   unsetenv("LC_ALL");
-  EXPECT_TRUE(std::all_of(ascii.output.begin(), ascii.output.end(), [](char c) { return (c & 0x80) == 0; }))
-      << ascii.output;
+  EXPECT_TRUE(std::all_of(ascii.output.begin(), ascii.output.end(), [](char c) {
+    return (c & 0x80) == 0;
+  })) << ascii.output;
 
-  const auto csv = tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--format=csv", "--history=" + file});
-  EXPECT_EQ(csv.output.substr(0, csv.output.find('\n')), "note,answers,right,percent_right,median_ms");
+  const auto csv =
+      tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--format=csv", "--history=" + file});
+  EXPECT_EQ(csv.output.substr(0, csv.output.find('\n')),
+            "note,answers,right,percent_right,median_ms");
 
-  const auto count = tonaril::system_test::Run({"/usr/bin/sqlite3", file, "select count(*), sum(answer_note = 60) from answers"});
+  const auto count = tonaril::system_test::Run(
+      {"/usr/bin/sqlite3", file, "select count(*), sum(answer_note = 60) from answers"});
   EXPECT_EQ(count.output, "3|3\n");
   fs::remove(file);
 }
@@ -119,7 +125,8 @@ TEST(History, ADamagedFileIsToldOnceAndLeftAsItIs) {
     // One line on stderr after the end (wrapped in the pane: -J joins it again).
     const std::string screen = pane.Tmux({"capture-pane", "-p", "-J"}).output;
     EXPECT_EQ(Occurrences(screen, "history not kept"), 1u) << screen;
-    EXPECT_NE(screen.find("history not kept: " + file + " is damaged (file is not a database)"), std::string::npos)
+    EXPECT_NE(screen.find("history not kept: " + file + " is damaged (file is not a database)"),
+              std::string::npos)
         << screen;
   }
   EXPECT_EQ(ReadFile(file), bytes);

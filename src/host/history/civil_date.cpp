@@ -46,7 +46,8 @@ std::string LocalTimeText(const CivilDate& day, uint64_t ms) {
   const uint64_t inDay = ms % MsPerDay;
   char text[32];
   std::snprintf(text, sizeof text, "%s %02u:%02u:%02u.%03u", DateText(date).c_str(),
-                static_cast<unsigned>(inDay / 3'600'000), static_cast<unsigned>(inDay / 60'000 % 60),
+                static_cast<unsigned>(inDay / 3'600'000),
+                static_cast<unsigned>(inDay / 60'000 % 60),
                 static_cast<unsigned>(inDay / 1000 % 60), static_cast<unsigned>(inDay % 1000));
   return text;
 }
@@ -61,7 +62,8 @@ bool ParseDate(const std::string& text, CivilDate& date) {
   if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (text[i] < '0' || text[i] > '9') return false;
-  const CivilDate read{std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2))};
+  const CivilDate read{std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)),
+                       std::stoi(text.substr(8, 2))};
   const year_month_day calendar{year{read.Year}, month{static_cast<unsigned>(read.Month)},
                                 day{static_cast<unsigned>(read.Day)}};
   if (!calendar.ok()) return false;

@@ -166,8 +166,8 @@ bool HistoryDatabase::FailWriting(int code) {
 
 // Runs that open the same new file at once may find it locked where SQLite does not wait for the
 // busy timeout (while the other one turns it to WAL, say), and a program may hold it for longer.
-bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt, const std::string& version,
-                           const std::function<bool()>& keepTrying) {
+bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt,
+                           const std::string& version, const std::function<bool()>& keepTrying) {
   for (;;) {
     if (OpenOnce(path, startedAt, version)) return true;
     if (!LastFault.Busy || !keepTrying()) return false;
@@ -181,10 +181,10 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     return Fail(HistoryProblem::CannotOpen, "not a regular file");
   }
-  const int code = sqlite3_open_v2(path.c_str(), &Db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-                                       SQLITE_OPEN_EXRESCODE,
-                                   nullptr);
+  const int code = sqlite3_open_v2(
+      path.c_str(), &Db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+      nullptr);
   if (code != SQLITE_OK) {
     return Fail(HistoryProblem::CannotOpen, Db ? sqlite3_errmsg(Db) : sqlite3_errstr(code));
   }
@@ -203,20 +203,23 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
     return FailWriting(failure);
   }
   sqlite3_stmt* session = nullptr;
-  sqlite3_prepare_v2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session, nullptr);
+  sqlite3_prepare_v2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session,
+                     nullptr);
   sqlite3_bind_text(session, 1, startedAt.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(session, 2, version.c_str(), -1, SQLITE_TRANSIENT);
   const int stepped = sqlite3_step(session);
   sqlite3_finalize(session);
   if (stepped != SQLITE_DONE) return FailWriting(stepped);
   SessionId = sqlite3_last_insert_rowid(Db);
-  if (sqlite3_prepare_v2(Db,
-                         "INSERT INTO answers (session, answer, question, answered_at, question_note, "
-                         "answer_note, correct, response_ms, note_count, low_octave, octave_count, "
-                         "patch, replays, comparison_plays) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         -1, &InsertAnswer, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(Db, "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
+  if (sqlite3_prepare_v2(
+          Db,
+          "INSERT INTO answers (session, answer, question, answered_at, question_note, "
+          "answer_note, correct, response_ms, note_count, low_octave, octave_count, "
+          "patch, replays, comparison_plays) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          -1, &InsertAnswer, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(Db,
+                         "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
                          -1, &UpdateComparison, nullptr) != SQLITE_OK) {
     return Fail(HistoryProblem::CannotOpen, sqlite3_errmsg(Db));
   }
@@ -224,7 +227,8 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
   return true;
 }
 
-// Two runs may meet a new file at once: the schema goes in under the write lock, after a second look.
+// Two runs may meet a new file at once: the schema goes in under the write lock, after a second
+// look.
 bool HistoryDatabase::PrepareSchema(int& failure) {
   if (!Execute(Db, "BEGIN IMMEDIATE", &failure)) return false;
   int64_t version = 0;
@@ -251,7 +255,8 @@ WriteResult HistoryDatabase::Step(sqlite3_stmt* statement) {
   if (code == SQLITE_DONE) return WriteResult::Written;
   const int primary = code & 0xFF;
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return WriteResult::Busy;
-  LastFault = {Damage(code) ? HistoryProblem::Damaged : HistoryProblem::WriteFailed, sqlite3_errmsg(Db)};
+  LastFault = {Damage(code) ? HistoryProblem::Damaged : HistoryProblem::WriteFailed,
+               sqlite3_errmsg(Db)};
   return WriteResult::Failed;
 }
 
@@ -295,16 +300,19 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
     return reading;
   }
   sqlite3* db = nullptr;
-  int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+  int code =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
   auto fail = [&](HistoryProblem problem, std::string detail) {
     reading.Fault = {problem, std::move(detail)};
     sqlite3_close_v2(db);
     return reading;
   };
-  if (code != SQLITE_OK) return fail(HistoryProblem::CannotOpen, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  if (code != SQLITE_OK)
+    return fail(HistoryProblem::CannotOpen, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
   sqlite3_busy_timeout(db, HistoryDatabase::BusyTimeoutMs);
   int64_t version = 0;
-  if (!CheckHistory(db, reading.Fault, version)) return fail(reading.Fault.Problem, reading.Fault.Detail);
+  if (!CheckHistory(db, reading.Fault, version))
+    return fail(reading.Fault.Problem, reading.Fault.Detail);
   if (version == 0) return fail(HistoryProblem::None, "");  // an empty file: no answers yet
   sqlite3_stmt* query = nullptr;
   code = sqlite3_prepare_v2(db,
@@ -329,7 +337,8 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
   sqlite3_finalize(query);
   if (code != SQLITE_DONE) {
     reading.Answers.clear();
-    return fail(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen, sqlite3_errmsg(db));
+    return fail(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen,
+                sqlite3_errmsg(db));
   }
   sqlite3_close_v2(db);
   return reading;

@@ -26,10 +26,10 @@ enum class HistoryProblem : uint8_t {
   None,
   CannotOpen,  // no such directory, no permission, ...
   ReadOnly,
-  Damaged,     // not an SQLite database, or it fails its check
-  NotHistory,  // an SQLite database of something else
-  Newer,       // a schema version this Tonaril does not know
-  WriteFailed, // a write failed after the file was opened
+  Damaged,      // not an SQLite database, or it fails its check
+  NotHistory,   // an SQLite database of something else
+  Newer,        // a schema version this Tonaril does not know
+  WriteFailed,  // a write failed after the file was opened
 };
 
 // What a failed open or write found; Detail is for the user (SQLite's message).
@@ -91,8 +91,8 @@ struct StoredAnswer {
 };
 
 struct HistoryReading {
-  bool Missing = false;  // no file there
-  HistoryFault Fault;    // Problem None when read
+  bool Missing = false;               // no file there
+  HistoryFault Fault;                 // Problem None when read
   std::vector<StoredAnswer> Answers;  // in the order they were given
 };
 

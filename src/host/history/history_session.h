@@ -2,8 +2,8 @@
 // One run's history: every answer the program hands over goes into this run's summary and, unless
 // the user keeps no history, to the writer of the history file.
 //
-// The program's entry installs Sink<AnswerEvent, AnswerRecord> as the program's answer sink, with the
-// session as its context.
+// The program's entry installs Sink<AnswerEvent, AnswerRecord> as the program's answer sink, with
+// the session as its context.
 #include <memory>
 #include <string>
 

@@ -71,8 +71,9 @@ struct HistoryWriter::Shared {
     }
     for (;;) {
       const WriteResult result =
-          change.Comparison ? db.SetComparison(change.Row.Answer, change.Row.ComparisonPlays)
-                            : db.Insert(change.Row, LocalTimeText(Where.Day, change.Row.AnsweredAtMs));
+          change.Comparison
+              ? db.SetComparison(change.Row.Answer, change.Row.ComparisonPlays)
+              : db.Insert(change.Row, LocalTimeText(Where.Day, change.Row.AnsweredAtMs));
       if (result == WriteResult::Written) return;
       if (result == WriteResult::Failed) {
         Publish(db.Fault());
@@ -94,7 +95,8 @@ struct HistoryWriter::Shared {
     std::string why;
     if (Where.MakeDirectories && !MakeDirectories(ParentOf(Where.File), why)) {
       Publish({HistoryProblem::CannotOpen, why});
-    } else if (!db.Open(Where.File, Where.StartedAt, Where.Version, [this] { return !PastGiveUp(); })) {
+    } else if (!db.Open(Where.File, Where.StartedAt, Where.Version,
+                        [this] { return !PastGiveUp(); })) {
       Publish(db.Fault());
     } else {
       SessionId.store(db.Session());
@@ -145,13 +147,20 @@ int64_t HistoryWriter::Session() const { return State->SessionId.load(); }
 
 std::string HistoryWriter::Hint() const {
   switch (State->Problem.load(std::memory_order_acquire)) {
-    case HistoryProblem::None: return "";
-    case HistoryProblem::CannotOpen: return "history off: cannot open";
-    case HistoryProblem::ReadOnly: return "history off: read-only";
-    case HistoryProblem::Damaged: return "history off: file damaged";
-    case HistoryProblem::NotHistory: return "history off: not a history";
-    case HistoryProblem::Newer: return "history off: newer version";
-    case HistoryProblem::WriteFailed: return "history off: write failed";
+    case HistoryProblem::None:
+      return "";
+    case HistoryProblem::CannotOpen:
+      return "history off: cannot open";
+    case HistoryProblem::ReadOnly:
+      return "history off: read-only";
+    case HistoryProblem::Damaged:
+      return "history off: file damaged";
+    case HistoryProblem::NotHistory:
+      return "history off: not a history";
+    case HistoryProblem::Newer:
+      return "history off: newer version";
+    case HistoryProblem::WriteFailed:
+      return "history off: write failed";
   }
   return "";
 }
@@ -167,13 +176,20 @@ std::string Explain(const HistoryFault& fault, const std::string& file) {
   const std::string detail = fault.Detail.empty() ? "" : " (" + fault.Detail + ")";
   const std::string left = "; it was left as it is";
   switch (fault.Problem) {
-    case HistoryProblem::None: return "";
-    case HistoryProblem::CannotOpen: return file + " cannot be opened" + detail;
-    case HistoryProblem::ReadOnly: return file + " is read-only";
-    case HistoryProblem::Damaged: return file + " is damaged" + detail + left;
-    case HistoryProblem::NotHistory: return file + " is not a Tonaril history" + left;
-    case HistoryProblem::Newer: return file + " is from a later Tonaril" + detail + left;
-    case HistoryProblem::WriteFailed: return file + " could not be written" + detail;
+    case HistoryProblem::None:
+      return "";
+    case HistoryProblem::CannotOpen:
+      return file + " cannot be opened" + detail;
+    case HistoryProblem::ReadOnly:
+      return file + " is read-only";
+    case HistoryProblem::Damaged:
+      return file + " is damaged" + detail + left;
+    case HistoryProblem::NotHistory:
+      return file + " is not a Tonaril history" + left;
+    case HistoryProblem::Newer:
+      return file + " is from a later Tonaril" + detail + left;
+    case HistoryProblem::WriteFailed:
+      return file + " could not be written" + detail;
   }
   return "";
 }
@@ -193,27 +209,32 @@ std::string HistoryWriter::Finish(std::chrono::milliseconds bound) {
   sem_post(&s.Ready);
   std::unique_lock<std::mutex> hold(s.Lock);
   // A little longer than the writer's own bound, for the write it may be in.
-  const bool done = s.Progress.wait_for(hold, bound + std::chrono::milliseconds(HistoryDatabase::BusyTimeoutMs),
-                                        [&] { return s.Done; });
+  const bool done =
+      s.Progress.wait_for(hold, bound + std::chrono::milliseconds(HistoryDatabase::BusyTimeoutMs),
+                          [&] { return s.Done; });
   std::string report;
   auto line = [&](const std::string& text) { report += text + "\n"; };
   const std::string& file = s.Where.File;
   if (!done) {
     // The writer goes on alone until the process ends; what it has not written is lost.
-    line("history: " + Answers(s.Tail.load() - s.Head.load()) + " still waiting when Tonaril ended were not written to " +
-         file + " (another program held it)");
+    line("history: " + Answers(s.Tail.load() - s.Head.load()) +
+         " still waiting when Tonaril ended were not written to " + file +
+         " (another program held it)");
     return report;
   }
   const HistoryProblem problem = s.Problem.load(std::memory_order_acquire);
   if (problem != HistoryProblem::None) {
     std::string text = "history not kept: " + Explain(s.Fault, file);
-    if (s.WasKept && s.Unwritten > 0) text += "; " + Answers(s.Unwritten) + " of this run are not in it";
+    if (s.WasKept && s.Unwritten > 0)
+      text += "; " + Answers(s.Unwritten) + " of this run are not in it";
     line(text);
   } else if (s.Unwritten > 0) {
-    line("history: " + Answers(s.Unwritten) + " could not be written to " + file + " in time (another program held it)");
+    line("history: " + Answers(s.Unwritten) + " could not be written to " + file +
+         " in time (another program held it)");
   }
   if (const uint64_t dropped = s.Dropped.load(); dropped > 0) {
-    line("history: " + Answers(dropped) + " came faster than " + file + " could take them and were not kept");
+    line("history: " + Answers(dropped) + " came faster than " + file +
+         " could take them and were not kept");
   }
   return report;
 }

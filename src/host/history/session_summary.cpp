@@ -7,7 +7,8 @@
 namespace host {
 
 const char* PitchClassName(int pitchClass) {
-  static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  static const char* const names[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                      "F#", "G",  "G#", "A",  "A#", "B"};
   return names[((pitchClass % 12) + 12) % 12];
 }
 
@@ -22,8 +23,8 @@ uint32_t MedianOf(std::vector<uint32_t> values) {
 }
 
 void SessionSummary::Add(const AnswerRow& row) {
-  Answers.push_back({static_cast<uint8_t>(row.QuestionNote % 12), static_cast<uint8_t>(row.AnswerNote % 12),
-                     row.Correct, row.ResponseMs});
+  Answers.push_back({static_cast<uint8_t>(row.QuestionNote % 12),
+                     static_cast<uint8_t>(row.AnswerNote % 12), row.Correct, row.ResponseMs});
 }
 
 std::string SessionSummary::Text() const {
@@ -46,7 +47,8 @@ std::string SessionSummary::Text() const {
   const int count = static_cast<int>(Answers.size());
   char line[160];
   std::string text = "\n";
-  std::snprintf(line, sizeof line, "This session: %d %s, %d right (%d percent), longest streak %d\n", count,
+  std::snprintf(line, sizeof line,
+                "This session: %d %s, %d right (%d percent), longest streak %d\n", count,
                 count == 1 ? "answer" : "answers", right, 100 * right / count, longest);
   text += line;
   std::snprintf(line, sizeof line, "Median response time: %.2f s\n", MedianOf(times) / 1000.0);
@@ -67,9 +69,9 @@ std::string SessionSummary::Text() const {
     std::stable_sort(answers.begin(), answers.end(),
                      [&](int a, int b) { return taken[asked][a] > taken[asked][b]; });
     // "F# 3 times (taken for G 2, F 1)", wrapped at 80 columns under its first line.
-    std::string row = (i == 0 ? label : std::string(label.size(), ' ')) + PitchClassName(asked) + " " +
-                      std::to_string(missed[asked]) + (missed[asked] == 1 ? " time" : " times") +
-                      " (taken for";
+    std::string row = (i == 0 ? label : std::string(label.size(), ' ')) + PitchClassName(asked) +
+                      " " + std::to_string(missed[asked]) +
+                      (missed[asked] == 1 ? " time" : " times") + " (taken for";
     for (size_t k = 0; k < answers.size(); ++k) {
       const std::string piece = std::string(" ") + PitchClassName(answers[k]) + " " +
                                 std::to_string(taken[asked][answers[k]]) +

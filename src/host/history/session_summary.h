@@ -26,7 +26,7 @@ class SessionSummary {
 
  private:
   struct Answer {
-    uint8_t Asked;     // pitch classes
+    uint8_t Asked;  // pitch classes
     uint8_t Answered;
     bool Correct;
     uint32_t ResponseMs;

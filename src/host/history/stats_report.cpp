@@ -46,7 +46,8 @@ std::string NoteTable(const HistoryStats& stats, bool unicode) {
   for (const NoteTally& note : stats.Notes) slowest = std::max(slowest, note.MedianMs);
   std::string text = Format("%-4s%9s%7s%-11s%11s\n", "Note", "Answers", "Right", "", "Median");
   for (const NoteTally& note : stats.Notes) {
-    text += Format("%-4s%9d%6d%% ", PitchClassName(note.PitchClass), note.Answers, note.PercentRight());
+    text +=
+        Format("%-4s%9d%6d%% ", PitchClassName(note.PitchClass), note.Answers, note.PercentRight());
     text += Bar(note.PercentRight() / 100.0, unicode);
     text += Format("%11s ", Seconds(note.MedianMs).c_str());
     text += Bar(static_cast<double>(note.MedianMs) / slowest, unicode);
@@ -96,8 +97,8 @@ std::string DayChart(const HistoryStats& stats, const CivilDate& today, bool uni
     days[index] = &day;
     most = std::max(most, day.Answers);
   }
-  std::string text =
-      "Per day, " + DateText(first) + " to " + DateText(today) + ": percent right, answers (n), median time (s)\n";
+  std::string text = "Per day, " + DateText(first) + " to " + DateText(today) +
+                     ": percent right, answers (n), median time (s)\n";
   if (most == 0) return text + "No answers on these days.\n";
   auto trimmed = [](std::string line) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -153,13 +154,14 @@ std::string CsvTally(const Tally& tally) {
 std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
   std::string text = Format("Tonaril history: %d %s in %d %s, %s to %s\n", stats.Total.Answers,
                             stats.Total.Answers == 1 ? "answer" : "answers", stats.Sessions,
-                            stats.Sessions == 1 ? "session" : "sessions", DateText(stats.First).c_str(),
-                            DateText(stats.Last).c_str());
+                            stats.Sessions == 1 ? "session" : "sessions",
+                            DateText(stats.First).c_str(), DateText(stats.Last).c_str());
   if (!request.Since.empty() || request.Set != 0) {
     std::string only = "Only answers";
     if (!request.Since.empty()) only += " since " + request.Since;
-    if (request.Set != 0) only += (request.Since.empty() ? " in drills of " : ", in drills of ") +
-                                  std::to_string(request.Set) + " notes";
+    if (request.Set != 0)
+      only += (request.Since.empty() ? " in drills of " : ", in drills of ") +
+              std::to_string(request.Set) + " notes";
     text += only + ".\n";
   }
   text += Format("%d percent right, median response time %s\n\n", stats.Total.PercentRight(),
@@ -172,7 +174,8 @@ std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
 
 std::string StatsCsv(const HistoryStats& stats) {
   std::string text = "note,answers,right,percent_right,median_ms\n";
-  for (const NoteTally& note : stats.Notes) text += std::string(PitchClassName(note.PitchClass)) + "," + CsvTally(note) + "\n";
+  for (const NoteTally& note : stats.Notes)
+    text += std::string(PitchClassName(note.PitchClass)) + "," + CsvTally(note) + "\n";
   text += "\nasked,answered,answers\n";
   for (const NoteTally& note : stats.Notes) {
     for (int pc = 0; pc < 12; ++pc) {
@@ -192,7 +195,8 @@ bool LocaleIsUtf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out, std::FILE* err) {
+int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out,
+               std::FILE* err) {
   CivilDate since;
   if (!request.Since.empty() && !ParseDate(request.Since, since)) {
     std::fprintf(err, "%s: --since takes a date as YYYY-MM-DD, not '%s'\n", programName.c_str(),
@@ -201,19 +205,28 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
   }
   const std::string file = request.File.empty() ? DefaultHistoryFile() : request.File;
   if (file.empty()) {
-    std::fprintf(err, "%s: there is no home directory to find the history in (try --history=FILE)\n",
+    std::fprintf(err,
+                 "%s: there is no home directory to find the history in (try --history=FILE)\n",
                  programName.c_str());
     return 1;
   }
   const HistoryReading reading = ReadHistory(file, request.Since, request.Set);
   if (reading.Fault.Problem != HistoryProblem::None) {
-    const std::string detail = reading.Fault.Detail.empty() ? "" : " (" + reading.Fault.Detail + ")";
+    const std::string detail =
+        reading.Fault.Detail.empty() ? "" : " (" + reading.Fault.Detail + ")";
     const char* what = "cannot be read";
     switch (reading.Fault.Problem) {
-      case HistoryProblem::Damaged: what = "is damaged"; break;
-      case HistoryProblem::NotHistory: what = "is not a Tonaril history"; break;
-      case HistoryProblem::Newer: what = "is from a later Tonaril"; break;
-      default: break;
+      case HistoryProblem::Damaged:
+        what = "is damaged";
+        break;
+      case HistoryProblem::NotHistory:
+        what = "is not a Tonaril history";
+        break;
+      case HistoryProblem::Newer:
+        what = "is from a later Tonaril";
+        break;
+      default:
+        break;
     }
     std::fprintf(err, "%s: %s %s%s\n", programName.c_str(), file.c_str(), what, detail.c_str());
     return 1;
@@ -222,8 +235,10 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     if (request.Csv) {
       std::fputs(StatsCsv(Tabulate({})).c_str(), out);
     } else {
-      std::fprintf(out, request.Since.empty() && request.Set == 0 ? "No answers in %s yet.\n"
-                                                                   : "No answers in %s match these filters.\n",
+      std::fprintf(out,
+                   request.Since.empty() && request.Set == 0
+                       ? "No answers in %s yet.\n"
+                       : "No answers in %s match these filters.\n",
                    file.c_str());
     }
     return 0;

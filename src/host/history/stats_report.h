@@ -29,7 +29,8 @@ std::string StatsCsv(const HistoryStats& stats);
 
 // Reads the history and prints the report on out, or why not on err (the program's name first).
 // Gives the exit code: 0, 1 when the history cannot be read, 2 for a date that is no date.
-int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out, std::FILE* err);
+int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out,
+               std::FILE* err);
 
 // Whether the locale (from the environment) is UTF-8.
 bool LocaleIsUtf8();

@@ -29,9 +29,9 @@ struct HistoryStats {
   Tally Total;
   int Sessions = 0;
   CivilDate First, Last;
-  std::vector<NoteTally> Notes;  // the pitch classes asked, C first
+  std::vector<NoteTally> Notes;                     // the pitch classes asked, C first
   std::array<std::array<int, 12>, 12> Confusion{};  // answers by [asked][answered] pitch class
-  std::vector<DayTally> Days;    // the days with answers, oldest first
+  std::vector<DayTally> Days;                       // the days with answers, oldest first
 };
 
 HistoryStats Tabulate(const std::vector<StoredAnswer>& answers);

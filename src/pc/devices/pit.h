@@ -2,9 +2,9 @@
 // Channel 0 of the 8253 timer, as programs read it for fine timing: it counts down from 65536 at
 // 1,193,182 Hz and wraps. Writing 0x00 to the mode port 0x43 latches the count; two reads of port
 // 0x40 then give its low and high byte. Programming the channel is not modelled: the BIOS mode stays.
-// Each wrap is one tick of the BIOS's timer interrupt, so the BIOS tick count (ticks since midnight)
-// and the counter read together give the time of day to a count: the channel has counted since the
-// midnight before the machine started.
+// Each wrap is one tick of the BIOS's timer interrupt, so the BIOS tick count (ticks since
+// midnight) and the counter read together give the time of day to a count: the channel has counted
+// since the midnight before the machine started.
 #include <cstdint>
 
 namespace pc {

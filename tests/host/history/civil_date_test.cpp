@@ -28,8 +28,12 @@ TEST(CivilDate, ParsesOnlyRealDates) {
     const char* Text;
     bool Ok;
   };
-  const Case cases[] = {{"2024-02-29", true},  {"2023-02-29", false}, {"2024-04-31", false},
-                        {"2024-13-01", false}, {"2024-3-01", false},  {"2024-03-01 12:00:00.000", true},
+  const Case cases[] = {{"2024-02-29", true},
+                        {"2023-02-29", false},
+                        {"2024-04-31", false},
+                        {"2024-13-01", false},
+                        {"2024-3-01", false},
+                        {"2024-03-01 12:00:00.000", true},
                         {"", false}};
   for (const Case& c : cases) {
     CivilDate date;

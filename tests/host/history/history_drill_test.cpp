@@ -27,11 +27,13 @@ std::string TimeOf(uint64_t micros) {
 }
 
 const std::vector<DrillAnswer> Answers = {
-    {.Shift = 0, .ResponseMs = 640},                      // right
-    {.Shift = 1, .Replays = 1, .ResponseMs = 1210},       // wrong after a replay, the whole comparison
-    {.Shift = -12, .ResponseMs = 905},                    // right, an octave down
-    {.Shift = 1, .ResponseMs = 3020, .EscAfterPlay = 3},  // wrong, Esc in the comparison's third play
-    {.Shift = 12, .Replays = 2, .ResponseMs = 480},       // right after two replays
+    {.Shift = 0, .ResponseMs = 640},                 // right
+    {.Shift = 1, .Replays = 1, .ResponseMs = 1210},  // wrong after a replay, the whole comparison
+    {.Shift = -12, .ResponseMs = 905},               // right, an octave down
+    {.Shift = 1,
+     .ResponseMs = 3020,
+     .EscAfterPlay = 3},                             // wrong, Esc in the comparison's third play
+    {.Shift = 12, .Replays = 2, .ResponseMs = 480},  // right after two replays
 };
 const char* const ComparisonPlays[] = {"0", "7", "0", "3", "0"};
 
@@ -50,15 +52,18 @@ TEST(HistoryDrill, TheFileHoldsExactlyTheAnswersInOrder) {
     expected.push_back({std::to_string(outcome.Session), std::to_string(i + 1),
                         std::to_string(played.QuestionNumber), TimeOf(played.AtMicros),
                         std::to_string(played.QuestionNote), std::to_string(played.AnswerNote),
-                        Answers[i].Shift % 12 == 0 ? "1" : "0", std::to_string(Answers[i].ResponseMs), "2", "3",
-                        "4", "0", std::to_string(Answers[i].Replays), ComparisonPlays[i]});
+                        Answers[i].Shift % 12 == 0 ? "1" : "0",
+                        std::to_string(Answers[i].ResponseMs), "2", "3", "4", "0",
+                        std::to_string(Answers[i].Replays), ComparisonPlays[i]});
   }
-  EXPECT_EQ(Query(file,
-                  "SELECT session, answer, question, answered_at, question_note, answer_note, correct, "
-                  "response_ms, note_count, low_octave, octave_count, patch, replays, comparison_plays "
-                  "FROM answers ORDER BY id"),
-            expected);
-  EXPECT_EQ(Query(file, "SELECT count(*), min(id) FROM sessions"), (Rows{{"1", std::to_string(outcome.Session)}}));
+  EXPECT_EQ(
+      Query(file,
+            "SELECT session, answer, question, answered_at, question_note, answer_note, correct, "
+            "response_ms, note_count, low_octave, octave_count, patch, replays, comparison_plays "
+            "FROM answers ORDER BY id"),
+      expected);
+  EXPECT_EQ(Query(file, "SELECT count(*), min(id) FROM sessions"),
+            (Rows{{"1", std::to_string(outcome.Session)}}));
   EXPECT_EQ(Query(file, "PRAGMA user_version"), (Rows{{"1"}}));
   EXPECT_EQ(Query(file, "PRAGMA journal_mode"), (Rows{{"wal"}}));
   EXPECT_EQ(Query(file, "PRAGMA integrity_check"), (Rows{{"ok"}}));
@@ -88,8 +93,8 @@ TEST(HistoryDrill, TheSummaryAfterByeCountsThisRun) {
     ++(outcome.Played[i].QuestionNote % 12 == 0 ? cMissed : dMissed);
   }
   auto line = [](const char* note, const char* takenFor, int times) {
-    return std::string(note) + " " + std::to_string(times) + (times == 1 ? " time" : " times") + " (taken for " +
-           takenFor + " " + std::to_string(times) + ")\n";
+    return std::string(note) + " " + std::to_string(times) + (times == 1 ? " time" : " times") +
+           " (taken for " + takenFor + " " + std::to_string(times) + ")\n";
   };
   if (cMissed >= dMissed) {
     missed = "Missed most: " + line("C", "C#", cMissed);

@@ -1,5 +1,5 @@
-// Files the history cannot be kept in: the drill runs all the same, the user is told once (a hint on
-// the status line, one line for stderr at the end), and the file is left exactly as it was.
+// Files the history cannot be kept in: the drill runs all the same, the user is told once (a hint
+// on the status line, one line for stderr at the end), and the file is left exactly as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,7 +23,8 @@ using tonaril::test::DrillAnswer;
 using tonaril::test::DrillOutcome;
 using tonaril::test::ScratchDirectory;
 
-const std::vector<DrillAnswer> TwoAnswers = {{.Shift = 0, .ResponseMs = 400}, {.Shift = 1, .ResponseMs = 700}};
+const std::vector<DrillAnswer> TwoAnswers = {{.Shift = 0, .ResponseMs = 400},
+                                             {.Shift = 1, .ResponseMs = 700}};
 
 void WriteBytes(const std::string& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -38,10 +39,11 @@ std::string RandomBytes(size_t count) {
 
 // A history of a schema version this Tonaril does not know.
 void WriteNewerHistory(const std::string& file) {
-  ASSERT_TRUE(tonaril::test::Execute(file,
-                                     "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started TEXT, version TEXT);"
-                                     "CREATE TABLE answers (id INTEGER PRIMARY KEY, session INTEGER, hue TEXT);"
-                                     "PRAGMA user_version = 2;"));
+  ASSERT_TRUE(tonaril::test::Execute(
+      file,
+      "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started TEXT, version TEXT);"
+      "CREATE TABLE answers (id INTEGER PRIMARY KEY, session INTEGER, hue TEXT);"
+      "PRAGMA user_version = 2;"));
 }
 
 struct Trouble {
@@ -61,16 +63,20 @@ const Trouble Troubles[] = {
     {"TruncatedHistory",
      [](const std::string& f) {
        // A real history cut short: its header is right, its pages are gone.
-       ASSERT_TRUE(tonaril::test::Execute(f, "PRAGMA page_size = 1024; CREATE TABLE t (x); "
-                                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-                                             "INSERT INTO t SELECT randomblob(900) FROM n;"));
+       ASSERT_TRUE(tonaril::test::Execute(
+           f,
+           "PRAGMA page_size = 1024; CREATE TABLE t (x); "
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+           "INSERT INTO t SELECT randomblob(900) FROM n;"));
        fs::resize_file(f, 4096);
      },
      "history off: file damaged", " is damaged ("},
     {"NewerSchema", WriteNewerHistory, "history off: newer version",
      " is from a later Tonaril (schema version 2); it was left as it is"},
     {"SomethingElse",
-     [](const std::string& f) { ASSERT_TRUE(tonaril::test::Execute(f, "CREATE TABLE recipes (name TEXT);")); },
+     [](const std::string& f) {
+       ASSERT_TRUE(tonaril::test::Execute(f, "CREATE TABLE recipes (name TEXT);"));
+     },
      "history off: not a history", " is not a Tonaril history; it was left as it is"},
 };
 
@@ -86,7 +92,8 @@ TEST_P(HistoryTrouble, TheDrillGoesOnTheUserIsToldOnceTheFileIsUntouched) {
   const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
   EXPECT_EQ(outcome.ExitCode, 0);
   EXPECT_EQ(outcome.Played.size(), 2u);
-  EXPECT_NE(outcome.Summary.find("This session: 2 answers, 1 right"), std::string::npos) << outcome.Summary;
+  EXPECT_NE(outcome.Summary.find("This session: 2 answers, 1 right"), std::string::npos)
+      << outcome.Summary;
   EXPECT_EQ(outcome.Hint, GetParam().Hint);
   const std::string told = "history not kept: " + file + GetParam().Told;
   EXPECT_EQ(outcome.Told.substr(0, told.size()), told) << outcome.Told;
@@ -99,7 +106,9 @@ TEST_P(HistoryTrouble, TheDrillGoesOnTheUserIsToldOnceTheFileIsUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HistoryTrouble, ::testing::ValuesIn(Troubles),
-                         [](const ::testing::TestParamInfo<Trouble>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<Trouble>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(HistoryTrouble, ADirectoryThatIsMissingIsNotMadeForAFileOfTheUsersChoice) {
   ScratchDirectory dir;
@@ -107,14 +116,16 @@ TEST(HistoryTrouble, ADirectoryThatIsMissingIsNotMadeForAFileOfTheUsersChoice) {
   const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
   EXPECT_EQ(outcome.ExitCode, 0);
   EXPECT_EQ(outcome.Hint, "history off: cannot open");
-  EXPECT_EQ(outcome.Told.rfind("history not kept: " + file + " cannot be opened", 0), 0u) << outcome.Told;
+  EXPECT_EQ(outcome.Told.rfind("history not kept: " + file + " cannot be opened", 0), 0u)
+      << outcome.Told;
   EXPECT_FALSE(fs::exists(dir.Path() / "no"));
 }
 
 TEST(HistoryTrouble, ADirectoryInTheFilesPlace) {
   ScratchDirectory dir;
   fs::create_directory(dir.Path() / "history.db");
-  const DrillOutcome outcome = tonaril::test::DrillInto((dir.Path() / "history.db").string(), TwoAnswers);
+  const DrillOutcome outcome =
+      tonaril::test::DrillInto((dir.Path() / "history.db").string(), TwoAnswers);
   EXPECT_EQ(outcome.ExitCode, 0);
   EXPECT_EQ(outcome.Hint, "history off: cannot open");
   EXPECT_TRUE(fs::is_directory(dir.Path() / "history.db"));
@@ -150,13 +161,15 @@ TEST_P(ReadOnlyHistory, IsReadOnlyAndUnchanged) {
       ::close(fds[0]);
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
       const std::string text = drill();
-      const bool written = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      const bool written =
+          ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
       ::_exit(written ? 0 : 4);
     }
     ::close(fds[1]);
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+      result.append(buffer, static_cast<size_t>(n));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -169,7 +182,8 @@ TEST_P(ReadOnlyHistory, IsReadOnlyAndUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(Directories, ReadOnlyHistory, ::testing::Values(0555, 0777),
                          [](const ::testing::TestParamInfo<mode_t>& info) {
-                           return info.param == 0555 ? std::string("ReadOnly") : std::string("Writable");
+                           return info.param == 0555 ? std::string("ReadOnly")
+                                                     : std::string("Writable");
                          });
 
 }  // namespace

@@ -23,12 +23,13 @@ TEST(SessionSummary, CountsStreakMedianAndTheNotesMissedMost) {
   // Right, right, wrong, right x3, then misses: F# for G twice and for F once, C# for D twice,
   // A for B once, and E for F once (the fourth note missed: not shown).
   const host::AnswerRow rows[] = {
-      Row(60, 72, 900),  Row(62, 50, 1100), Row(66, 67, 2000), Row(64, 64, 700), Row(64, 52, 650),
-      Row(60, 60, 800),  Row(66, 67, 1900), Row(61, 62, 1300), Row(66, 65, 2500), Row(61, 62, 1200),
-      Row(69, 71, 3000), Row(64, 65, 1000),
+      Row(60, 72, 900),  Row(62, 50, 1100), Row(66, 67, 2000), Row(64, 64, 700),
+      Row(64, 52, 650),  Row(60, 60, 800),  Row(66, 67, 1900), Row(61, 62, 1300),
+      Row(66, 65, 2500), Row(61, 62, 1200), Row(69, 71, 3000), Row(64, 65, 1000),
   };
   for (const auto& row : rows) summary.Add(row);
-  // Times sorted: 650 700 800 900 1000 1100 | 1200 1300 1900 2000 2500 3000: median (1100 + 1200) / 2.
+  // Times sorted: 650 700 800 900 1000 1100 | 1200 1300 1900 2000 2500 3000: median (1100 + 1200)
+  // / 2.
   EXPECT_EQ(summary.Text(),
             "\n"
             "This session: 12 answers, 5 right (41 percent), longest streak 3\n"

@@ -41,7 +41,8 @@ class Stats : public ::testing::Test {
   void SetUp() override {
     for (const auto& session : Sessions) {
       host::HistoryDatabase db;
-      ASSERT_TRUE(db.Open(File, "2024-03-01 10:00:00", "1.0", [] { return false; })) << db.Fault().Detail;
+      ASSERT_TRUE(db.Open(File, "2024-03-01 10:00:00", "1.0", [] { return false; }))
+          << db.Fault().Detail;
       uint32_t number = 0;
       for (const FixtureAnswer& a : session) {
         host::AnswerRow row;
@@ -58,7 +59,8 @@ class Stats : public ::testing::Test {
     }
   }
 
-  // Runs the report as --stats would; gives what it printed on stdout and stderr, and the exit code.
+  // Runs the report as --stats would; gives what it printed on stdout and stderr, and the exit
+  // code.
   struct Printed {
     int Code;
     std::string Out, Err;
@@ -83,7 +85,8 @@ class Stats : public ::testing::Test {
   const std::string File = (Dir.Path() / "history.db").string();
 };
 
-const char* const UnicodeText = R"(Tonaril history: 10 answers in 3 sessions, 2024-01-10 to 2024-03-13
+const char* const UnicodeText =
+    R"(Tonaril history: 10 answers in 3 sessions, 2024-01-10 to 2024-03-13
 50 percent right, median response time 0.95 s
 
 Note  Answers  Right                Median
@@ -135,9 +138,13 @@ TEST_F(Stats, PlainAsciiOutsideAUtf8Locale) {
   request.Unicode = false;
   const Printed printed = Print(request);
   for (unsigned char c : printed.Out) ASSERT_LT(c, 0x80) << printed.Out;
-  EXPECT_NE(printed.Out.find("C           4    75% #######:       0.70 s ####\n"), std::string::npos) << printed.Out;
-  EXPECT_NE(printed.Out.find(" 50% |                            #                       #\n"), std::string::npos);
-  EXPECT_NE(printed.Out.find("     ++-------------+-------------+-------------+-----------+-\n"), std::string::npos);
+  EXPECT_NE(printed.Out.find("C           4    75% #######:       0.70 s ####\n"),
+            std::string::npos)
+      << printed.Out;
+  EXPECT_NE(printed.Out.find(" 50% |                            #                       #\n"),
+            std::string::npos);
+  EXPECT_NE(printed.Out.find("     ++-------------+-------------+-------------+-----------+-\n"),
+            std::string::npos);
 }
 
 TEST_F(Stats, CsvForSpreadsheets) {
@@ -163,7 +170,8 @@ TEST_F(Stats, SinceADateAndForOneNoteSet) {
   since.Since = "2024-03-01";
   since.Csv = true;
   const std::string sinceCsv = Print(since).Out;
-  EXPECT_NE(sinceCsv.find("C,3,3,100,600\n"), std::string::npos) << sinceCsv;  // January's miss is gone
+  EXPECT_NE(sinceCsv.find("C,3,3,100,600\n"), std::string::npos)
+      << sinceCsv;  // January's miss is gone
   EXPECT_EQ(sinceCsv.find("2024-01-10"), std::string::npos);
 
   host::StatsRequest set;

@@ -178,7 +178,11 @@ TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
       {{"ALSA 128:0 +2 inputs", "129:0", "loading", false},
        "[ ] synth: off  in ALSA 128:0 +2 inputs  out 129:0"},
       // Another part's notice comes right after the switch, where a narrow terminal still shows it.
-      {{.MidiIn = "", .MidiOut = "", .Audio = "silent", .SynthOn = true, .Notice = "history off: file damaged"},
+      {{.MidiIn = "",
+        .MidiOut = "",
+        .Audio = "silent",
+        .SynthOn = true,
+        .Notice = "history off: file damaged"},
        "[x] synth: silent  history off: file damaged  in piano only  out synth only"},
   };
   for (const auto& c : cases) {
