@@ -2,7 +2,7 @@
 // at a person's pace: each answer waits until the history has taken the one before (so at most one
 // is in flight). It prints "session ID" once the file is open, then "answer N QUESTION ANSWER" as
 // each answer is handed over, and "done" at the end.
-// Usage: history_drill_process FILE ANSWERS
+// Usage: history_drill_process FILE ANSWERS   (FILE an absolute path)
 #include <unistd.h>
 
 #include <chrono>
@@ -43,8 +43,10 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string file = argv[1];
   const int count = std::atoi(argv[2]);
-  char directory[] = "/tmp/tonaril-history-drill-XXXXXX";
-  if (!::mkdtemp(directory) || ::chdir(directory) != 0) return 3;  // for the settings file
+  // The settings file goes into a directory of its own beside the history, which whoever made that
+  // directory removes (a killed run cannot).
+  std::string directory = file.substr(0, file.find_last_of('/') + 1) + "drill-XXXXXX";
+  if (!::mkdtemp(directory.data()) || ::chdir(directory.c_str()) != 0) return 3;
 
   host::HistorySession session({true, file}, {2024, 3, 5});
   for (int i = 0; i < 5000 && session.Writer()->Session() == 0 && session.Hint().empty(); ++i) {
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
   const std::string told = session.Finish();
   std::printf("done\n");
   std::fputs(told.c_str(), stderr);
-  ::unlink((std::string(directory) + "/Tonaril.ini").c_str());
-  ::rmdir(directory);
+  ::unlink((directory + "/Tonaril.ini").c_str());
+  ::rmdir(directory.c_str());
   return code == 0 && told.empty() ? 0 : 1;
 }

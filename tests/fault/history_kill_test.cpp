@@ -100,11 +100,19 @@ std::string IntegrityCheck(const std::string& file) {
   return result;
 }
 
-TEST(HistoryKill, TwoRunsAtOnceOneKilledKeepEveryFinishedAnswer) {
-  char pattern[] = "/tmp/history-kill-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  const std::string file = (dir / "history.db").string();
+class HistoryKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/history-kill-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    Dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  fs::path Dir;
+};
+
+TEST_F(HistoryKill, TwoRunsAtOnceOneKilledKeepEveryFinishedAnswer) {
+  const std::string file = (Dir / "history.db").string();
   std::random_device seedSource;
   const unsigned seed = seedSource();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -141,7 +149,6 @@ TEST(HistoryKill, TwoRunsAtOnceOneKilledKeepEveryFinishedAnswer) {
     for (size_t i = 0; i < std::min(kept.size(), victim.Handed.size()); ++i)
       EXPECT_EQ(kept[i], victim.Handed[i]);
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
