@@ -1,6 +1,8 @@
 #include "host/history/history_writer.h"
 
 #include <semaphore.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -15,6 +17,7 @@
 namespace host {
 
 using Clock = std::chrono::steady_clock;
+constexpr int WriterNice = 10;
 
 struct HistoryWriter::Shared {
   explicit Shared(Place place) : Where(std::move(place)) { sem_init(&Ready, 0, 0); }
@@ -91,6 +94,8 @@ struct HistoryWriter::Shared {
   }
 
   void Run() {
+    // Background work: woken by an answer, it should not take the drill's core from it.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WriterNice);
     HistoryDatabase db;
     std::string why;
     if (Where.MakeDirectories && !MakeDirectories(ParentOf(Where.File), why)) {
