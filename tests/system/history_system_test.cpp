@@ -79,7 +79,7 @@ TEST(History, TwoShortDrillsThenStatsAndSqliteCountEveryAnswer) {
     file = kept;
   }
   {
-    Pane second("tmux-256color", 100, 30, ShortNotes, "--history=" + file);
+    Pane second("tmux-256color", 100, 30, ShortNotes, {}, {"--history=" + file});
     Drill(second, 1);
     EXPECT_TRUE(second.Shows("This session: 1 answer,")) << second.Screen();
   }
@@ -118,7 +118,7 @@ TEST(History, ADamagedFileIsToldOnceAndLeftAsItIs) {
   for (char& c : bytes) c = static_cast<char>(random());
   std::ofstream(file, std::ios::binary) << bytes;
   {
-    Pane pane("tmux-256color", 100, 30, ShortNotes, "--history=" + file);
+    Pane pane("tmux-256color", 100, 30, ShortNotes, {}, {"--history=" + file});
     ASSERT_TRUE(pane.Shows("history off: file damaged")) << pane.Screen();
     Drill(pane, 1);
     EXPECT_TRUE(pane.Shows("This session: 1 answer,")) << pane.Screen();
@@ -134,7 +134,7 @@ TEST(History, ADamagedFileIsToldOnceAndLeftAsItIs) {
 }
 
 TEST(History, NoHistoryKeepsNoneButSumsUpTheRun) {
-  Pane pane("tmux-256color", 100, 30, ShortNotes, "--no-history");
+  Pane pane("tmux-256color", 100, 30, ShortNotes, {}, {"--no-history"});
   Drill(pane, 1);
   EXPECT_TRUE(pane.Shows("This session: 1 answer,")) << pane.Screen();
   EXPECT_FALSE(fs::exists(pane.Dir / "state"));

@@ -24,7 +24,7 @@ import tempfile
 
 import rtmidi
 
-from tmux_pane import Failure, Tmux, has, sample_settings, wait_for
+from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for
 
 NOTE_LENGTH_MS = 300
 ROWS = 30  # the PC's 25 rows and the host's panel below
@@ -317,7 +317,7 @@ def main():
 
         tmux.keys("q")
         screen = tmux.ended()
-        check("Bye\nEXIT=0" in screen, "the last screen:\n" + screen)
+        check(ends_with_bye(screen), "the last screen:\n" + screen)
         with open(os.path.join(workdir, "Tonaril.ini"), "rb") as ini:
             check(ini.read().split(b"\r\n")[2] == b"%d" % NOTE_LENGTH_MS, "settings file rewritten")
         print("1 passed, 0 failed")

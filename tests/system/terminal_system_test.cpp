@@ -13,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tonaril::system_test::EndsWithByeAndExit;
 using tonaril::system_test::ExpectTerminalAsFound;
 using tonaril::system_test::Pane;
 using tonaril::system_test::Signal;
@@ -88,7 +89,7 @@ TEST_P(Endings, ByeStaysOnTheNormalScreenAndTheTerminalIsAsFound) {
   GetParam().end(pane);
   ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
   const std::string screen = pane.Screen();
-  EXPECT_NE(screen.find("Bye\nEXIT=0"), std::string::npos) << screen;
+  EXPECT_TRUE(EndsWithByeAndExit(screen)) << screen;
   ExpectTerminalAsFound(pane);
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -76,18 +77,22 @@ inline std::string ReadFile(const fs::path& path) {
 class Pane {
  public:
   // settings: the settings file the program finds in its directory (none when empty); prepare, when
-  // given, sees the directory last before the program starts.
+  // given, sees the directory last before the program starts; arguments: the program's command line
+  // (without single quotes). The practice history goes into the directory, not the user's.
   explicit Pane(const std::string& term, int width = 100, int height = 30,
                 const std::string& settings = "",
-                const std::function<void(const fs::path&)>& prepare = {}) {
+                const std::function<void(const fs::path&)>& prepare = {},
+                const std::vector<std::string>& arguments = {}) {
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("TMUX");
     char pattern[] = "/tmp/tonaril-system-XXXXXX";
     Dir = mkdtemp(pattern);
+    setenv("XDG_STATE_HOME", (Dir / "state").c_str(), 1);
     if (!settings.empty()) std::ofstream(Dir / "Tonaril.ini", std::ios::binary) << settings;
     if (prepare) prepare(Dir);
     Socket = "tonaril-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
-    const std::string command = "'" PANE_SHELL "' '" TONARIL_BINARY "'";
+    std::string command = "'" PANE_SHELL "' '" TONARIL_BINARY "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
     Tmux({"start-server", ";", "set", "-g", "default-terminal", term, ";", "new-session", "-d", "-c", Dir.string(), "-x", std::to_string(width), "-y", std::to_string(height),
           command});
   }
@@ -204,6 +209,14 @@ inline size_t CellOf(const std::string& line, const std::string& text) {
 inline std::string X10(int code, int column, int row) {
   return std::string("\x1b[M") + static_cast<char>(32 + code) + static_cast<char>(32 + column + 1) +
          static_cast<char>(32 + row + 1);
+}
+
+// The pane's last screen ends as a program's end leaves it: "Bye", the session's summary when there
+// were answers, and the shell's line with the exit code.
+inline bool EndsWithByeAndExit(const std::string& screen, int code = 0) {
+  const std::regex end("(^|\n)Bye\n(\nThis session: [^\n]*\n([^\n]*\n)*)?EXIT=" +
+                       std::to_string(code) + "\n");
+  return std::regex_search(screen, end);
 }
 
 inline void ExpectTerminalAsFound(const Pane& pane) {

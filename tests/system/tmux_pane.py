@@ -3,6 +3,7 @@ counterpart of tmux_pane.h. The program runs from its directory through pane_she
 shows "EXIT=<exit code>" once it has ended and keeps the pane open to be read.
 """
 import os
+import re
 import subprocess
 import time
 
@@ -34,12 +35,14 @@ def sample_settings(note_length_ms=2000):
 
 class Tmux:
     """The program in a pane of the tmux server named socket (unique to the run), started in workdir
-    with the environment variables given besides the test's own."""
+    with the environment variables given besides the test's own. The practice history goes into
+    workdir, not the user's."""
 
     def __init__(self, socket, binary, workdir, variables=None, width=80, height=30):
         self.base = ["tmux", "-L", socket, "-f", "/dev/null"]
         settings = []
-        for name, value in (variables or {}).items():
+        variables = dict({"XDG_STATE_HOME": os.path.join(workdir, "state")}, **(variables or {}))
+        for name, value in variables.items():
             settings += ["-e", "%s=%s" % (name, value)]
         self.run("new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height), "-c", workdir,
                  *settings, PANE_SHELL, binary)
@@ -70,3 +73,9 @@ class Tmux:
 def has(tmux, text):
     """A predicate for wait_for: the pane shows the text."""
     return lambda: text in tmux.screen()
+
+
+def ends_with_bye(screen):
+    """The pane's last screen ends as a program's end leaves it: "Bye", the session's summary when
+    there were answers, and the shell's line with exit code 0."""
+    return re.search(r"(^|\n)Bye\n(\nThis session: [^\n]*\n([^\n]*\n)*)?EXIT=0\n", screen) is not None
