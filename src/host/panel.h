@@ -1,7 +1,9 @@
 #pragma once
 // Rows the terminal has to spare below the PC's 80 x 25 screen can hold a panel of the host's own
-// (the status line, and the on-screen piano below it). The terminal draws the panel's cells there
-// and hands it the mouse events that land on it; the PC's mouse never sees them.
+// (the status line, and the on-screen piano below it); a terminal of 24 or 25 rows gives a panel
+// whose first row stands alone that row in place of blank rows of the screen. The terminal draws
+// the panel's cells there and hands it the mouse events that land on it; the PC's mouse never sees
+// them.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -40,13 +40,16 @@ bool RealHost::Start() {
 
 void RealHost::SetPanel(Panel* panel) {
   HostPanel = panel;
-  PlacePanel();
+  PlacePanel(Placed);
 }
 
-void RealHost::PlacePanel() {
-  const int rows = Screen.PanelRowsShown(HostPanel);
-  if (Router) Router->SetPanel(HostPanel, pc::TextRows, rows);
-  if (HostPanel) HostPanel->Place(rows, MouseSeen || Screen.ReportsMouse());
+void RealHost::PlacePanel(const ScreenLayout& layout) {
+  Placed = layout;
+  if (Router) {
+    Router->SetPanel(HostPanel, layout.PanelTop(), layout.PanelRows);
+    Router->SetDroppedRows(layout.Dropped);
+  }
+  if (HostPanel) HostPanel->Place(layout.PanelRows, MouseSeen || Screen.ReportsMouse());
 }
 
 int RealHost::Run(const std::function<void()>& entry) {
@@ -75,12 +78,8 @@ void RealHost::TakeSignals() {
     Router->Release();
     StopProcess();
     Screen.Resume();
-    PlacePanel();
   }
-  if (TakeResizeSignal()) {
-    Screen.Resize();
-    PlacePanel();
-  }
+  if (TakeResizeSignal()) Screen.Resize();
 }
 
 void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
@@ -91,8 +90,10 @@ void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
   const pc::CursorState cursor = Pc->Display.Cursor(0);
   if (Screen.NeedsDrawing(frame, cursor, HostPanel)) {
     if (now >= LastDrawMicros + RenderIntervalMicros) {
+      // The layout follows the frame; the panel learns its place before it is drawn there.
+      const ScreenLayout layout = Screen.LayoutFor(frame, HostPanel);
+      if (layout != Placed) PlacePanel(layout);
       Screen.Draw(frame, cursor, HostPanel);
-      Router->SetDroppedRow(Screen.DroppedRow());
       LastDrawMicros = now;
     } else {
       wakeAt = std::min(wakeAt, LastDrawMicros + RenderIntervalMicros);
@@ -135,7 +136,7 @@ void RealHost::Deliver(uint64_t nowMicros) {
     }
     if (event.kind == TerminalEvent::Kind::Mouse && !MouseSeen) {
       MouseSeen = true;
-      PlacePanel();
+      PlacePanel(Placed);
     }
     if (!Screen.ShowsPc()) continue;
     switch (event.kind) {

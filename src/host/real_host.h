@@ -20,6 +20,7 @@
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/mouse_router.h"
 #include "host/panel.h"
+#include "host/terminal/screen_layout.h"
 #include "host/terminal/terminal.h"
 #include "host/real_clock.h"
 #include "pc/host.h"
@@ -59,7 +60,8 @@ class RealHost final : public pc::Host {
 
  private:
   void TakeSignals();
-  void PlacePanel();
+  // Tells the mouse router and the panel where the terminal puts the PC's rows and the panel.
+  void PlacePanel(const ScreenLayout& layout);
   void ReadInput(uint64_t nowMicros);
   void Deliver(uint64_t nowMicros);
   static uint32_t LocalTimeOfDay();
@@ -72,6 +74,7 @@ class RealHost final : public pc::Host {
   Panel* HostPanel = nullptr;
   KeyboardPiano* TypedPiano = nullptr;
   bool MouseSeen = false;  // a mouse report came: the terminal reports the mouse
+  ScreenLayout Placed;     // the layout the router and the panel were last told
   std::vector<TerminalEvent> Events;
   uint32_t StartTod = 0;
   uint64_t LastDrawMicros = 0;

@@ -1,10 +1,12 @@
 // The built program where a new user first tries it: an 80 x 24 terminal, no mouse, no MIDI
-// hardware, a slow link. Every screen readable one row short, keys dropped while the screen is
-// hidden, a whole drill played from the computer keyboard, the status line's hint, the wheel,
-// NO_COLOR and a terminal that cannot move its cursor.
+// hardware, a slow link. Every screen readable one and two rows short, with the status line on the
+// last row where it fits, keys dropped while the screen is hidden, a whole drill played from the
+// computer keyboard, the status line's hint, the wheel, NO_COLOR and a terminal that cannot move
+// its cursor.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tmux_pane.h"
@@ -62,17 +65,39 @@ bool Until(const Pane& pane, const std::function<bool(const std::string&)>& hold
   return false;
 }
 
-// The short pane shows the full pane's 25 rows without one of its blank rows.
-bool OneBlankRowLess(const std::string& full, const std::string& shorter) {
-  std::vector<std::string> rows = Lines(full);
+const char* const Hint = "F12: play notes on the keyboard";
+
+// Whether a pane of a terminal short of rows shows what a pane of 26 rows does (the whole screen
+// and the status line below it): the screen without some of its blank rows, and the status line on
+// the last row when it is there. status: whether it is.
+bool ShowsTheScreenOf(const std::string& whole, const std::string& shorter, int rows, bool status) {
+  std::vector<std::string> reference = Lines(whole);
   std::vector<std::string> shown = Lines(shorter);
-  rows.resize(25);
-  shown.resize(24);
-  for (size_t blank = 0; blank < rows.size(); ++blank) {
-    if (!rows[blank].empty()) continue;
-    std::vector<std::string> without = rows;
-    without.erase(without.begin() + static_cast<long>(blank));
-    if (without == shown) return true;
+  reference.resize(26);
+  shown.resize(static_cast<size_t>(rows));
+  const std::string statusLine = reference[25];
+  reference.pop_back();
+  if ((shown.back() == statusLine) != status) return false;
+  if (status) shown.pop_back();
+  // The rows left out are blank ones; the others stay in order.
+  const size_t leftOut = reference.size() - shown.size();
+  std::vector<size_t> blank;
+  for (size_t row = 0; row < reference.size(); ++row) {
+    if (reference[row].empty()) blank.push_back(row);
+  }
+  const auto without = [&](const std::vector<size_t>& out) {
+    std::vector<std::string> rest;
+    for (size_t row = 0; row < reference.size(); ++row) {
+      if (std::find(out.begin(), out.end(), row) == out.end()) rest.push_back(reference[row]);
+    }
+    return rest == shown;
+  };
+  if (leftOut == 0) return without({});
+  for (size_t a = 0; a < blank.size(); ++a) {
+    if (leftOut == 1 && without({blank[a]})) return true;
+    for (size_t b = a + 1; leftOut == 2 && b < blank.size(); ++b) {
+      if (without({blank[a], blank[b]})) return true;
+    }
   }
   return false;
 }
@@ -90,56 +115,72 @@ bool Highlighted(const Pane& pane, const std::string& item, const std::string& l
   return LookOfLine(pane, item, longer).find("47m") != std::string::npos;  // the menu's light bar
 }
 
-// Both panes show the text, and the short one shows the full one's screen without a blank row.
-void ExpectSameScreen(const Pane& full, const Pane& shorter, const std::string& text) {
-  ASSERT_TRUE(full.Shows(text)) << full.Screen();
-  ASSERT_TRUE(shorter.Shows(text)) << shorter.Screen();
-  EXPECT_TRUE(Until(
-      shorter, [&](const std::string& screen) { return OneBlankRowLess(full.Screen(), screen); }))
-      << "80 x 25:\n"
-      << full.Screen() << "80 x 24:\n"
-      << shorter.Screen();
-}
+// Three terminals: 26 rows (the whole screen and the status line below it), 25 and 24.
+struct Panes {
+  Pane Whole{"tmux-256color", 80, 26, QuickSettings};
+  Pane Rows25{"tmux-256color", 80, 25, QuickSettings};
+  Pane Rows24{"tmux-256color", 80, 24, QuickSettings};
 
-void Key(const Pane& a, const Pane& b, const std::string& key) {
-  a.Keys({key});
-  b.Keys({key});
-}
+  std::vector<const Pane*> All() const { return {&Whole, &Rows25, &Rows24}; }
+  void Key(const std::string& key) const {
+    for (const Pane* pane : All()) pane->Keys({key});
+  }
+  // A click in each pane on the highlighted item, the one a menu opens on, chooses it.
+  void Click(const std::string& item, const std::string& longer) const {
+    for (const Pane* pane : All()) {
+      ASSERT_TRUE(Highlighted(*pane, item, longer)) << pane->Screen(true);
+      const int row = pane->RowOf(item, longer);
+      ASSERT_GE(row, 0) << pane->Screen();
+      pane->Bytes(X10(0, 30, row) + X10(3, 30, row));
+    }
+  }
+  // Every pane shows the text, and the short ones the whole screen without some of its blank rows,
+  // with the status line on their last row or not as said.
+  void ExpectScreen(const std::string& text, bool statusAt25, bool statusAt24) const {
+    for (const Pane* pane : All()) ASSERT_TRUE(pane->Shows(text)) << pane->Screen();
+    for (const auto& [pane, rows, status] :
+         {std::tuple{&Rows25, 25, statusAt25}, std::tuple{&Rows24, 24, statusAt24}}) {
+      EXPECT_TRUE(Until(*pane, [&](const std::string& screen) {
+        return ShowsTheScreenOf(Whole.Screen(), screen, rows, status);
+      })) << "80 x 26:\n"
+          << Whole.Screen() << "80 x " << rows << (status ? " with" : " without")
+          << " the status line:\n"
+          << pane->Screen();
+    }
+    EXPECT_NE(Whole.Screen().find(Hint), std::string::npos) << Whole.Screen();
+  }
+};
 
-TEST_F(NoMidi, EveryScreenOneRowShortIsTheWholeScreenWithoutABlankRow) {
-  Pane full("tmux-256color", 80, 25, QuickSettings);
-  Pane shorter("tmux-256color", 80, 24, QuickSettings);
-  ExpectSameScreen(full, shorter, NoteSetTitle);
-  EXPECT_TRUE(shorter.Shows("<Enter> accepts, <Esc> ends"));
-  // A click on the item under the pointer, where the menu opens, chooses it in both.
-  for (const Pane* pane : {&full, &shorter}) {
-    const int row = pane->RowOf("C D", "C D E");
-    ASSERT_GE(row, 0) << pane->Screen();
-    pane->Bytes(X10(0, 30, row) + X10(3, 30, row));
+// The start-up menu of notes has one row blank across the screen (its title and the menu are boxes
+// with blank rows of their own): enough for the status line at 25 rows, not at 24. Every other
+// screen has two or more. Clicks land on the item under the pointer, past the rows left out.
+TEST_F(NoMidi, ShortTerminalsShowEveryScreenWithoutBlankRowsAndTheStatusLineWhereItFits) {
+  const Panes panes;
+  panes.ExpectScreen(NoteSetTitle, true, false);
+  EXPECT_TRUE(panes.Rows24.Shows("<Enter> accepts, <Esc> ends"));
+  panes.Click("C D", "C D E");
+  panes.ExpectScreen(OctaveTitle, true, true);
+  panes.Click("4. Middle two octaves", "~");
+  panes.ExpectScreen(PlayPrompt, true, true);
+  EXPECT_TRUE(panes.Rows24.Shows(
+      "C to choose different notes to practice, O for Options Menu, or Q to quit"));
+  panes.Key("o");
+  panes.ExpectScreen("<Enter> accept, <Esc> abort, <F1> help", true, true);
+  EXPECT_TRUE(panes.Rows24.Shows("MIDI channel volume (0-127)"));
+  panes.Key("F1");
+  panes.ExpectScreen("Press any key or mouse button to continue . . .", true, true);
+  panes.Key("x");
+  for (const Pane* pane : panes.All()) {
+    ASSERT_TRUE(pane->Shows("<Enter> accept, <Esc> abort, <F1> help")) << pane->Screen();
   }
-  ExpectSameScreen(full, shorter, OctaveTitle);
-  for (const Pane* pane : {&full, &shorter}) {
-    const int row = pane->RowOf("1. Middle four octaves", "~");
-    ASSERT_GE(row, 0) << pane->Screen();
-    pane->Bytes(X10(0, 30, row) + X10(3, 30, row));
-  }
-  ExpectSameScreen(full, shorter, PlayPrompt);
-  EXPECT_TRUE(
-      shorter.Shows("C to choose different notes to practice, O for Options Menu, or Q to quit"));
-  Key(full, shorter, "o");
-  ExpectSameScreen(full, shorter, "<Enter> accept, <Esc> abort, <F1> help");
-  EXPECT_TRUE(shorter.Shows("MIDI channel volume (0-127)"));
-  Key(full, shorter, "F1");
-  ExpectSameScreen(full, shorter, "Press any key or mouse button to continue . . .");
-  Key(full, shorter, "x");
-  ASSERT_TRUE(shorter.Shows("<Enter> accept, <Esc> abort, <F1> help"));
-  ASSERT_TRUE(full.Shows("<Enter> accept, <Esc> abort, <F1> help"));
-  Key(full, shorter, "Escape");  // the form, then a new question
-  ExpectSameScreen(full, shorter, "Note Number 2");
-  ASSERT_TRUE(shorter.Shows(PlayPrompt));
-  shorter.Keys({"Escape"});
-  EXPECT_TRUE(shorter.Shows("EXIT=0")) << shorter.Screen();
-  ExpectTerminalAsFound(shorter);
+  panes.Key("Escape");  // the form, then a new question
+  panes.ExpectScreen("Note Number 2", true, true);
+  ASSERT_TRUE(panes.Rows24.Shows(PlayPrompt));
+  panes.Key("c");  // back to the menu of notes: at 24 rows the status line gives way again
+  panes.ExpectScreen(NoteSetTitle, true, false);
+  panes.Key("Escape");
+  for (const Pane* pane : panes.All()) EXPECT_TRUE(pane->Shows("EXIT=0")) << pane->Screen();
+  ExpectTerminalAsFound(panes.Rows24);
 }
 
 TEST_F(NoMidi, KeysAndClicksWhileTheScreenIsHiddenChangeNothing) {
@@ -213,26 +254,49 @@ INSTANTIATE_TEST_SUITE_P(Rows, KeyboardDrill, testing::Values(25, 24),
                            return "Rows" + std::to_string(info.param);
                          });
 
-std::string LastLine(const std::string& screen) {
-  const std::vector<std::string> lines = Lines(screen);
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (!line->empty()) return *line;
-  }
-  return "";
+// The terminal's last row.
+std::string LastRow(const Pane& pane, int rows) {
+  const std::vector<std::string> lines = Lines(pane.Screen());
+  return static_cast<int>(lines.size()) >= rows ? lines[rows - 1] : "";
 }
 
-TEST_F(NoMidi, OneSpareRowShowsTheStatusLineWithTheKeyboardPianosHint) {
-  Pane pane("tmux-256color", 80, 26);
-  ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
-  ASSERT_TRUE(pane.Shows("F12: play notes on the keyboard")) << pane.Screen();
-  EXPECT_EQ(LastLine(pane.Screen()).rfind("[x] synth: ", 0), 0u) << pane.Screen();
-  pane.Keys({"F12"});
-  EXPECT_TRUE(pane.Shows("keyboard piano C4-C5, F12: PC keys")) << pane.Screen();
-  pane.Keys({"x"});
-  EXPECT_TRUE(pane.Shows("keyboard piano C5-C6, F12: PC keys")) << pane.Screen();
-  pane.Keys({"F12"});
-  EXPECT_TRUE(pane.Shows("F12: play notes on the keyboard")) << pane.Screen();
+bool LastRowHolds(const Pane& pane, int rows, const std::string& text) {
+  return Until(pane, [&](const std::string&) {
+    return LastRow(pane, rows).find(text) != std::string::npos;
+  });
 }
+
+class StatusLine : public NoMidi, public testing::WithParamInterface<int> {};
+
+// With no MIDI input and no piano to click, the status line on the last row tells how to answer,
+// and says which mode F12 has put the keyboard in; its synthesizer switch takes a click there.
+TEST_P(StatusLine, OnTheLastRowWithTheKeyboardPianosHint) {
+  const int rows = GetParam();
+  Pane pane("tmux-256color", 80, rows);
+  ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();
+  EXPECT_TRUE(LastRowHolds(pane, rows, Hint)) << pane.Screen();
+  EXPECT_EQ(LastRow(pane, rows).rfind("[x] synth: ", 0), 0u) << pane.Screen();
+  pane.Keys({"F12"});
+  EXPECT_TRUE(LastRowHolds(pane, rows, "keyboard piano C4-C5, F12: PC keys")) << pane.Screen();
+  pane.Keys({"x"});
+  EXPECT_TRUE(LastRowHolds(pane, rows, "keyboard piano C5-C6, F12: PC keys")) << pane.Screen();
+  pane.Keys({"F12"});
+  EXPECT_TRUE(LastRowHolds(pane, rows, Hint)) << pane.Screen();
+  pane.Bytes(X10(0, 1, rows - 1) + X10(3, 1, rows - 1));
+  EXPECT_TRUE(LastRowHolds(pane, rows, "[ ] synth: off")) << pane.Screen();
+  EXPECT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();  // the click was not the menu's
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows(PlayPrompt)) << pane.Screen();
+  EXPECT_TRUE(LastRowHolds(pane, rows, Hint)) << pane.Screen();
+  EXPECT_TRUE(LastRowHolds(pane, rows, "[ ] synth: off")) << pane.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StatusLine, testing::Values(24, 25, 26),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Rows" + std::to_string(info.param);
+                         });
 
 TEST_F(NoMidi, WithThePianoToClickTheStatusLineOffersTheKeyboardPiano) {
   Pane pane("tmux-256color", 80, 29);

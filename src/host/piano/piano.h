@@ -6,7 +6,8 @@
 // Above it a status line says where MIDI IN and OUT are wired and whether audio is on, and holds
 // the built-in synthesizer's switch; at its right end it says what the computer keyboard does (F12
 // switches it between the PC and the keyboard piano), with a hint while nothing else can answer.
-// With one row to spare the terminal shows the status line alone.
+// With one row to spare, or in place of blank rows of a terminal of 24 or 25 rows, the terminal
+// shows the status line alone.
 //
 // Layout: white keys are 3 columns wide with one separator column between them; a black key is 3
 // columns over the separator of its two white neighbours, in the upper two of the keyboard's rows.

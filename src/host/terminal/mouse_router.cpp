@@ -50,10 +50,6 @@ std::optional<uint64_t> MouseRouter::Deadline() const {
   return PcPressedAt + ShortestPressMicros;
 }
 
-int MouseRouter::PcRowOf(int terminalRow) const {
-  return DroppedRow && terminalRow >= *DroppedRow ? terminalRow + 1 : terminalRow;
-}
-
 bool MouseRouter::Route(const MouseReport& report, uint64_t nowMicros) {
   const bool wheel = report.action == MouseReport::Action::WheelUp ||
                      report.action == MouseReport::Action::WheelDown;
@@ -69,7 +65,7 @@ bool MouseRouter::Route(const MouseReport& report, uint64_t nowMicros) {
     return true;
   }
   MouseReport onPc = report;
-  onPc.row = PcRowOf(report.row);
+  onPc.row = PcRowOf(report.row, DroppedRows);
   return ToPc(onPc, nowMicros);
 }
 

@@ -12,17 +12,19 @@
 // on the PC screen takes effect no sooner than ShortestPressMicros after its press, and the reports
 // behind it wait their turn.
 //
-// A terminal one row short shows the PC screen without one row: terminal rows from there on are the
-// PC rows below it. A notch of the wheel on the PC screen is the motion that moves a menu's
-// highlight by one item: the program counts readings of the motion counter that found motion, so
-// the notch becomes WheelReadings rows of motion, one at a time, one each Expire (the host calls it
-// once per wait, and the program reads the counter once between its waits).
+// A terminal short of rows shows the PC screen without some of its blank rows: each terminal row
+// is the PC row it shows, past the rows left out. A notch of the wheel on the PC screen is the
+// motion that moves a menu's highlight by one item: the program counts readings of the motion
+// counter that found motion, so the notch becomes WheelReadings rows of motion, one at a time, one
+// each Expire (the host calls it once per wait, and the program reads the counter once between its
+// waits).
 #include <cstdint>
 #include <deque>
 #include <optional>
 
 #include "host/terminal/key_decoder.h"
 #include "host/panel.h"
+#include "host/terminal/screen_layout.h"
 #include "pc/devices/mouse_driver.h"
 
 namespace host {
@@ -36,8 +38,8 @@ class MouseRouter {
 
   // Where the panel is shown: its first terminal row and its row count (0: not shown).
   void SetPanel(Panel* panel, int topRow, int rows);
-  // The PC row the terminal leaves out (none: every row is shown).
-  void SetDroppedRow(std::optional<int> pcRow) { DroppedRow = pcRow; }
+  // The PC rows the terminal leaves out (none: every row is shown).
+  void SetDroppedRows(RowSet pcRows) { DroppedRows = pcRows; }
   void Report(const MouseReport& report, uint64_t nowMicros);
   // Hands on the reports held back whose time has come, and one row of a wheel notch's motion.
   void Expire(uint64_t nowMicros);
@@ -51,7 +53,6 @@ class MouseRouter {
   // False when the report must wait (a release too soon after its press).
   bool Route(const MouseReport& report, uint64_t nowMicros);
   void ExpireHeld(uint64_t nowMicros);
-  int PcRowOf(int terminalRow) const;
   bool OnPanel(int row) const;
   void ToPanel(const MouseReport& report);
   bool ToPc(const MouseReport& report, uint64_t nowMicros);
@@ -63,7 +64,7 @@ class MouseRouter {
   uint16_t PcButtons = 0;
   uint16_t PanelButtons = 0;
   std::optional<int> LastPcRow;
-  std::optional<int> DroppedRow;
+  RowSet DroppedRows;
   int WheelMotion = 0;  // rows still to hand on, positive downwards
   uint64_t PcPressedAt = 0;
   std::deque<MouseReport> Held;

@@ -89,28 +89,6 @@ bool ScreenDiff::Differs(const uint8_t* frame) const {
   return !Valid || std::memcmp(Last.data(), frame, Last.size()) != 0;
 }
 
-std::optional<int> LowestBlankRow(const uint8_t* frame, ColourDepth depth) {
-  for (int row = pc::TextRows - 1; row >= 0; --row) {
-    const uint8_t* cells = frame + row * pc::TextColumns * 2;
-    const CellLook first = LookOf(cells[0], cells[1], depth);
-    bool blank = true;
-    for (int column = 0; column < pc::TextColumns && blank; ++column) {
-      const CellLook look = LookOf(cells[column * 2], cells[column * 2 + 1], depth);
-      blank = (look.glyph == U' ' || look.glyph == U'\u00A0') && !look.underline &&
-              look.background == first.background && look.reverse == first.reverse;
-    }
-    if (blank) return row;
-  }
-  return std::nullopt;
-}
-
-ScreenFit FitOf(const uint8_t* frame, int columns, int rows, ColourDepth depth) {
-  if (columns < pc::TextColumns || rows < pc::TextRows - 1) return {};
-  if (rows >= pc::TextRows) return {true, std::nullopt};
-  const auto blank = LowestBlankRow(frame, depth);
-  return {blank.has_value(), blank};
-}
-
 namespace {
 
 void AppendUtf8(std::string& text, char32_t c) {
@@ -155,19 +133,6 @@ CursorLook CursorLookOf(const pc::CursorState& cursor) {
   look.column = std::min<int>(cursor.column, pc::TextColumns - 1);
   look.row = std::min<int>(cursor.row, pc::TextRows - 1);
   look.block = cursor.startLine > cursor.endLine || cursor.endLine - cursor.startLine >= 2;
-  return look;
-}
-
-}  // namespace host
-
-namespace host {
-
-CursorLook CursorLookOf(const pc::CursorState& cursor, std::optional<int> droppedRow) {
-  CursorLook look = CursorLookOf(cursor);
-  if (droppedRow) {
-    if (look.row == *droppedRow) look.visible = false;
-    if (look.row > *droppedRow) --look.row;
-  }
   return look;
 }
 

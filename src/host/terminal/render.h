@@ -12,7 +12,6 @@
 // grey), invisible (black on black), each with intensity (bold) and blink.
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,20 +70,6 @@ class ScreenDiff {
   bool Valid = false;
 };
 
-// The lowest row (0-based) that shows nothing across all 80 columns: every cell a blank of one and
-// the same background, none underlined. A terminal one row short shows the screen without it. None
-// when every row shows something.
-std::optional<int> LowestBlankRow(const uint8_t* frame, ColourDepth depth);
-
-// How a frame fits a terminal of the given size: whole when it has 80 x 25 cells or more; one row
-// short, without its lowest blank row (DroppedRow) when it has one; otherwise not at all.
-struct ScreenFit {
-  bool Shown = false;
-  std::optional<int> DroppedRow;
-  bool operator==(const ScreenFit&) const = default;
-};
-ScreenFit FitOf(const uint8_t* frame, int columns, int rows, ColourDepth depth);
-
 // The screen's text, as it is left on the normal screen after the end: the rows from the first that
 // holds text to the last, in UTF-8 without trailing blanks, each ending in a newline.
 std::string ScreenText(const uint8_t* frame);
@@ -96,9 +81,6 @@ struct CursorLook {
   bool block = false;  // the insert shape; otherwise an underline (the overstrike shape)
   bool operator==(const CursorLook&) const = default;
 };
-
-// The cursor where the terminal shows it: a row below the dropped row one up, and hidden on it.
-CursorLook CursorLookOf(const pc::CursorState& cursor, std::optional<int> droppedRow);
 
 // A shape whose start line has bit 5 set is hidden. A shape of one or two scan lines is an underline
 // (the overstrike shapes 6-7 and 12-13), a taller one a block (the insert shape 4-7, the full 0-7).

@@ -162,14 +162,10 @@ void Terminal::Resume() {
   Resize();
 }
 
-bool Terminal::Fits() const { return Screen && LINES >= pc::TextRows && COLS >= pc::TextColumns; }
-
-int Terminal::PanelRowsShown(const Panel* panel) const {
-  if (!panel || !Fits()) return 0;
-  for (const int rows : {panel->Rows(), panel->MinimumRows()}) {
-    if (rows > 0 && LINES >= pc::TextRows + rows) return rows;
-  }
-  return 0;
+ScreenLayout Terminal::LayoutFor(const uint8_t* frame, const Panel* panel) const {
+  if (!Screen) return {};
+  const PanelWants wants = panel ? PanelWants{panel->Rows(), panel->MinimumRows()} : PanelWants{};
+  return LayoutOf(frame, COLS, LINES, Colours, wants);
 }
 
 void Terminal::Resize() {
@@ -189,40 +185,39 @@ void Terminal::Resize() {
 
 bool Terminal::NeedsDrawing(const uint8_t* frame, const pc::CursorState& cursor, const Panel* panel) const {
   if (!Screen) return false;
-  const ScreenFit fit = FitOf(frame, COLS, LINES, Colours);
-  if (!fit.Shown) return !RequestShown;
-  if (RequestShown || !PcShown || fit.DroppedRow != Dropped || Diff.Differs(frame) ||
-      DrawnCursor != CursorLookOf(cursor, fit.DroppedRow)) {
+  const ScreenLayout layout = LayoutFor(frame, panel);
+  if (!layout.Shown) return !RequestShown;
+  if (RequestShown || !PcShown || layout != Drawn || Diff.Differs(frame) ||
+      DrawnCursor != CursorLookOf(cursor, layout.Dropped)) {
     return true;
   }
-  return PanelRowsShown(panel) > 0 && (PanelStale || panel->Changed());
+  return layout.PanelRows > 0 && (PanelStale || panel->Changed());
 }
 
 void Terminal::Draw(const uint8_t* frame, const pc::CursorState& cursor, Panel* panel) {
   if (!Screen) return;
-  const ScreenFit fit = FitOf(frame, COLS, LINES, Colours);
-  if (!fit.Shown) {
+  const ScreenLayout layout = LayoutFor(frame, panel);
+  if (!layout.Shown) {
     if (!RequestShown) DrawRequest();
     return;
   }
-  if (RequestShown || fit.DroppedRow != Dropped) {
-    // The rows move: everything is drawn again where it now goes.
+  if (RequestShown || layout != Drawn) {
+    // The rows move: everything is put again where it now goes. ncurses sends the terminal only the
+    // cells that differ from what it shows, so rows that stay where they were are not redrawn.
     erase();
     Diff.Invalidate();
     DrawnCursor.reset();
     PanelStale = true;
     RequestShown = false;
   }
-  Dropped = fit.DroppedRow;
+  Drawn = layout;
   for (const CellDraw& draw : Diff.Changes(frame, Colours)) {
-    if (!Dropped) {
-      Put(draw.row, draw.column, draw.look);
-    } else if (draw.row != *Dropped) {
-      Put(draw.row > *Dropped ? draw.row - 1 : draw.row, draw.column, draw.look);
-    }
+    if (const auto row = TerminalRowOf(draw.row, Drawn.Dropped)) Put(*row, draw.column, draw.look);
   }
-  if (const int rows = PanelRowsShown(panel); rows > 0 && (PanelStale || panel->Changed())) DrawPanel(*panel, rows);
-  PlaceCursor(CursorLookOf(cursor, Dropped));
+  if (Drawn.PanelRows > 0 && (PanelStale || panel->Changed())) {
+    DrawPanel(*panel, Drawn.PanelTop(), Drawn.PanelRows);
+  }
+  PlaceCursor(CursorLookOf(cursor, Drawn.Dropped));
   PcShown = true;
 }
 
@@ -254,11 +249,11 @@ void Terminal::DrawRequest() {
   doupdate();
   RequestShown = true;
   PcShown = false;
-  Dropped.reset();
+  Drawn = {};
   DrawnCursor.reset();
 }
 
-void Terminal::DrawPanel(Panel& panel, int rows) {
+void Terminal::DrawPanel(Panel& panel, int top, int rows) {
   const int width = COLS;
   PanelCells.assign(rows, std::vector<PanelCell>(width));
   panel.Draw(PanelCells, width);
@@ -270,7 +265,7 @@ void Terminal::DrawPanel(Panel& panel, int rows) {
       if (!all && SameCell(cell, DrawnPanelCells[r][c])) continue;
       CellLook look = LookOf('x', cell.Attribute, Colours);
       if (look.glyph != U' ') look.glyph = cell.Glyph;  // blank when the attribute hides it
-      Put(pc::TextRows + r, c, look);
+      Put(top + r, c, look);
     }
   }
   DrawnPanelCells = PanelCells;

@@ -1,9 +1,10 @@
 #pragma once
 // The real terminal, through ncursesw for output only: the PC's 80 x 25 screen at the top left, the
 // host's panel below it when the terminal has the rows, or a request to enlarge a terminal that is
-// too small. A terminal one row short (80 x 24) shows the screen without its lowest blank row while
-// it has one. Input is read raw by the host (ncurses' keypad stays off); this class only puts the
-// terminal into raw mode, switches mouse tracking on (any motion, SGR reports) and back off.
+// too small. A terminal of 24 or 25 rows shows the screen without some of its blank rows, as
+// ScreenLayout decides for each frame. Input is read raw by the host (ncurses' keypad stays off);
+// this class only puts the terminal into raw mode, switches mouse tracking on (any motion, SGR
+// reports) and back off.
 // NO_COLOR (set and not empty) gets the screen of a terminal without colours.
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "host/panel.h"
 #include "host/terminal/render.h"
+#include "host/terminal/screen_layout.h"
 #include "pc/services/bios_video.h"
 
 struct screen;
@@ -35,16 +37,13 @@ class Terminal {
   void Resume();
 
   ColourDepth Depth() const { return Colours; }
-  bool Fits() const;  // at least 80 x 25
-  // The PC's screen is on the terminal as last drawn (whole or without one row); false while the
+  // The PC's screen is on the terminal as last drawn (whole or without some rows); false while the
   // request to enlarge is shown, and from a resize until the next drawing.
   bool ShowsPc() const { return PcShown; }
-  // The PC row left out of what is drawn, when the terminal is one row short.
-  std::optional<int> DroppedRow() const { return Dropped; }
+  // Where the frame and the panel go at the terminal's size, were the frame drawn now.
+  ScreenLayout LayoutFor(const uint8_t* frame, const Panel* panel) const;
   // The terminal's entry says it reports the mouse.
   bool ReportsMouse() const { return MouseReports; }
-  // The panel's rows that are shown (0 when it does not fit below the PC screen).
-  int PanelRowsShown(const Panel* panel) const;
   // Takes the terminal's new size; everything is drawn again.
   void Resize();
 
@@ -55,7 +54,7 @@ class Terminal {
 
  private:
   void DrawRequest();
-  void DrawPanel(Panel& panel, int rows);
+  void DrawPanel(Panel& panel, int top, int rows);
   void PlaceCursor(const CursorLook& look);
   void Put(int row, int column, const CellLook& look);
 
@@ -66,7 +65,7 @@ class Terminal {
   std::optional<bool> DrawnBlock;  // the shape last sent, where the terminal can show shapes
   bool RequestShown = false;
   bool PcShown = false;
-  std::optional<int> Dropped;
+  ScreenLayout Drawn;  // where the PC rows and the panel went when last drawn
   bool MouseReports = false;
   bool PanelStale = true;
   std::vector<std::vector<PanelCell>> PanelCells;

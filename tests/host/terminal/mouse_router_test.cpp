@@ -20,6 +20,12 @@ constexpr auto WheelUp = MouseReport::Action::WheelUp;
 constexpr auto WheelDown = MouseReport::Action::WheelDown;
 constexpr uint8_t Left = 0, Middle = 1, Right = 2, None = MouseReport::NoButton;
 
+host::RowSet Rows(std::initializer_list<int> rows) {
+  host::RowSet set;
+  for (const int row : rows) set.Add(row);
+  return set;
+}
+
 class RecordingPanel : public host::Panel {
  public:
   int Rows() const override { return 5; }
@@ -163,17 +169,38 @@ TEST_F(Router, ReleaseLetsGoOfEverything) {
   EXPECT_EQ(panel.Events, (std::vector<std::string>{"press 3,1", "release 0,0"}));
 }
 
-// A terminal one row short leaves a PC row out: the rows below it are one further down on the PC.
-TEST_F(Router, RowsBelowTheDroppedRowAreOneFurtherDown) {
-  router.SetDroppedRow(7);
+// A terminal short of rows leaves PC rows out: the rows below each are one further down on the PC.
+TEST_F(Router, RowsBelowTheDroppedRowsAreFurtherDown) {
+  router.SetDroppedRows(Rows({7}));
   Send(Motion, None, 10, 5);
   Send(Motion, None, 10, 6);
   EXPECT_EQ(driver.TakeMotion(), 1);
   Send(Motion, None, 10, 7);  // the terminal row that shows PC row 8
   EXPECT_EQ(driver.TakeMotion(), 2);
-  router.SetDroppedRow(std::nullopt);
+  router.SetDroppedRows({});
   Send(Motion, None, 10, 9);
   EXPECT_EQ(driver.TakeMotion(), 1);
+  router.SetDroppedRows(Rows({22, 24}));
+  Send(Motion, None, 10, 21);
+  EXPECT_EQ(driver.TakeMotion(), 12);
+  Send(Motion, None, 10, 22);  // PC row 23, past row 22
+  EXPECT_EQ(driver.TakeMotion(), 2);
+}
+
+// At 24 rows the status line is the terminal's last row, in place of two blank PC rows: a click
+// there is the status line's, one just above it the PC row it shows.
+TEST_F(Router, TheStatusLineOnTheLastRowOfAShortTerminal) {
+  router.SetDroppedRows(Rows({23, 24}));
+  router.SetPanel(&panel, 23, 1);
+  Send(Press, Left, 4, 23);
+  Send(Release, Left, 4, 23);
+  EXPECT_EQ(panel.Events, (std::vector<std::string>{"press 4,0", "release 4,0"}));
+  EXPECT_EQ(driver.Buttons(), 0);
+  Send(Motion, None, 10, 20);
+  Send(Press, Left, 10, 22);
+  EXPECT_EQ(driver.TakeMotion(), 2);
+  EXPECT_EQ(driver.Buttons(), 1);
+  EXPECT_EQ(panel.Events.size(), 2u);
 }
 
 TEST_F(Router, AWheelNotchIsMotionOverFourReadingsOneAWait) {

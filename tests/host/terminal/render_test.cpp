@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -192,44 +191,6 @@ TEST_F(Frames, LastScreenTextIsTheRowsThatHoldText) {
   Put(3, 5, 0x00, 0x07);  // NUL shows as a blank
   Put(4, 5, 0x82, 0x07);
   EXPECT_EQ(host::ScreenText(frame.data()), "Bye\n\n\n  \u2554\u2550\n\n    \u00E9\n");
-}
-
-// A terminal one row short leaves out the lowest row that shows nothing across the screen.
-TEST_F(Frames, OneRowShortDropsTheLowestBlankRow) {
-  const auto fill = [&](int row, uint8_t character, uint8_t attribute) {
-    for (int column = 0; column < pc::TextColumns; ++column) Put(column, row, character, attribute);
-  };
-  for (int row = 0; row < pc::TextRows; ++row) fill(row, 'x', 0x07);
-  const auto fit = [&](int columns, int rows, ColourDepth depth = ColourDepth::Sixteen) {
-    return host::FitOf(frame.data(), columns, rows, depth);
-  };
-  using Fit = host::ScreenFit;
-  EXPECT_EQ(fit(80, 25), (Fit{true, std::nullopt}));
-  EXPECT_EQ(fit(120, 40), (Fit{true, std::nullopt}));
-  EXPECT_EQ(fit(80, 24), Fit{});  // every row shows something
-  fill(3, ' ', 0x07);
-  fill(17, ' ', 0x1F);  // a blue bar across the screen is blank too
-  EXPECT_EQ(fit(80, 24), (Fit{true, 17}));
-  EXPECT_EQ(fit(79, 25), Fit{});
-  EXPECT_EQ(fit(80, 23), Fit{});
-  Put(40, 17, ' ', 0x4F);  // one cell of another background
-  EXPECT_EQ(fit(80, 24), (Fit{true, 3}));
-  fill(24, 0x00, 0x07);  // NUL and 255 show as blanks
-  Put(10, 24, 0xFF, 0x07);
-  EXPECT_EQ(fit(80, 24), (Fit{true, 24}));
-  Put(11, 24, ' ', 0x01);  // an underlined blank shows on a monochrome screen, where the bar of
-  EXPECT_EQ(fit(80, 24, ColourDepth::None), (Fit{true, 17}));  // row 17 is no colour at all
-  EXPECT_EQ(fit(80, 24, ColourDepth::Sixteen), (Fit{true, 24}));  // blue on black: a blank
-  fill(24, 'y', 0x00);  // black on black shows nothing
-  EXPECT_EQ(fit(80, 24), (Fit{true, 24}));
-}
-
-TEST(Cursor, BelowTheDroppedRowOneUpAndHiddenOnIt) {
-  const pc::CursorState at5{10, 5, 6, 7}, at7{10, 7, 6, 7}, at9{10, 9, 6, 7};
-  EXPECT_EQ(host::CursorLookOf(at5, 7), (CursorLook{true, 10, 5, false}));
-  EXPECT_FALSE(host::CursorLookOf(at7, 7).visible);
-  EXPECT_EQ(host::CursorLookOf(at9, 7), (CursorLook{true, 10, 8, false}));
-  EXPECT_EQ(host::CursorLookOf(at9, std::nullopt), (CursorLook{true, 10, 9, false}));
 }
 
 TEST(Cursor, PositionAndShape) {
