@@ -40,7 +40,8 @@ void ClickMiddleC(const Pane& pane) {
 }
 
 // Answers C to the given number of questions (going on after a wrong one), then quits with Q.
-void Drill(const Pane& pane, int answers) {
+// Counts the wrong answers in wrong: the questions are drawn at random.
+void Drill(const Pane& pane, int answers, int& wrong) {
   PassStartMenus(pane);
   for (int question = 1; question <= answers; ++question) {
     ASSERT_TRUE(pane.Shows("Note Number " + std::to_string(question))) << pane.Screen();
@@ -48,12 +49,20 @@ void Drill(const Pane& pane, int answers) {
     ClickMiddleC(pane);
     const std::string next = "Note Number " + std::to_string(question + 1);
     ASSERT_TRUE(pane.ShowsAny({"Press <space> to continue", next})) << pane.Screen();
-    if (pane.Screen().find("Press <space> to continue") != std::string::npos) pane.Keys({"Space"});
+    if (pane.Screen().find("Press <space> to continue") != std::string::npos) {
+      ++wrong;
+      pane.Keys({"Space"});
+    }
   }
   ASSERT_TRUE(pane.Shows("Note Number " + std::to_string(answers + 1))) << pane.Screen();
   ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
   pane.Keys({"q"});
   ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+}
+
+void Drill(const Pane& pane, int answers) {
+  int wrong = 0;
+  Drill(pane, answers, wrong);
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
@@ -64,9 +73,10 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 TEST(History, TwoShortDrillsThenStatsAndSqliteCountEveryAnswer) {
   std::string file;
+  int wrong = 0;
   {
     Pane first("tmux-256color", 100, 30, ShortNotes);
-    Drill(first, 2);
+    Drill(first, 2, wrong);
     EXPECT_TRUE(first.Shows("This session: 2 answers")) << first.Screen();
     // The default place, its directories only the user's.
     file = (first.Dir / "state" / "tonaril" / "history.db").string();
@@ -80,7 +90,7 @@ TEST(History, TwoShortDrillsThenStatsAndSqliteCountEveryAnswer) {
   }
   {
     Pane second("tmux-256color", 100, 30, ShortNotes, {}, {"--history=" + file});
-    Drill(second, 1);
+    Drill(second, 1, wrong);
     EXPECT_TRUE(second.Shows("This session: 1 answer,")) << second.Screen();
   }
   const auto stats = tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--history=" + file});
@@ -90,8 +100,10 @@ TEST(History, TwoShortDrillsThenStatsAndSqliteCountEveryAnswer) {
   EXPECT_NE(stats.output.find("Answers by the note asked (rows) and the note played (columns)"),
             std::string::npos);
   EXPECT_NE(stats.output.find("Per day, "), std::string::npos);
-  // Every answer was C: the confusions have a column for C and one for D, the other note asked.
-  EXPECT_NE(stats.output.find("\n        C    D\n"), std::string::npos) << stats.output;
+  // Every answer was C: the confusions have a column for C, and one for D, the other note of the
+  // set, when D was asked and taken for C.
+  const std::string header = wrong > 0 ? "\n        C    D\n" : "\n        C\n";
+  EXPECT_NE(stats.output.find(header), std::string::npos) << wrong << " wrong\n" << stats.output;
 
   setenv("LC_ALL", "C", 1);
   const auto ascii = tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--history=" + file});
