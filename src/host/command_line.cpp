@@ -17,6 +17,7 @@ enum OptionId : int {
   OptSoundFont,
   OptNoSynth,
   OptAudio,
+  OptEchoInput,
   OptHistory,
   OptNoHistory,
   OptStats,
@@ -34,6 +35,7 @@ const option LongOptions[] = {
     {"soundfont", required_argument, nullptr, OptSoundFont},
     {"no-synth", no_argument, nullptr, OptNoSynth},
     {"audio", required_argument, nullptr, OptAudio},
+    {"echo-input", no_argument, nullptr, OptEchoInput},
     {"history", required_argument, nullptr, OptHistory},
     {"no-history", no_argument, nullptr, OptNoHistory},
     {"stats", no_argument, nullptr, OptStats},
@@ -98,6 +100,7 @@ CommandLine ParseCommandLine(int argc, char* const argv[]) {
         if (value.empty()) return Failed("--audio needs a driver name");
         line.AudioDriver = value;
         break;
+      case OptEchoInput: line.EchoInput = true; break;
       case OptHistory:
         if (value.empty()) return Failed("--history needs a file");
         line.HistoryFile = value;
@@ -129,8 +132,17 @@ CommandLine ParseCommandLine(int argc, char* const argv[]) {
         return Failed(std::string(argv[optind - 1]) + " needs a value");
       }
       default: {
-        // An unknown long option is reported by its own text; an unknown short one by its letter.
-        const std::string text = optopt ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+        // A value given to an option that takes none ("--no-synth=yes"): getopt names the option
+        // by its id. An unknown long option is reported by its own text; an unknown short one by
+        // its letter.
+        const std::string given = argv[optind - 1];
+        for (const option& o : LongOptions) {
+          if (o.name && o.val == optopt && given.rfind(std::string("--") + o.name + "=", 0) == 0)
+            return Failed(std::string("--") + o.name + " takes no value");
+        }
+        const bool longOption = given.rfind("--", 0) == 0;
+        const std::string text =
+            !longOption && optopt ? std::string("-") + static_cast<char>(optopt) : given;
         return Failed("unknown option " + text);
       }
     }
@@ -144,6 +156,10 @@ CommandLine ParseCommandLine(int argc, char* const argv[]) {
   else if (listPorts) line.Act = CommandLine::Action::ListPorts;
   if (statsOnly && !stats && line.Act == CommandLine::Action::Play)
     return Failed(statsOption + " goes with --stats");
+  if (line.Midi == MidiChoice::None && !line.ConnectPatterns.empty())
+    return Failed("--connect needs a MIDI system: it cannot be used with --midi=none");
+  if (line.Midi == MidiChoice::None && line.Act == CommandLine::Action::ListPorts)
+    return Failed("--list-ports needs a MIDI system: it cannot be used with --midi=none");
   if (line.ConnectNone && !line.ConnectPatterns.empty())
     return Failed("--connect=none cannot be combined with a --connect pattern");
   if (line.NoHistory && !line.HistoryFile.empty())
@@ -163,8 +179,9 @@ An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
                       (repeatable); default: every hardware input; none: none
   --list-ports        print the MIDI inputs and outputs that could be connected
   --soundfont=FILE    the built-in synthesizer's General MIDI soundfont
-  --no-synth          no built-in synthesizer
-  --audio=DRIVER      the synthesizer's audio driver (jack, pulseaudio, alsa...)
+  --no-synth          start with the built-in synthesizer off and not loaded
+  --audio=DRIVER      the synthesizer's audio driver (pulseaudio, alsa, jack...)
+  --echo-input        play what MIDI keyboards send on the synthesizer too
   --history=FILE      keep the answers in FILE
                       (default $XDG_STATE_HOME/tonaril/history.db)
   --no-history        keep no history
@@ -180,5 +197,12 @@ Settings are kept in Tonaril.ini in the current directory. See tonaril(1).
 }
 
 std::string VersionText() { return "tonaril " TONARIL_VERSION "\n"; }
+
+std::vector<std::string> LongOptionNames() {
+  std::vector<std::string> names;
+  for (const option& o : LongOptions)
+    if (o.name) names.emplace_back(o.name);
+  return names;
+}
 
 }  // namespace host

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace host {
+#include "host/midi/system_midi.h"
 
-enum class MidiChoice { Auto, Alsa, Jack, None };
+namespace host {
 
 struct CommandLine {
   // What the process does: play the drill, or print something and end.
@@ -20,6 +20,7 @@ struct CommandLine {
   std::string SoundFont;     // --soundfont=FILE; empty: the search
   bool NoSynth = false;
   std::string AudioDriver;  // --audio=DRIVER; empty: the synthesizer's default output
+  bool EchoInput = false;   // --echo-input: what hardware inputs play sounds on the synthesizer too
 
   std::string HistoryFile;  // --history=FILE; empty: the default place
   bool NoHistory = false;
@@ -40,5 +41,7 @@ constexpr int ExitUsage = 2;
 std::string UsageText(const std::string& programName);
 // The text --version prints.
 std::string VersionText();
+// Every long option, without its dashes ("midi", "connect", ...), as the parser knows them.
+std::vector<std::string> LongOptionNames();
 
 }  // namespace host

@@ -1,19 +1,38 @@
 // Tonaril on this computer: the program on an emulated PC shown in this terminal.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "host/command_line.h"
 #include "host/history/history_session.h"
 #include "host/history/stats_report.h"
+#include "host/port_list.h"
+#include "host/quiet_libraries.h"
 #include "host/real_host.h"
 #include "host/sound_wiring.h"
 #include "practice/answer_history.h"
 #include "practice/program.h"
 #include "practice/settings.h"
 
+namespace {
+
+// What the sound libraries said while Tonaril ran, once the terminal is back to normal.
+void PrintLibraryMessages() {
+  const auto lines = host::TakeLibraryMessages();
+  if (lines.empty()) return;
+  std::fputs("tonaril: the sound libraries said:\n", stderr);
+  for (const auto& line : lines) std::fprintf(stderr, "  %s\n", line.c_str());
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   const std::string name = argc > 0 && argv[0] ? argv[0] : "tonaril";
   const host::CommandLine line = host::ParseCommandLine(argc, argv);
+  const host::InputChoice inputs{line.ConnectPatterns, line.ConnectNone};
+  if (line.Act == host::CommandLine::Action::ListPorts ||
+      line.Act == host::CommandLine::Action::Play)
+    host::QuietSoundLibraries();
   switch (line.Act) {
     case host::CommandLine::Action::Fail:
       std::fprintf(stderr, "%s: %s (try --help)\n", name.c_str(), line.Error.c_str());
@@ -24,9 +43,11 @@ int main(int argc, char* argv[]) {
     case host::CommandLine::Action::Version:
       std::fputs(host::VersionText().c_str(), stdout);
       return 0;
-    case host::CommandLine::Action::ListPorts:
-      std::fprintf(stderr, "%s: this option is not available yet\n", name.c_str());
-      return 1;
+    case host::CommandLine::Action::ListPorts: {
+      const int code = host::ListPorts(line.Midi, inputs, stdout, stderr);
+      PrintLibraryMessages();
+      return code;
+    }
     case host::CommandLine::Action::Stats:
       return host::PrintStats({line.HistoryFile, line.StatsSince, line.StatsSet, line.StatsCsv,
                                host::LocaleIsUtf8(), host::Today()},
@@ -34,19 +55,38 @@ int main(int argc, char* argv[]) {
     case host::CommandLine::Action::Play:
       break;
   }
+  // The audio drivers depend on how FluidSynth was built, so the parser cannot know them.
+  if (!line.AudioDriver.empty()) {
+    const auto built = host::AudioDriversBuilt();
+    if (std::find(built.begin(), built.end(), line.AudioDriver) == built.end()) {
+      std::string known;
+      for (const auto& driver : built) known += (known.empty() ? "" : ", ") + driver;
+      std::fprintf(stderr, "%s: --audio takes one of %s, not '%s' (try --help)\n", name.c_str(),
+                   known.c_str(), line.AudioDriver.c_str());
+      return host::ExitUsage;
+    }
+  }
 
   host::RealHost machine;
   if (!machine.Start()) return 1;
+  // Nothing the libraries print lands on the screen; it is told once the terminal is back.
+  host::StderrKept kept;
+  machine.OnRestored([&kept] { kept.Stop(); });
   // Every answer into this run's summary and, unless --no-history, the history file.
   host::HistorySession history({!line.NoHistory, line.HistoryFile},
                                host::StartDate(machine.StartTimeOfDay()));
   SetAnswerSink(&host::HistorySession::Sink<AnswerEvent, AnswerRecord>, &history);
-  // MIDI ports, the built-in synthesizer and the on-screen piano on the PC's MIDI card.
-  host::SoundWiring sound(machine.Machine(), [&machine] { machine.Wake(); });
-  sound.SetNotice([&history] { return history.Hint(); });
-  machine.SetPanel(&sound.PianoPanel());
-  machine.SetKeyboardPiano(&sound.TypedPiano());
-  const int code = machine.Run(RunTonaril);
+  int code;
+  {
+    // MIDI ports, the built-in synthesizer and the on-screen piano on the PC's MIDI card.
+    host::SoundWiring sound(machine.Machine(), [&machine] { machine.Wake(); },
+                            {line.Midi, inputs, line.SoundFont, line.NoSynth, line.AudioDriver});
+    sound.SetNotice([&history] { return history.Hint(); });
+    machine.SetPanel(&sound.PianoPanel());
+    machine.SetKeyboardPiano(&sound.TypedPiano());
+    sound.SetEchoHardwareInput(line.EchoInput);
+    code = machine.Run(RunTonaril);
+  }
   std::fputs(history.Summary().c_str(), stdout);
   std::fflush(stdout);
   // The program keeps quiet when a settings save fails; the user hears of it once, below "Bye".
@@ -56,5 +96,6 @@ int main(int argc, char* argv[]) {
   const std::string told = history.Finish();
   for (size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
     std::fprintf(stderr, "%s: %s\n", name.c_str(), told.substr(at, end - at).c_str());
+  PrintLibraryMessages();
   return code;
 }

@@ -5,30 +5,281 @@
 #include <jack/jack.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace host {
 namespace {
 
-void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-void DropJackMessage(const char*) {}
+// What a line keeps of a message: long ones (a library's dump of its state) are cut.
+constexpr size_t LineLength = 160;
+
+// Fixed slots, so that a handler called on a real-time thread (libjack's) neither locks nor
+// allocates: a slot is claimed by an atomic counter and read only once it is marked ready, and a
+// message seen before only counts up. Messages past the last slot are counted, not kept.
+struct Slot {
+  std::atomic<bool> Ready{false};
+  std::atomic<size_t> Count{0};
+  char Source[16] = {};
+  char Text[LineLength + 8] = {};
+};
+
+struct Store {
+  std::array<Slot, 64> Slots;
+  std::atomic<size_t> Used{0};
+  std::atomic<size_t> Overflow{0};
+};
+
+Store Kept;
+// The messages held apart on this thread, when a HeldLibraryMessages lives here.
+thread_local std::vector<LibraryMessage>* HeldHere = nullptr;
+
+// Runs of white space (a trailing newline among them) become one space; nothing at either end.
+void Shorten(const char* text, char* out, size_t size) {
+  size_t n = 0;
+  bool space = false;
+  for (const char* c = text; *c && n + 1 < size; ++c) {
+    const bool white = *c == ' ' || *c == '\n' || *c == '\t' || *c == '\r';
+    if (white) {
+      space = n > 0;
+      continue;
+    }
+    if (space && n + 2 < size) out[n++] = ' ';
+    space = false;
+    out[n++] = *c;
+  }
+  out[n] = '\0';
+  if (n > LineLength) std::strcpy(out + LineLength - 3, "...");
+}
+
+void Keep(const char* source, const char* raw) {
+  char text[LineLength + 8];
+  Shorten(raw, text, sizeof text);
+  if (!text[0]) return;
+  if (HeldHere) {
+    HeldHere->push_back({source, text, 1});
+    return;
+  }
+  const size_t used = std::min(Kept.Used.load(), Kept.Slots.size());
+  for (size_t i = 0; i < used; ++i) {
+    Slot& slot = Kept.Slots[i];
+    if (slot.Ready.load(std::memory_order_acquire) && std::strcmp(slot.Source, source) == 0 &&
+        std::strcmp(slot.Text, text) == 0) {
+      slot.Count.fetch_add(1);
+      return;
+    }
+  }
+  const size_t index = Kept.Used.fetch_add(1);
+  if (index >= Kept.Slots.size()) {
+    Kept.Overflow.fetch_add(1);
+    return;
+  }
+  Slot& slot = Kept.Slots[index];
+  std::snprintf(slot.Source, sizeof slot.Source, "%s", source);
+  std::snprintf(slot.Text, sizeof slot.Text, "%s", text);
+  slot.Count.store(1);
+  slot.Ready.store(true, std::memory_order_release);
+}
+
+// Lines that only trace, inside the library, a failure another line names: alsa-lib's walk through
+// its configuration when a device is not there, libjack's clean-up after a failed connection.
+bool IsTrace(const std::string& source, const std::string& text) {
+  const auto starts = [&](const char* prefix) { return text.rfind(prefix, 0) == 0; };
+  if (source == "ALSA")
+    return (starts("function snd_func_") && text.find(" returned error") != std::string::npos) ||
+           starts("error evaluating ") || starts("Evaluate error");
+  if (source == "JACK")
+    return starts("JackShmReadWritePtr::") || starts("Cannot connect to server request channel");
+  return false;
+}
+
+void KeepAlsaMessage(const char*, int, const char*, int error, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (error) {
+    const size_t n = std::strlen(text);
+    std::snprintf(text + n, sizeof text - n, ": %s", snd_strerror(error));
+  }
+  Keep("ALSA", text);
+}
+
+void KeepJackMessage(const char* text) { Keep("JACK", text); }
+
+void KeepFluidMessage(int level, const char* text, void*) {
+  // Its information and debugging lines are no trouble.
+  if (level <= FLUID_WARN) Keep("FluidSynth", text);
+}
+
 void DropFluidMessage(int, const char*, void*) {}
 
 }  // namespace
 
 void QuietSoundLibraries() {
-  snd_lib_error_set_handler(&DropAlsaMessage);
-  jack_set_error_function(&DropJackMessage);
-  jack_set_info_function(&DropJackMessage);
+  snd_lib_error_set_handler(&KeepAlsaMessage);
+  jack_set_error_function(&KeepJackMessage);
+  jack_set_info_function(&KeepJackMessage);
   for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-    fluid_set_log_function(level, &DropFluidMessage, nullptr);
+    fluid_set_log_function(level, level <= FLUID_WARN ? &KeepFluidMessage : &DropFluidMessage,
+                           nullptr);
   // Any library that opens a JACK client (the synthesizer's audio driver among them) joins a server
   // that already runs and never starts one of its own.
   setenv("JACK_NO_START_SERVER", "1", 1);
+}
+
+void KeepLibraryMessage(const char* source, const char* text) { Keep(source, text); }
+
+std::vector<std::string> TakeLibraryMessages() {
+  std::vector<LibraryMessage> messages;
+  const size_t used = std::min(Kept.Used.load(), Kept.Slots.size());
+  for (size_t i = 0; i < used; ++i) {
+    Slot& slot = Kept.Slots[i];
+    if (!slot.Ready.load(std::memory_order_acquire)) continue;
+    messages.push_back({slot.Source, slot.Text, slot.Count.load()});
+    slot.Ready.store(false);
+  }
+  Kept.Used.store(0);
+  std::vector<std::string> lines = SummarizeLibraryMessages(messages);
+  if (const size_t more = Kept.Overflow.exchange(0))
+    lines.push_back("and " + std::to_string(more) + (more == 1 ? " message" : " messages") +
+                    " more");
+  return lines;
+}
+
+std::vector<std::string> SummarizeLibraryMessages(const std::vector<LibraryMessage>& messages) {
+  std::vector<LibraryMessage> merged;
+  for (const LibraryMessage& message : messages) {
+    char text[LineLength + 8];
+    Shorten(message.Text.c_str(), text, sizeof text);
+    if (!text[0] || IsTrace(message.Source, text)) continue;
+    bool seen = false;
+    for (LibraryMessage& m : merged) {
+      if (m.Source == message.Source && m.Text == text) {
+        m.Count += message.Count;
+        seen = true;
+        break;
+      }
+    }
+    if (!seen) merged.push_back({message.Source, text, message.Count});
+  }
+  std::vector<std::string> lines;
+  for (const LibraryMessage& m : merged) {
+    std::string line = m.Source.empty() ? m.Text : m.Source + ": " + m.Text;
+    if (m.Count > 1) line += " (" + std::to_string(m.Count) + " times)";
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+HeldLibraryMessages::HeldLibraryMessages() : Outer(HeldHere) { HeldHere = &Held; }
+
+HeldLibraryMessages::~HeldLibraryMessages() {
+  HeldHere = Outer;
+  for (const LibraryMessage& message : Held)
+    for (size_t i = 0; i < message.Count; ++i) Keep(message.Source.c_str(), message.Text.c_str());
+}
+
+namespace {
+
+// glib's lines carry the process id and the time ("** (process:812): CRITICAL **: 08:19:10.431: "),
+// which would make every run's message a new one.
+std::string WithoutProcessAndTime(std::string line) {
+  const auto process = line.find("(process:");
+  if (process != std::string::npos) {
+    const auto end = line.find(')', process);
+    if (end != std::string::npos) line.erase(process, end + 2 - process);
+  }
+  const auto isTime = [&](size_t at) {
+    if (at + 13 > line.size()) return false;
+    for (size_t i : {0, 1, 3, 4, 6, 7, 9, 10, 11})
+      if (!std::isdigit(static_cast<unsigned char>(line[at + i]))) return false;
+    return line[at + 2] == ':' && line[at + 5] == ':' && line[at + 8] == '.' &&
+           line[at + 12] == ':';
+  };
+  for (size_t at = 0; at + 13 <= line.size(); ++at) {
+    if (isTime(at)) {
+      line.erase(at, at + 14 <= line.size() && line[at + 13] == ' ' ? 14 : 13);
+      break;
+    }
+  }
+  return line;
+}
+
+// Until stop is readable; then what is left in the pipe and no more. A process started meanwhile
+// may hold the pipe's writing end for its whole life, so its end is not waited for.
+void KeepLines(int from, int stop) {
+  std::string pending;
+  char buffer[4096];
+  pollfd watched[2] = {{from, POLLIN, 0}, {stop, POLLIN, 0}};
+  bool stopping = false;
+  for (;;) {
+    if (!stopping && poll(watched, 2, -1) < 0 && errno != EINTR) break;
+    stopping = stopping || (watched[1].revents & POLLIN);
+    const ssize_t n = read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (n < 0 && (errno != EAGAIN || stopping))) break;
+    if (n < 0) continue;
+    pending.append(buffer, static_cast<size_t>(n));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+      Keep("", WithoutProcessAndTime(pending.substr(0, end)).c_str());
+    if (pending.size() > 4 * LineLength) {  // a line without end: kept in pieces
+      Keep("", pending.c_str());
+      pending.clear();
+    }
+  }
+  if (!pending.empty()) Keep("", WithoutProcessAndTime(pending).c_str());
+  close(from);
+}
+
+}  // namespace
+
+StderrKept::StderrKept() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  Stopped = eventfd(0, EFD_CLOEXEC);
+  std::cerr.flush();
+  std::fflush(stderr);
+  Saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  // Writers wait when the pipe is full rather than lose what they write.
+  const int flags = fcntl(ends[1], F_GETFL);
+  if (Stopped < 0 || Saved < 0 || flags < 0 || fcntl(ends[1], F_SETFL, flags & ~O_NONBLOCK) < 0 ||
+      dup2(ends[1], STDERR_FILENO) < 0) {
+    if (Saved >= 0) close(Saved);
+    if (Stopped >= 0) close(Stopped);
+    Saved = Stopped = -1;
+    close(ends[0]);
+    close(ends[1]);
+    return;
+  }
+  close(ends[1]);
+  Reader = std::thread(KeepLines, ends[0], Stopped);
+}
+
+void StderrKept::Stop() {
+  if (Saved < 0) return;
+  std::cerr.flush();
+  std::fflush(stderr);
+  dup2(Saved, STDERR_FILENO);
+  close(Saved);
+  Saved = -1;
+  const uint64_t one = 1;
+  [[maybe_unused]] const auto written = write(Stopped, &one, sizeof one);
+  if (Reader.joinable()) Reader.join();
+  close(Stopped);
+  Stopped = -1;
 }
 
 StderrMuted::StderrMuted() {

@@ -1,15 +1,68 @@
 #pragma once
-// The sound libraries (ALSA, libjack, FluidSynth) print their own diagnostics on stderr, which would
-// land in the middle of the terminal's screen. QuietSoundLibraries sends them nowhere. Call it once,
-// before any MIDI port or the synthesizer is opened.
+// The sound libraries (ALSA, libjack, FluidSynth) print their own diagnostics on stderr, which
+// would land in the middle of the terminal's screen. QuietSoundLibraries keeps them instead, in a
+// store of bounded size, so that they can be printed once the terminal is restored: shortened, each
+// distinct message once with how often it came. Call it once, before any MIDI port or the
+// synthesizer is opened.
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace host {
 
 void QuietSoundLibraries();
 
-}  // namespace host
+struct LibraryMessage {
+  std::string Source;  // "ALSA", "JACK", "FluidSynth"
+  std::string Text;
+  size_t Count = 1;
+};
 
-namespace host {
+// The messages kept so far, shortened and merged; empties the store. Call it when no library can
+// give a message any more (after the MIDI system and the synthesizer are closed).
+std::vector<std::string> TakeLibraryMessages();
+// The lines TakeLibraryMessages gives for these messages, in their order of first appearance:
+// "JACK: cannot connect to server (3 times)".
+std::vector<std::string> SummarizeLibraryMessages(const std::vector<LibraryMessage>& messages);
+// Keeps a message as the libraries' handlers do (for tests of the store; any thread).
+void KeepLibraryMessage(const char* source, const char* text);
+
+// While it lives, the messages the libraries give on this thread are held apart: Drop forgets
+// them (for an attempt whose failure is no news, such as looking for a JACK server that need not
+// be there, or an audio driver when another one opens after it); otherwise they join the store when
+// it ends.
+class HeldLibraryMessages {
+ public:
+  HeldLibraryMessages();
+  ~HeldLibraryMessages();
+  HeldLibraryMessages(const HeldLibraryMessages&) = delete;
+  HeldLibraryMessages& operator=(const HeldLibraryMessages&) = delete;
+  void Drop() { Held.clear(); }
+
+ private:
+  std::vector<LibraryMessage> Held;
+  std::vector<LibraryMessage>* Outer = nullptr;
+};
+
+// While it lives (or until Stop), whatever anything writes on stderr (file descriptor 2) is kept
+// with the libraries' messages instead, a line each: some libraries print by themselves (glib's
+// warnings from FluidSynth's soundfont reader, the audio servers' client libraries). For the time
+// the program's screen is up.
+class StderrKept {
+ public:
+  StderrKept();
+  ~StderrKept() { Stop(); }
+  StderrKept(const StderrKept&) = delete;
+  StderrKept& operator=(const StderrKept&) = delete;
+  // stderr is what it was again; every line written before is kept.
+  void Stop();
+
+ private:
+  int Saved = -1;
+  int Stopped = -1;  // eventfd: the reader takes what is left and ends
+  std::thread Reader;
+};
 
 // While it lives, whatever anything writes on stderr (file descriptor 2) goes nowhere. For the
 // calls that print before any handler can be set.

@@ -66,6 +66,7 @@ int RealHost::Run(const std::function<void()>& entry) {
   }
   SetSignalledMachine(nullptr);
   Screen.Close();
+  if (Restored) Restored();
   std::fputs(ScreenText(Pc->Display.Shown()).c_str(), stdout);
   std::fflush(stdout);
   if (!runTimeError.empty()) std::fprintf(stderr, "tonaril: run-time error: %s\n", runTimeError.c_str());

@@ -51,6 +51,8 @@ class RealHost final : public pc::Host {
   // Runs the program until it ends, puts the terminal back and prints the last screen's text on
   // the normal screen. Gives the program's exit code.
   int Run(const std::function<void()>& entry);
+  // Called by Run once the terminal is back, before it prints anything.
+  void OnRestored(std::function<void()> restored) { Restored = std::move(restored); }
 
   // pc::Host
   uint64_t NowMicros() override { return RealTime.NowMicros(); }
@@ -75,6 +77,7 @@ class RealHost final : public pc::Host {
   KeyboardPiano* TypedPiano = nullptr;
   bool MouseSeen = false;  // a mouse report came: the terminal reports the mouse
   ScreenLayout Placed;     // the layout the router and the panel were last told
+  std::function<void()> Restored;
   std::vector<TerminalEvent> Events;
   uint32_t StartTod = 0;
   uint64_t LastDrawMicros = 0;

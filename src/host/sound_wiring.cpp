@@ -1,18 +1,26 @@
 #include "host/sound_wiring.h"
 
-#include "host/midi/system_midi.h"
 #include "host/quiet_libraries.h"
+#include "host/sound_status.h"
 
 namespace host {
 
-SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake) : Pc(machine) {
+SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, SoundOptions options)
+    : Options(std::move(options)), Wake(wake), Pc(machine) {
   QuietSoundLibraries();
-  BuiltIn = std::make_unique<Synth>(FindSoundFont());
-  Midi = std::make_unique<MidiHost>(machine, OpenSystemMidi(), std::move(wake));
-  Midi->SetSynth([synth = BuiltIn.get()](const pc::MidiMessage& message) { synth->Play(message); });
+  Midi = std::make_unique<MidiHost>(machine, OpenSystemMidi(Options.Midi), std::move(wake),
+                                    Options.Inputs);
+  if (Options.NoSynth)
+    Midi->SetSynthOn(false);
+  else
+    BuiltIn = MakeSynth();
+  // The synthesizer is made on this thread (at start or by its switch) and fed here too.
+  Midi->SetSynth([this](const pc::MidiMessage& message) {
+    if (BuiltIn) BuiltIn->Play(message);
+  });
   Midi->Start();
   Echo = std::make_shared<NoteEcho>([this](const pc::MidiMessage& message) {
-    if (Midi->SynthOn()) BuiltIn->Play(message);
+    if (Midi->SynthOn() && BuiltIn) BuiltIn->Play(message);
   });
   machine.AddMidiOutListener(
       [echo = std::weak_ptr<NoteEcho>(Echo)](const pc::MidiMessage& message) {
@@ -27,7 +35,7 @@ SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake) : Pc(
   Keys = std::make_unique<Piano>(
       played, [this] { return Status(); },
       [this] {
-        Midi->SetSynthOn(!Midi->SynthOn());
+        ToggleSynth();
         Echo->Forget();
       });
   Typed = std::make_unique<KeyboardPiano>(played);
@@ -42,17 +50,33 @@ SoundWiring::~SoundWiring() {
   BuiltIn.reset();
 }
 
+std::unique_ptr<Synth> SoundWiring::MakeSynth() const {
+  return std::make_unique<Synth>(
+      SynthSetup{SoundFontCandidates(Options.SoundFont), true, Options.AudioDriver, Wake});
+}
+
+void SoundWiring::ToggleSynth() {
+  if (!Midi->SynthOn() && !BuiltIn) BuiltIn = MakeSynth();
+  Midi->SetSynthOn(!Midi->SynthOn());
+}
+
 PianoStatus SoundWiring::Status() const {
-  PianoStatus status{Midi->InWiring(), Midi->OutWiring(), "", Midi->SynthOn()};
-  switch (BuiltIn->State()) {
-    case AudioState::Loading: status.Audio = "loading"; break;
-    case AudioState::Playing: status.Audio = BuiltIn->DriverName(); break;
-    case AudioState::Silent: status.Audio = "silent"; break;
+  PianoStatus status;
+  status.MidiIn = Midi->HasSystem() ? Midi->InWiring() : MissingMidiText(Options.Midi);
+  status.MidiOut = Midi->OutWiring();
+  status.SynthOn = Midi->SynthOn();
+  if (BuiltIn) {
+    const std::string driver = BuiltIn->DriverName();
+    // FluidSynth's JACK driver joined the server the MIDI system did: it went with it.
+    const bool jackGone = driver == "jack" && Midi->SystemName() == "JACK" && !Midi->SystemAlive();
+    status.Audio = SynthStatusText(
+        {BuiltIn->State(), BuiltIn->Trouble(), driver, BuiltIn->FailedSoundFont(), jackGone});
   }
   status.InputConnected = !Midi->ConnectedInputs().empty();
   status.KeyboardPianoOn = Typed && Typed->On();
   if (Typed) status.KeyboardPianoC = Typed->LowestC();
   if (Notice) status.Notice = Notice();
+  status.Program = ProgramStatusText(Midi->LastProgram());
   return status;
 }
 

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "host/midi/input_choice.h"
 #include "host/midi/midi_host.h"
+#include "host/midi/system_midi.h"
 #include "host/piano/keyboard_piano.h"
 #include "host/piano/note_echo.h"
 #include "host/piano/piano.h"
@@ -17,11 +19,20 @@
 
 namespace host {
 
+// What the command line chose for the sound.
+struct SoundOptions {
+  MidiChoice Midi = MidiChoice::Auto;
+  InputChoice Inputs;
+  std::string SoundFont;  // tried before Debian's; "": Debian's alone
+  bool NoSynth = false;   // the synthesizer starts switched off and is loaded only when switched on
+  std::string AudioDriver;  // "": the first that opens
+};
+
 class SoundWiring {
  public:
   // wake ends the program thread's wait (the real clock's Wake); any thread may call it. Build it
   // after the machine and destroy it before.
-  SoundWiring(pc::Machine& machine, std::function<void()> wake);
+  SoundWiring(pc::Machine& machine, std::function<void()> wake, SoundOptions options = {});
   ~SoundWiring();
   SoundWiring(const SoundWiring&) = delete;
   SoundWiring& operator=(const SoundWiring&) = delete;
@@ -39,8 +50,13 @@ class SoundWiring {
   bool EchoHardwareInput() const { return Echo->EchoAllInputs(); }
 
  private:
+  std::unique_ptr<Synth> MakeSynth() const;
+  void ToggleSynth();
+
+  SoundOptions Options;
+  std::function<void()> Wake;
   pc::Machine& Pc;
-  std::unique_ptr<Synth> BuiltIn;
+  std::unique_ptr<Synth> BuiltIn;  // null until switched on, with NoSynth
   std::unique_ptr<MidiHost> Midi;
   std::shared_ptr<NoteEcho> Echo;  // the machine's MIDI OUT listener holds it weakly
   std::unique_ptr<Piano> Keys;

@@ -1,6 +1,8 @@
 // The command line as a table: valid options, unknown ones, missing values, conflicts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,28 +41,38 @@ TEST_P(Options, GiveTheActionOrTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Options,
-    testing::Values(Case{{}, Action::Play, ""}, Case{{"--help"}, Action::Help, ""},
-                    Case{{"-h"}, Action::Help, ""}, Case{{"--version"}, Action::Version, ""},
-                    Case{{"-V"}, Action::Version, ""}, Case{{"--list-ports"}, Action::ListPorts, ""},
-                    Case{{"--stats", "--since=2026-12-01", "--set=5", "--format=csv"}, Action::Stats, ""},
-                    Case{{"--midi=jack", "--connect=Keystation", "--connect", "nano"}, Action::Play, ""},
-                    Case{{"--help", "--bogus-later-is-still-an-error"}, Action::Fail, "unknown option"},
-                    Case{{"--bogus"}, Action::Fail, "unknown option --bogus"},
-                    Case{{"-x"}, Action::Fail, "unknown option -x"},
-                    Case{{"--midi"}, Action::Fail, "--midi needs a value"},
-                    Case{{"--soundfont"}, Action::Fail, "--soundfont needs a value"},
-                    Case{{"--midi=oss"}, Action::Fail, "--midi takes auto, alsa, jack or none"},
-                    Case{{"--connect="}, Action::Fail, "--connect needs a pattern"},
-                    Case{{"--connect=none", "--connect=nano"}, Action::Fail, "cannot be combined"},
-                    Case{{"--history=h.db", "--no-history"}, Action::Fail, "cannot be used together"},
-                    Case{{"--stats", "--no-history"}, Action::Fail, "--no-history"},
-                    Case{{"--stats", "--list-ports"}, Action::Fail, "cannot be used together"},
-                    Case{{"--since=2026-12-01"}, Action::Fail, "--since goes with --stats"},
-                    Case{{"--stats", "--since=yesterday"}, Action::Fail, "YYYY-MM-DD"},
-                    Case{{"--stats", "--set=13"}, Action::Fail, "from 2 to 12"},
-                    Case{{"--stats", "--set=3x"}, Action::Fail, "from 2 to 12"},
-                    Case{{"--stats", "--format=xml"}, Action::Fail, "text or csv"},
-                    Case{{"extra"}, Action::Fail, "unexpected argument 'extra'"}));
+    testing::Values(
+        Case{{}, Action::Play, ""}, Case{{"--help"}, Action::Help, ""},
+        Case{{"-h"}, Action::Help, ""}, Case{{"--version"}, Action::Version, ""},
+        Case{{"-V"}, Action::Version, ""}, Case{{"--list-ports"}, Action::ListPorts, ""},
+        Case{{"--stats", "--since=2026-12-01", "--set=5", "--format=csv"}, Action::Stats, ""},
+        Case{{"--midi=jack", "--connect=Keystation", "--connect", "nano"}, Action::Play, ""},
+        Case{{"--list-ports", "--midi=alsa", "--connect=nano"}, Action::ListPorts, ""},
+        Case{{"--no-synth", "--echo-input", "--soundfont=a.sf2", "--audio=jack"}, Action::Play, ""},
+        Case{{"--midi=none", "--connect=none"}, Action::Play, ""},
+        Case{{"--midi=none", "--connect=nano"}, Action::Fail, "--connect needs a MIDI system"},
+        Case{{"--list-ports", "--midi=none"}, Action::Fail, "--list-ports needs a MIDI system"},
+        Case{{"--echo-input=yes"}, Action::Fail, "--echo-input takes no value"},
+        Case{{"--help=me"}, Action::Fail, "--help takes no value"},
+        Case{{"--bogus=1"}, Action::Fail, "unknown option --bogus=1"},
+        Case{{"--audio="}, Action::Fail, "--audio needs a driver name"},
+        Case{{"--help", "--bogus-later-is-still-an-error"}, Action::Fail, "unknown option"},
+        Case{{"--bogus"}, Action::Fail, "unknown option --bogus"},
+        Case{{"-x"}, Action::Fail, "unknown option -x"},
+        Case{{"--midi"}, Action::Fail, "--midi needs a value"},
+        Case{{"--soundfont"}, Action::Fail, "--soundfont needs a value"},
+        Case{{"--midi=oss"}, Action::Fail, "--midi takes auto, alsa, jack or none"},
+        Case{{"--connect="}, Action::Fail, "--connect needs a pattern"},
+        Case{{"--connect=none", "--connect=nano"}, Action::Fail, "cannot be combined"},
+        Case{{"--history=h.db", "--no-history"}, Action::Fail, "cannot be used together"},
+        Case{{"--stats", "--no-history"}, Action::Fail, "--no-history"},
+        Case{{"--stats", "--list-ports"}, Action::Fail, "cannot be used together"},
+        Case{{"--since=2026-12-01"}, Action::Fail, "--since goes with --stats"},
+        Case{{"--stats", "--since=yesterday"}, Action::Fail, "YYYY-MM-DD"},
+        Case{{"--stats", "--set=13"}, Action::Fail, "from 2 to 12"},
+        Case{{"--stats", "--set=3x"}, Action::Fail, "from 2 to 12"},
+        Case{{"--stats", "--format=xml"}, Action::Fail, "text or csv"},
+        Case{{"extra"}, Action::Fail, "unexpected argument 'extra'"}));
 
 TEST(CommandLineValues, AreKeptAsGiven) {
   const CommandLine line = Parse({"--midi=alsa", "--connect=Key", "--connect=nano", "--soundfont=/a.sf2",
@@ -71,6 +83,8 @@ TEST(CommandLineValues, AreKeptAsGiven) {
   EXPECT_EQ(line.SoundFont, "/a.sf2");
   EXPECT_TRUE(line.NoSynth);
   EXPECT_EQ(line.AudioDriver, "pulseaudio");
+  EXPECT_FALSE(line.EchoInput);
+  EXPECT_TRUE(Parse({"--echo-input"}).EchoInput);
   EXPECT_EQ(line.HistoryFile, "/tmp/h.db");
   EXPECT_TRUE(Parse({"--connect=none"}).ConnectNone);
   EXPECT_EQ(Parse({"--midi=none"}).Midi, MidiChoice::None);
@@ -82,6 +96,33 @@ TEST(CommandLineValues, ParsesAgainFromTheStart) {
   EXPECT_EQ(Parse({"--bogus"}).Act, Action::Fail);
   EXPECT_EQ(Parse({"--version"}).Act, Action::Version);
   EXPECT_EQ(Parse({"--midi=jack"}).Midi, MidiChoice::Jack);
+}
+
+// Every option the parser takes is explained in --help and in the man page, and the man page
+// names no option the parser does not take.
+TEST(CommandLineDocuments, HelpAndManPageCoverEveryOption) {
+  const std::string help = UsageText("tonaril");
+  std::ifstream file(TONARIL_SOURCE_DIR "/docs/tonaril.1");
+  ASSERT_TRUE(file) << "docs/tonaril.1";
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string man = text.str();
+  for (const auto& name : LongOptionNames()) {
+    EXPECT_NE(help.find("--" + name), std::string::npos) << name << " not in --help";
+    std::string roff;  // roff writes a dash as \-
+    for (char c : "--" + name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(man.find(roff), std::string::npos) << name << " not in the man page";
+  }
+  const auto names = LongOptionNames();
+  for (size_t at = man.find("\\-\\-"); at != std::string::npos; at = man.find("\\-\\-", at + 1)) {
+    std::string name;
+    for (size_t i = at + 4; i < man.size() && (std::isalnum(static_cast<unsigned char>(man[i])) ||
+                                               man.compare(i, 2, "\\-") == 0);
+         i += man[i] == '\\' ? 2 : 1)
+      name += man[i] == '\\' ? '-' : man[i];
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+        << "the man page names --" << name;
+  }
 }
 
 }  // namespace

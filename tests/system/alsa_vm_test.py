@@ -46,9 +46,8 @@ KERNEL_ARGS = "console=ttyS0 quiet loglevel=3 panic=-1 8250.nr_uarts=1 pnpacpi=o
 # A JACK server runs in the guest beside the sequencer, as on a desktop that has both: --midi=alsa
 # must take the sequencer all the same.
 JACK_SERVER = "tonaril-vm"
-# The command line parses --midi; once it also chooses the MIDI system by it, the --midi=none run
-# below is checked too. Until then the test says that it is not.
-MIDI_OPTION_CHOOSES = False
+# --midi chooses the MIDI system: the --midi=none run below is checked too.
+MIDI_OPTION_CHOOSES = True
 
 
 class Failure(Exception):
@@ -351,7 +350,7 @@ class Pane:
                   % arguments)
         settings = "15\\r\\n1\\r\\n%d\\r\\n1\\r\\n2\\r\\n0\\r\\n127\\r\\n2\\r\\n" % NOTE_LENGTH_MS
         _, status = guest.run("mkdir -p %s && cd %s && printf '%s' > Tonaril.ini && %s new-session -d -s t "
-                              "-x 80 -y %d -e JACK_DEFAULT_SERVER=%s \"sh -c '%s'\"; cd /"
+                              "-x 160 -y %d -e JACK_DEFAULT_SERVER=%s \"sh -c '%s'\"; cd /"
                               % (self.dir, self.dir, settings, self.tmux, ROWS, JACK_SERVER, script))
         check(status == 0, "tmux did not start in the guest")
 
@@ -518,8 +517,8 @@ def main_run(guest, arguments, first):
     expected = sorted(["0:1", "%d:0" % first])
     wait_for(lambda: "midi_in connected from %s only (it is from %s)" % (expected, sources()),
              lambda: sources() == expected)
-    wait_for(lambda: "the status line to count +1 input again (it reads: %s)" % pane.line("synth:"),
-             lambda: re.search(wiring % "1 input", pane.screen()))
+    wait_for(lambda: "the status line to count +1 input again, one lost (it reads: %s)"
+             % pane.line("synth:"), lambda: re.search(wiring % "1 input, input lost", pane.screen()))
     check(pane.file("rc") is None, "Tonaril ended when the input went away")
     note = question(guest, pane, 3)
     guest.cable(0).sendall(bytes([0x90, note, 0x50, 0x80, note, 0x00]))
@@ -534,6 +533,22 @@ def main_run(guest, arguments, first):
     check(not errors, "sequencer errors on stderr: %s" % errors)
     passed("exit 0 after q, the terminal restored, no sequencer error")
     pane.close()
+
+
+def list_ports_run(guest, first):
+    """--list-ports on the sequencer: the serial interface (hardware) and Midi Through (software) as
+    inputs, marked where --connect would connect them; Tonaril's own client not among them."""
+    through = sorted(clients_named(sequencer(guest), "Midi Through"))[0]
+    for arguments, marked, unmarked in (("", first, through), ("--connect=THROUGH", through, first)):
+        out, status = guest.run("tonaril --list-ports --midi=alsa %s 2>/dev/null" % arguments)
+        check(status == 0, "--list-ports %s: exit %d\n%s" % (arguments, status, out))
+        inputs = out.split("Outputs")[0]
+        check(re.search(r"^\* %d:0 .*Midi Through|^\* %d:0  \[hardware\]" % (marked, marked), inputs, re.M)
+              and re.search(r"^  %d:0 " % unmarked, inputs, re.M),
+              "--list-ports %s: %d:0 should be marked, %d:0 not:\n%s" % (arguments, marked, unmarked, out))
+        check(not re.search(r"^[* ] \d+:\d+ .*Tonaril", out, re.M), "Tonaril listed:\n" + out)
+    passed("--list-ports: the hardware input %d:0 marked by default, Midi Through (%d:0) by "
+           "--connect=THROUGH" % (first, through))
 
 
 def without_midi_run(guest):
@@ -581,6 +596,7 @@ def main():
         midi_option = has_option(binary, "--midi")
         main_run(guest, "--midi=alsa" if midi_option else "", interfaces[0])
         if MIDI_OPTION_CHOOSES:
+            list_ports_run(guest, interfaces[0])
             without_midi_run(guest)
         else:
             print("NOT CHECKED: --midi=none (no client on the sequencer): waits for --midi to choose the "

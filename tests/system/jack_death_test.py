@@ -48,9 +48,16 @@ def main():
         # The server dies at once, as on a crash: no client is told beforehand.
         os.killpg(jack.process.pid, signal.SIGKILL)
         jack.process.wait(timeout=10)
+        # The status line tells, within a second or two, and no longer names the ports.
+        wait_for("the status line to say the server is gone", has(tmux, "in JACK: server gone"),
+                 timeout=5)
+        wait_for("the synthesizer silent with it", has(tmux, "synth: no audio output: JACK server gone"),
+                 timeout=5)
 
         # The program goes on: a space replays the note (its MIDI OUT now goes nowhere) ...
         tmux.keys("Space")
+        # The prompt goes while the note sounds (a click then would be no answer) and comes back.
+        wait_for("the replay", lambda: "Play the note" not in tmux.screen(), interval=0.005)
         wait_for("the answer prompt again", has(tmux, "Play the note"))
         # ... and a click on the on-screen piano answers the question.
         column, row = piano_cell(tmux.screen(), 60)

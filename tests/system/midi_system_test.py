@@ -86,7 +86,7 @@ class Jack:
 class KeyboardClient:
     """A JACK client with one physical MIDI output port, as a bridged USB keyboard shows up."""
 
-    def __init__(self):
+    def __init__(self, name="usbkeys"):
         self.lib = ctypes.CDLL("libjack.so.0")
         # libjack's messages in this process (the server going away at the end) stay off the log.
         self.quiet = ctypes.CFUNCTYPE(None, ctypes.c_char_p)(lambda message: None)
@@ -100,7 +100,7 @@ class KeyboardClient:
         self.lib.jack_activate.argtypes = [ctypes.c_void_p]
         self.lib.jack_client_close.argtypes = [ctypes.c_void_p]
         no_start_server = 0x01
-        self.client = self.lib.jack_client_open(b"usbkeys", no_start_server, None)
+        self.client = self.lib.jack_client_open(name.encode(), no_start_server, None)
         if not self.client:
             raise Failure("the fake keyboard could not join the JACK server")
         is_output, is_physical = 0x2, 0x4
@@ -129,10 +129,10 @@ class KeyboardClient:
             self.client = None
 
 
-def keyboard_process():
+def keyboard_process(name):
     """The fake keyboard on its own: says "ready" and lives until its stdin closes."""
     try:
-        keyboard = KeyboardClient()
+        keyboard = KeyboardClient(name)
     except Failure as failure:
         print("failed:", failure, flush=True)
         return 1
@@ -146,8 +146,8 @@ class FakeKeyboard:
     """The keyboard client in a process of its own: its process callback is Python, and in this
     process it would wait for the interpreter's lock while the test polls, stalling the JACK graph."""
 
-    def __init__(self):
-        self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--keyboard"],
+    def __init__(self, name="usbkeys"):
+        self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--keyboard", name],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         ready, _, _ = select.select([self.process.stdout], [], [], 15)
         answer = self.process.stdout.readline().strip() if ready else "no answer"
@@ -342,4 +342,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(keyboard_process() if sys.argv[1:] == ["--keyboard"] else main())
+    sys.exit(keyboard_process(sys.argv[2]) if sys.argv[1:2] == ["--keyboard"] else main())

@@ -17,6 +17,7 @@ using tonaril::system_test::EndsWithByeAndExit;
 using tonaril::system_test::ExpectTerminalAsFound;
 using tonaril::system_test::Pane;
 using tonaril::system_test::Signal;
+using tonaril::system_test::WithoutLibraryReport;
 using tonaril::system_test::X10;
 
 const char* const NoteSetTitle = "Choose the Notes to Practice";
@@ -124,7 +125,7 @@ TEST(Terminal, ASettingsSaveThatFailsIsToldOnceAfterBye) {
     ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
     pane.Keys({"q"});
     ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
-    const std::string screen = pane.Screen();
+    const std::string screen = WithoutLibraryReport(pane.Screen());
     EXPECT_NE(screen.find(fifo ? "Bye\n" + told + "EXIT=0" : "Bye\nEXIT=0"), std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("could not be saved"), screen.rfind("could not be saved")) << screen;

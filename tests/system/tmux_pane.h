@@ -64,6 +64,16 @@ inline Result Run(const std::vector<std::string>& argv) {
   return result;
 }
 
+// The pane's text without the report of the sound libraries' messages that the program prints on
+// stderr once the terminal is restored, between its last screen and the shell's EXIT= line.
+inline std::string WithoutLibraryReport(std::string screen) {
+  const auto start = screen.find("tonaril: the sound libraries said:\n");
+  if (start == std::string::npos) return screen;
+  const auto exit = screen.find("\nEXIT=", start);
+  screen.erase(start, exit == std::string::npos ? std::string::npos : exit + 1 - start);
+  return screen;
+}
+
 inline std::string ReadFile(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -114,11 +124,12 @@ class Pane {
         .output;
   }
 
-  // Polls the pane until the text appears; false after Patience.
+  // Polls the pane until the text appears (the program's report of the sound libraries' messages
+  // at its end left out); false after Patience.
   bool Shows(const std::string& text) const {
     const auto deadline = std::chrono::steady_clock::now() + Patience;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Screen().find(text) != std::string::npos) return true;
+      if (WithoutLibraryReport(Screen()).find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -128,7 +139,7 @@ class Pane {
   bool ShowsAny(const std::vector<std::string>& texts) const {
     const auto deadline = std::chrono::steady_clock::now() + Patience;
     while (std::chrono::steady_clock::now() < deadline) {
-      const std::string screen = Screen();
+      const std::string screen = WithoutLibraryReport(Screen());
       for (const std::string& text : texts) {
         if (screen.find(text) != std::string::npos) return true;
       }
@@ -212,11 +223,12 @@ inline std::string X10(int code, int column, int row) {
 }
 
 // The pane's last screen ends as a program's end leaves it: "Bye", the session's summary when there
-// were answers, and the shell's line with the exit code.
+// were answers, and the shell's line with the exit code (the report of the sound libraries'
+// messages left out).
 inline bool EndsWithByeAndExit(const std::string& screen, int code = 0) {
   const std::regex end("(^|\n)Bye\n(\nThis session: [^\n]*\n([^\n]*\n)*)?EXIT=" +
                        std::to_string(code) + "\n");
-  return std::regex_search(screen, end);
+  return std::regex_search(WithoutLibraryReport(screen), end);
 }
 
 inline void ExpectTerminalAsFound(const Pane& pane) {

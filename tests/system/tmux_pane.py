@@ -35,17 +35,17 @@ def sample_settings(note_length_ms=2000):
 
 class Tmux:
     """The program in a pane of the tmux server named socket (unique to the run), started in workdir
-    with the environment variables given besides the test's own. The practice history goes into
-    workdir, not the user's."""
+    with the environment variables given besides the test's own, and the arguments given. The
+    practice history goes into workdir, not the user's."""
 
-    def __init__(self, socket, binary, workdir, variables=None, width=80, height=30):
+    def __init__(self, socket, binary, workdir, variables=None, width=80, height=30, arguments=()):
         self.base = ["tmux", "-L", socket, "-f", "/dev/null"]
         settings = []
         variables = dict({"XDG_STATE_HOME": os.path.join(workdir, "state")}, **(variables or {}))
         for name, value in variables.items():
             settings += ["-e", "%s=%s" % (name, value)]
         self.run("new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height), "-c", workdir,
-                 *settings, PANE_SHELL, binary)
+                 *settings, PANE_SHELL, binary, *arguments)
 
     def run(self, *args):
         return subprocess.run([*self.base, *args], capture_output=True, text=True, timeout=10)
@@ -70,6 +70,16 @@ class Tmux:
         self.run("kill-server")
 
 
+def without_library_report(screen):
+    """The pane's text without the report of the sound libraries' messages that Tonaril prints on
+    stderr once the terminal is restored (between its last screen and the pane shell's EXIT=)."""
+    start = screen.find("tonaril: the sound libraries said:\n")
+    if start < 0:
+        return screen
+    end = screen.find("\nEXIT=", start)
+    return screen[:start] + ("" if end < 0 else screen[end + 1:])
+
+
 def has(tmux, text):
     """A predicate for wait_for: the pane shows the text."""
     return lambda: text in tmux.screen()
@@ -77,5 +87,7 @@ def has(tmux, text):
 
 def ends_with_bye(screen):
     """The pane's last screen ends as a program's end leaves it: "Bye", the session's summary when
-    there were answers, and the shell's line with exit code 0."""
-    return re.search(r"(^|\n)Bye\n(\nThis session: [^\n]*\n([^\n]*\n)*)?EXIT=0\n", screen) is not None
+    there were answers, and the shell's line with exit code 0 (the report of the sound libraries'
+    messages left out)."""
+    return re.search(r"(^|\n)Bye\n(\nThis session: [^\n]*\n([^\n]*\n)*)?EXIT=0\n",
+                     without_library_report(screen)) is not None

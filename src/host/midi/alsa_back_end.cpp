@@ -101,6 +101,11 @@ class AlsaBackEnd : public MidiBackEnd {
     return inputs;
   }
 
+  // Every other client's exported port that could be subscribed to midi_in, or midi_out to it,
+  // named by its address with "client name:port name" beside (what --connect patterns match).
+  std::vector<MidiPort> ConnectableInputs() override { return Connectable(true); }
+  std::vector<MidiPort> ConnectableOutputs() override { return Connectable(false); }
+
   // Subscribes the input to midi_in: what it plays reaches the receiver OpenPorts was given.
   bool ConnectInput(const std::string& input, MidiReceiver /*receiver*/) override {
     const auto address = ParseAlsaAddress(input);
@@ -134,6 +139,42 @@ class AlsaBackEnd : public MidiBackEnd {
   bool Alive() const override { return Living.load(); }
 
  private:
+  std::vector<MidiPort> Connectable(bool inputs) {
+    const unsigned wanted = inputs ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
+                                   : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+    std::vector<MidiPort> ports;
+    std::lock_guard guard(Lock);
+    const int own = snd_seq_client_id(Seq);
+    snd_seq_client_info_t* client;
+    snd_seq_port_info_t* port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(Seq, client) >= 0) {
+      const int clientId = snd_seq_client_info_get_client(client);
+      if (clientId == SND_SEQ_CLIENT_SYSTEM || clientId == own) continue;
+      const bool kernel = snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT;
+      snd_seq_port_info_set_client(port, clientId);
+      snd_seq_port_info_set_port(port, -1);
+      while (snd_seq_query_next_port(Seq, port) >= 0) {
+        const AlsaPortFacts facts{{clientId, snd_seq_port_info_get_port(port)},
+                                  kernel,
+                                  snd_seq_port_info_get_capability(port),
+                                  snd_seq_port_info_get_type(port)};
+        if ((facts.Capabilities & wanted) != wanted ||
+            (facts.Capabilities & SND_SEQ_PORT_CAP_NO_EXPORT))
+          continue;
+        const bool hardware =
+            inputs ? IsHardwareInput(facts) : kernel && (facts.Type & SND_SEQ_PORT_TYPE_HARDWARE);
+        ports.push_back({FormatAlsaAddress(facts.Address),
+                         {std::string(snd_seq_client_info_get_name(client)) + ":" +
+                          snd_seq_port_info_get_name(port)},
+                         hardware});
+      }
+    }
+    return ports;
+  }
+
   // The receive thread: waits (bounded) for events on the sequencer or the stop signal.
   void Receive() {
     std::vector<pollfd> fds;

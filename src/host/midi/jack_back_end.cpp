@@ -64,6 +64,13 @@ class JackBackEnd : public MidiBackEnd {
   std::string OutputPortName() const override { return OutputName; }
 
   std::vector<std::string> HardwareInputs() override { return JackHardwareInputs(); }
+  std::vector<MidiPort> ConnectableInputs() override {
+    return Closed.load() ? std::vector<MidiPort>{} : JackMidiPorts(Client, JackPortIsOutput);
+  }
+  std::vector<MidiPort> ConnectableOutputs() override {
+    return Closed.load() ? std::vector<MidiPort>{} : JackMidiPorts(Client, JackPortIsInput);
+  }
+  bool Alive() const override { return !Closed.load(); }
 
   // What the input plays arrives in midi_in with everything else, and goes to the receiver
   // OpenPorts was given.

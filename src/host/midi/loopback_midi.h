@@ -1,6 +1,8 @@
 #pragma once
 // A MIDI system with no OS behind it: what is sent out is kept, and a test plays messages into the
-// client's input port or any of a list of pretend hardware inputs.
+// client's input port or any of a list of pretend inputs, plugs inputs in and pulls them out, and
+// makes the whole system go away and come back. Safe to drive from the test's thread while the MIDI
+// host's watcher lists and connects on its own.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,21 +13,21 @@ namespace host {
 
 class LoopbackMidi : public MidiBackEnd {
  public:
-  explicit LoopbackMidi(std::vector<std::string> hardwareInputs = {}, bool portsOpen = true)
-      : Hardware(std::move(hardwareInputs)), CanOpen(portsOpen) {}
+  explicit LoopbackMidi(std::vector<std::string> hardwareInputs = {}, bool portsOpen = true);
 
-  std::string ApiName() const override { return "loopback"; }
+  std::string ApiName() const override { return Api; }
   bool OpenPorts(const std::string& clientName, MidiReceiver receiver) override;
   std::string InputPortName() const override { return Client + ":midi_in"; }
   std::string OutputPortName() const override { return Client + ":midi_out"; }
-  std::vector<std::string> HardwareInputs() override { return Hardware; }
+  std::vector<std::string> HardwareInputs() override;
   bool ConnectInput(const std::string& input, MidiReceiver receiver) override;
   void Send(const uint8_t* data, size_t count) override;
-  void SetPortsChanged(std::function<void()> changed) override {
-    PortsChanged = std::move(changed);
-  }
+  void SetPortsChanged(std::function<void()> changed) override;
+  bool Alive() const override;
+  std::vector<MidiPort> ConnectableInputs() override;
+  std::vector<MidiPort> ConnectableOutputs() override;
 
-  // Test side: a message arriving at the client's input port, or from a hardware input.
+  // Test side: a message arriving at the client's input port, or from a connected input.
   bool PlayIntoPort(const std::vector<uint8_t>& message);
   bool PlayFrom(const std::string& input, const std::vector<uint8_t>& message);
   std::vector<std::vector<uint8_t>> Sent() const;
@@ -35,11 +37,21 @@ class LoopbackMidi : public MidiBackEnd {
   // A hardware input plugged in or pulled out (its connection goes with it), told to the host as
   // the OS's MIDI system tells it.
   void Plug(const std::string& input);
+  void Plug(MidiPort port);
   void Unplug(const std::string& input);
+  // The whole system gone (every connection with it) or back, told as a change.
+  void SetAlive(bool alive);
+  void SetOutputs(std::vector<MidiPort> outputs);
+  void SetApiName(std::string name) { Api = std::move(name); }
 
  private:
-  std::vector<std::string> Hardware;
+  void Changed();
+
+  std::string Api = "loopback";
+  std::vector<MidiPort> Inputs;
+  std::vector<MidiPort> Outputs;
   bool CanOpen;
+  bool Up = true;
   std::string Client;
   MidiReceiver PortReceiver;
   std::map<std::string, MidiReceiver> InputReceivers;

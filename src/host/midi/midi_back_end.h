@@ -12,6 +12,14 @@ namespace host {
 // Whole MIDI messages, status first. Called on whatever thread the MIDI system delivers on.
 using MidiReceiver = std::function<void(const uint8_t* data, size_t count)>;
 
+// A port of another program or of a device, as the MIDI system lists it.
+struct MidiPort {
+  std::string Id;                    // as ConnectInput takes it: "24:0", "system:midi_capture_1"
+  std::vector<std::string> Aliases;  // the other names it goes by ("Keystation:Keystation MIDI 1")
+  bool Hardware = false;             // a device's port rather than a program's
+  bool operator==(const MidiPort&) const = default;
+};
+
 class MidiBackEnd {
  public:
   virtual ~MidiBackEnd() = default;
@@ -28,11 +36,22 @@ class MidiBackEnd {
   virtual bool ConnectInput(const std::string& input, MidiReceiver receiver) = 0;
   // Sends a whole message out of the output port.
   virtual void Send(const uint8_t* data, size_t count) = 0;
-  // Called on any thread when a port appears or goes away; the host then lists HardwareInputs()
-  // again and connects the new ones. A MIDI system that cannot tell never calls it.
+  // Called on any thread when a port appears or goes away, or the MIDI system goes or comes back;
+  // the host then lists the inputs again (on a thread of its own) and connects the new ones it
+  // wants. A MIDI system that cannot tell never calls it.
   virtual void SetPortsChanged(std::function<void()> /*changed*/) {}
   // False once the MIDI system has gone (its server or the sequencer stopped answering).
   virtual bool Alive() const { return true; }
+
+  // Every port of other clients that could play into the client's input port, hardware or not (what
+  // --connect patterns choose from), and every port its output port could play into. The client's
+  // own ports are not among them. A MIDI system that cannot list more gives its hardware inputs.
+  virtual std::vector<MidiPort> ConnectableInputs() {
+    std::vector<MidiPort> ports;
+    for (auto& id : HardwareInputs()) ports.push_back({std::move(id), {}, true});
+    return ports;
+  }
+  virtual std::vector<MidiPort> ConnectableOutputs() { return {}; }
 };
 
 }  // namespace host

@@ -1,8 +1,19 @@
 #include "host/midi/midi_host.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace host {
+namespace {
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
 
 bool PassesToCard(const uint8_t* data, size_t count) {
   // A message starts with its status: bytes without one are the rest of a SysEx split in pieces.
@@ -19,17 +30,26 @@ bool PassesToCard(const uint8_t* data, size_t count) {
 }
 
 MidiHost::MidiHost(pc::Machine& machine, std::unique_ptr<MidiBackEnd> backEnd,
-                   std::function<void()> wake)
-    : Machine(machine), BackEnd(std::move(backEnd)), Wake(std::move(wake)) {}
+                   std::function<void()> wake, InputChoice choice)
+    : Machine(machine),
+      BackEnd(std::move(backEnd)),
+      Wake(std::move(wake)),
+      Choice(std::move(choice)) {}
 
 MidiHost::~MidiHost() {
+  if (Watcher.joinable()) {
+    Stopping.store(true);
+    Signal();
+    Watcher.join();
+  }
   if (Open) {
     for (uint8_t channel = 0; channel < 16; ++channel) {
       const uint8_t allNotesOff[3] = {static_cast<uint8_t>(0xB0 | channel), 0x7B, 0x00};
       BackEnd->Send(allNotesOff, sizeof allNotesOff);
     }
   }
-  BackEnd.reset();  // its input threads call FeedIn until it is gone
+  BackEnd.reset();  // its threads call FeedIn and Signal until it is gone
+  if (Changes >= 0) close(Changes);
   Self.reset();
 }
 
@@ -37,31 +57,94 @@ void MidiHost::Start() {
   if (BackEnd) {
     Open = BackEnd->OpenPorts(ClientName,
                               [this](const uint8_t* data, size_t count) { FeedIn(data, count); });
-    // Set before the first listing, so that no input appearing meanwhile is missed.
-    BackEnd->SetPortsChanged([this] { ConnectHardwareInputs(); });
-    ConnectHardwareInputs();
+    Changes = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Set before the first listing, so that no input appearing meanwhile is missed. The callback
+    // only counts: it may come on any thread of the MIDI system's, even one that must not wait,
+    // and even while the back end is being destroyed (hence its own pointer, not BackEnd).
+    BackEnd->SetPortsChanged([this, backEnd = BackEnd.get()] {
+      if (!backEnd->Alive()) SystemWent.store(true);
+      Signal();
+    });
+    Rescan();
+    if (Changes >= 0) Watcher = std::thread([this] { Watch(); });
   }
   Machine.AddMidiOutListener([self = std::weak_ptr<MidiHost*>(Self)](const pc::MidiMessage& message) {
     if (const auto host = self.lock()) (*host)->Route(message);
   });
 }
 
-void MidiHost::ConnectHardwareInputs() {
-  std::lock_guard guard(InputsLock);
-  const std::vector<std::string> present = BackEnd->HardwareInputs();
-  std::erase_if(Inputs, [&](const std::string& input) {
-    return std::find(present.begin(), present.end(), input) == present.end();
-  });
-  const MidiReceiver toCard = [this](const uint8_t* data, size_t count) { FeedIn(data, count); };
-  for (const auto& input : present) {
-    if (std::find(Inputs.begin(), Inputs.end(), input) != Inputs.end()) continue;
-    if (BackEnd->ConnectInput(input, toCard)) Inputs.push_back(input);
+void MidiHost::Signal() {
+  if (Changes < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const auto written = write(Changes, &one, sizeof one);
+}
+
+void MidiHost::Watch() {
+  pollfd watched{Changes, POLLIN, 0};
+  WasAlive = BackEnd->Alive();
+  while (!Stopping.load()) {
+    const int ready = poll(&watched, 1, AliveCheckMs);
+    if (Stopping.load()) break;
+    const bool reported = ready > 0;
+    if (reported) {
+      uint64_t count;
+      [[maybe_unused]] const auto taken = read(Changes, &count, sizeof count);
+    }
+    const bool alive = BackEnd->Alive();
+    const bool aliveChanged = alive != WasAlive;
+    WasAlive = alive;
+    if (aliveChanged && !alive) SystemWent.store(true);
+    if (!reported && !aliveChanged) continue;
+    Rescan();
+    // The status line shows the inputs and whether the system is there: the program thread draws
+    // it again when its wait ends.
+    if (Wake) Wake();
   }
 }
 
+void MidiHost::Rescan() {
+  if (!BackEnd) return;
+  std::lock_guard scan(ScanLock);
+  const bool went = SystemWent.exchange(false);
+  const bool alive = BackEnd->Alive();
+  const std::vector<MidiPort> present =
+      alive ? BackEnd->ConnectableInputs() : std::vector<MidiPort>{};
+
+  std::vector<std::string> connected, lost;
+  {
+    std::lock_guard state(StateLock);
+    // With the system gone, its connections went too; they are made again once it is back, and
+    // are no keyboard the user lost.
+    if (!went && alive) connected = Inputs;
+    lost = Lost;
+  }
+  std::erase_if(connected, [&](const std::string& input) {
+    const bool there = std::any_of(present.begin(), present.end(),
+                                   [&](const MidiPort& port) { return port.Id == input; });
+    if (!there && !Has(lost, input)) lost.push_back(input);
+    return !there;
+  });
+  for (const MidiPort& port : present) {
+    if (Has(connected, port.Id) || !Chooses(Choice, port)) continue;
+    if (BackEnd->ConnectInput(port.Id,
+                              [this](const uint8_t* data, size_t count) { FeedIn(data, count); })) {
+      connected.push_back(port.Id);
+      std::erase(lost, port.Id);
+    }
+  }
+  std::lock_guard state(StateLock);
+  Inputs = std::move(connected);
+  Lost = std::move(lost);
+}
+
 std::vector<std::string> MidiHost::ConnectedInputs() const {
-  std::lock_guard guard(InputsLock);
+  std::lock_guard state(StateLock);
   return Inputs;
+}
+
+std::vector<std::string> MidiHost::LostInputs() const {
+  std::lock_guard state(StateLock);
+  return Lost;
 }
 
 void MidiHost::FeedIn(const uint8_t* data, size_t count) {
@@ -71,6 +154,13 @@ void MidiHost::FeedIn(const uint8_t* data, size_t count) {
 }
 
 void MidiHost::Route(const pc::MidiMessage& message) {
+  const int channel = message[0] & 0x0F;
+  if ((message[0] & 0xF0) == 0xC0 && message.size() >= 2) {
+    Program = ProgramSent{channel + 1, message[1]};
+    Patches[channel] = message[1];
+  }
+  if ((message[0] & 0xF0) == 0xB0 && message.size() >= 3 && message[1] == 0x07)
+    Volumes[channel] = message[2];
   if (Open) BackEnd->Send(message.data(), message.size());
   if (SynthEnabled && SynthSink) SynthSink(message);
 }
@@ -80,22 +170,47 @@ void MidiHost::SetSynthOn(bool on) {
     for (uint8_t channel = 0; channel < 16; ++channel)
       SynthSink(pc::MidiMessage{static_cast<uint8_t>(0xB0 | channel), 0x7B, 0x00});
   }
+  // Switched on again (or for the first time, with a synthesizer made only now), it gets the
+  // patches and volumes the program chose meanwhile, so that it plays what the program asked for.
+  if (!SynthEnabled && on && SynthSink) {
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+      const auto status = [channel](int kind) { return static_cast<uint8_t>(kind | channel); };
+      if (Patches[channel] >= 0) SynthSink({status(0xC0), static_cast<uint8_t>(Patches[channel])});
+      if (Volumes[channel] >= 0)
+        SynthSink({status(0xB0), 0x07, static_cast<uint8_t>(Volumes[channel])});
+    }
+  }
   SynthEnabled = on;
 }
 
 // Short enough for the status line's 80 columns: the MIDI system and the input port, the number of
-// hardware inputs; the output port alone.
+// inputs connected and of those lost; the output port alone. A system that has gone says so.
 std::string MidiHost::InWiring() const {
-  std::lock_guard guard(InputsLock);
+  if (!BackEnd) return "";
+  if (!BackEnd->Alive())
+    return BackEnd->ApiName() + (BackEnd->ApiName() == "JACK" ? ": server gone" : ": gone");
+  std::vector<std::string> inputs, lost;
+  {
+    std::lock_guard state(StateLock);
+    inputs = Inputs;
+    lost = Lost;
+  }
   std::string text;
   if (Open) text = BackEnd->ApiName() + " " + BackEnd->InputPortName();
-  if (!Inputs.empty()) {
+  if (!inputs.empty()) {
     text += text.empty() ? BackEnd->ApiName() + " +" : " +";
-    text += std::to_string(Inputs.size()) + (Inputs.size() == 1 ? " input" : " inputs");
+    text += std::to_string(inputs.size()) + (inputs.size() == 1 ? " input" : " inputs");
+  }
+  if (!lost.empty()) {
+    if (text.empty()) text = BackEnd->ApiName();
+    text += inputs.empty() ? " " : ", ";
+    text += lost.size() == 1 ? "input lost" : std::to_string(lost.size()) + " inputs lost";
   }
   return text;
 }
 
-std::string MidiHost::OutWiring() const { return Open ? BackEnd->OutputPortName() : ""; }
+std::string MidiHost::OutWiring() const {
+  return Open && BackEnd->Alive() ? BackEnd->OutputPortName() : "";
+}
 
 }  // namespace host

@@ -1,16 +1,25 @@
 #pragma once
-// The host's MIDI wiring of the emulated PC's card. MIDI IN merges the client's input port, every
-// hardware input (those found at start, and those that appear later when the MIDI system tells) and
-// the on-screen piano; clock, tick, active sensing, time code and
-// SysEx are dropped before the card, as the answer wait has no use for them and a clock at 24 per
-// beat would only fill the card's queue. MIDI OUT, as the card's stream parser reads it, goes to the
-// client's output port and, while its switch is on, to the built-in synthesizer.
+// The host's MIDI wiring of the emulated PC's card. MIDI IN merges the client's input port, the
+// inputs the command line chose (those found at start, and those that appear later when the MIDI
+// system tells) and the on-screen piano; clock, tick, active sensing, time code and SysEx are
+// dropped before the card, as the answer wait has no use for them and a clock at 24 per beat would
+// only fill the card's queue. MIDI OUT, as the card's stream parser reads it, goes to the client's
+// output port and, while its switch is on, to the built-in synthesizer.
+//
+// A watcher thread of the host's own lists the inputs again whenever the MIDI system reports a
+// change (and checks once a second whether the system is still there), so that no MIDI system
+// thread ever waits for the host's connecting, and no connecting waits on the program's thread.
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/midi/input_choice.h"
 #include "host/midi/midi_back_end.h"
 #include "pc/machine.h"
 
@@ -19,21 +28,31 @@ namespace host {
 // Whether a message from outside goes on to the card.
 bool PassesToCard(const uint8_t* data, size_t count);
 
+// The last program change the card sent.
+struct ProgramSent {
+  int Channel = 1;  // counted from 1
+  int Patch = 0;    // 0..127
+  bool operator==(const ProgramSent&) const = default;
+};
+
 class MidiHost {
  public:
   static constexpr const char* ClientName = "Tonaril";
+  // How often the watcher asks whether the MIDI system is still there, when it reports nothing.
+  static constexpr int AliveCheckMs = 1000;
 
   // backEnd may be null: no MIDI system, only the piano and the built-in synthesizer. wake ends the
-  // program thread's wait once a message has been handed to the card.
-  MidiHost(pc::Machine& machine, std::unique_ptr<MidiBackEnd> backEnd, std::function<void()> wake);
+  // program thread's wait once a message has been handed to the card, or the inputs changed.
+  MidiHost(pc::Machine& machine, std::unique_ptr<MidiBackEnd> backEnd, std::function<void()> wake,
+           InputChoice choice = {});
   // Closes the ports, first sending All Notes Off on every channel so that no note the program
   // left sounding (an end in the middle of a note) hangs on the synthesizer behind the port.
   ~MidiHost();
   MidiHost(const MidiHost&) = delete;
   MidiHost& operator=(const MidiHost&) = delete;
 
-  // Opens the ports, connects the hardware inputs and starts listening to the card's MIDI OUT.
-  // Program thread, once.
+  // Opens the ports, connects the chosen inputs present now, starts the watcher and listening to
+  // the card's MIDI OUT. Program thread, once.
   void Start();
 
   // A message for the card's MIDI IN from any source (any thread).
@@ -42,29 +61,62 @@ class MidiHost {
   // The built-in synthesizer, fed on the program's thread.
   void SetSynth(std::function<void(const pc::MidiMessage&)> synth) { SynthSink = std::move(synth); }
   bool SynthOn() const { return SynthEnabled; }
-  // Switching off silences what the synthesizer still sounds (All Notes Off on every channel).
+  // Switching off silences what the synthesizer still sounds (All Notes Off on every channel);
+  // switching on gives it the patches and volumes the program sent while it was off.
   void SetSynthOn(bool on);
 
   // Where MIDI IN and OUT are wired, for the status line ("" when there is no MIDI system).
   std::string InWiring() const;
   std::string OutWiring() const;
   std::vector<std::string> ConnectedInputs() const;
+  // Inputs the host had connected that have gone since (a keyboard unplugged); one that comes back
+  // is connected again and leaves this list.
+  std::vector<std::string> LostInputs() const;
   bool PortsOpen() const { return Open; }
+  bool HasSystem() const { return BackEnd != nullptr; }
+  std::string SystemName() const { return BackEnd ? BackEnd->ApiName() : ""; }
+  // False once the MIDI system has gone.
+  bool SystemAlive() const { return !BackEnd || BackEnd->Alive(); }
+  // Program thread.
+  std::optional<ProgramSent> LastProgram() const { return Program; }
+
+  // Lists the inputs and connects the chosen ones not connected yet, forgetting those that went.
+  // What the watcher does on every change; any thread, one pass at a time.
+  void Rescan();
 
  private:
+  static std::array<int, 16> FilledWith(int value) {
+    std::array<int, 16> values;
+    values.fill(value);
+    return values;
+  }
   void Route(const pc::MidiMessage& message);
-  // Connects the hardware inputs not connected yet and forgets those that have gone. At start and
-  // on whatever thread the MIDI system reports a change.
-  void ConnectHardwareInputs();
+  void Watch();
+  void Signal();
 
   pc::Machine& Machine;
   std::unique_ptr<MidiBackEnd> BackEnd;
   std::function<void()> Wake;
+  InputChoice Choice;
   std::function<void(const pc::MidiMessage&)> SynthSink;
   bool SynthEnabled = true;
   bool Open = false;
-  mutable std::mutex InputsLock;  // Inputs, and one pass of ConnectHardwareInputs at a time
+  std::optional<ProgramSent> Program;
+  std::array<int, 16> Patches = FilledWith(-1);  // the last program change per channel; -1: none
+  std::array<int, 16> Volumes = FilledWith(-1);  // the last channel volume per channel
+
+  std::mutex ScanLock;           // one Rescan at a time
+  mutable std::mutex StateLock;  // Inputs and Lost; never held across a MIDI system call
   std::vector<std::string> Inputs;
+  std::vector<std::string> Lost;
+  // Set when a change arrives while the system is gone: what was connected went with it, even when
+  // the system is back before the watcher looks.
+  std::atomic<bool> SystemWent{false};
+  bool WasAlive = true;  // the watcher's last look
+
+  int Changes = -1;  // eventfd: the MIDI system's reports and the stop request
+  std::atomic<bool> Stopping{false};
+  std::thread Watcher;
   // The machine keeps its MIDI OUT listeners for its whole life; this tells them the host is gone.
   std::shared_ptr<MidiHost*> Self = std::make_shared<MidiHost*>(this);
 };

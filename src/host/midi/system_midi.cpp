@@ -2,12 +2,23 @@
 
 #include "host/midi/alsa_back_end.h"
 #include "host/midi/jack_back_end.h"
+#include "host/quiet_libraries.h"
 
 namespace host {
 
-std::unique_ptr<MidiBackEnd> OpenSystemMidi() {
-  if (auto alsa = OpenAlsaMidi()) return alsa;
-  return OpenJackMidi();
+std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice) {
+  switch (choice) {
+    case MidiChoice::None: return nullptr;
+    case MidiChoice::Alsa: return OpenAlsaMidi();
+    case MidiChoice::Jack: return OpenJackMidi();
+    case MidiChoice::Auto: break;
+  }
+  {
+    HeldLibraryMessages held;
+    if (auto jack = OpenJackMidi()) return jack;
+    held.Drop();
+  }
+  return OpenAlsaMidi();
 }
 
 }  // namespace host

@@ -1,13 +1,18 @@
 #pragma once
-// The computer's MIDI system, chosen among the back ends that can open.
+// The computer's MIDI system, as the command line chose it.
 #include <memory>
 
 #include "host/midi/midi_back_end.h"
 
 namespace host {
 
-// The ALSA sequencer when it opens; otherwise a JACK server that is already running. nullptr when
-// there is neither.
-std::unique_ptr<MidiBackEnd> OpenSystemMidi();
+// auto: a JACK server when one is running (a user who runs one routes MIDI through it, and the
+// ALSA sequencer is there on nearly every Linux system, so trying it first would never pick JACK);
+// otherwise the ALSA sequencer.
+enum class MidiChoice { Auto, Alsa, Jack, None };
+
+// The chosen MIDI system, not yet with ports; nullptr when it cannot be opened (none is started) or
+// none was chosen. What libjack says while auto looks for a server that is not there is dropped.
+std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice = MidiChoice::Auto);
 
 }  // namespace host

@@ -1,7 +1,10 @@
 #include "host/synth/synth.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+
+#include "host/quiet_libraries.h"
 
 namespace host {
 namespace {
@@ -10,30 +13,82 @@ void CollectOption(void* data, const char* /*name*/, const char* option) {
   static_cast<std::vector<std::string>*>(data)->push_back(option);
 }
 
+// The notes the gain is measured on: C in each of the middle four octaves, and the top of them.
+constexpr int CalibrationNotes[] = {36, 48, 60, 72, 83};
+constexpr int CalibrationVelocity = 80;
+constexpr double CalibrationSeconds = 0.3;  // a piano's peak comes in its first tens of ms
+
+// Plays each calibration note alone on channel 0 (piano, full volume), measures the loudest peak
+// and sets the gain that puts it at QuestionPeakDbfs. Leaves the synthesizer as it was reset.
+void SetGainForQuestionNotes(fluid_synth_t* engine, fluid_settings_t* settings) {
+  double rate = 44100;
+  fluid_settings_getnum(settings, "synth.sample-rate", &rate);
+  const int frames = static_cast<int>(rate * CalibrationSeconds);
+  std::vector<float> left(frames), right(frames);
+  const float before = fluid_synth_get_gain(engine);
+  float peak = 0;
+  fluid_synth_program_change(engine, 0, 0);
+  fluid_synth_cc(engine, 0, 7, 127);
+  for (const int note : CalibrationNotes) {
+    fluid_synth_noteon(engine, 0, note, CalibrationVelocity);
+    fluid_synth_write_float(engine, frames, left.data(), 0, 1, right.data(), 0, 1);
+    fluid_synth_all_sounds_off(engine, 0);
+    for (int i = 0; i < frames; ++i)
+      peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+  }
+  fluid_synth_system_reset(engine);
+  // What the reverb and chorus still hold dies away here, not in the user's first note.
+  for (int i = 0; i < 4; ++i)
+    fluid_synth_write_float(engine, frames, left.data(), 0, 1, right.data(), 0, 1);
+  if (peak <= 0) return;  // a soundfont without a piano: leave FluidSynth's own gain
+  const double target = std::pow(10.0, QuestionPeakDbfs / 20.0);
+  // FluidSynth takes gains from 0 to 10.
+  fluid_synth_set_gain(engine, static_cast<float>(std::clamp(before * target / peak, 0.01, 10.0)));
+}
+
 }  // namespace
 
 std::vector<std::string> SoundFontDirectories() {
   return {"/usr/share/sounds/sf2", "/usr/share/soundfonts"};
 }
 
-std::string FindSoundFont(const std::vector<std::string>& directories) {
-  for (const char* name : {"FluidR3_GM.sf2", "TimGM6mb.sf2"}) {
+std::vector<std::string> SoundFontCandidates(const std::string& userFile,
+                                             const std::vector<std::string>& directories) {
+  std::vector<std::string> found;
+  std::vector<std::filesystem::path> reached;        // canonical paths of what is in found
+  if (!userFile.empty()) found.push_back(userFile);  // tried even when missing, to be named
+  for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"}) {
     for (const auto& directory : directories) {
       std::error_code error;
       const auto path = std::filesystem::path(directory) / name;
-      if (std::filesystem::is_regular_file(path, error)) return path.string();
+      if (!std::filesystem::is_regular_file(path, error)) continue;  // a dangling link is none
+      const auto real = std::filesystem::canonical(path, error);
+      if (std::find(reached.begin(), reached.end(), real) != reached.end()) continue;
+      std::error_code userError;
+      if (!userFile.empty() && std::filesystem::equivalent(userFile, path, userError)) continue;
+      reached.push_back(real);
+      found.push_back(path.string());
     }
   }
-  return "";
+  return found;
 }
 
-std::vector<std::string> AudioDriverOrder() {
+std::string FindSoundFont(const std::vector<std::string>& directories) {
+  const auto candidates = SoundFontCandidates("", directories);
+  return candidates.empty() ? "" : candidates.front();
+}
+
+std::vector<std::string> AudioDriversBuilt() {
   std::vector<std::string> built;
-  fluid_settings_t* settings = new_fluid_settings();
-  if (settings) {
+  if (fluid_settings_t* settings = new_fluid_settings()) {
     fluid_settings_foreach_option(settings, "audio.driver", &built, &CollectOption);
     delete_fluid_settings(settings);
   }
+  return built;
+}
+
+std::vector<std::string> AudioDriverOrder() {
+  const std::vector<std::string> built = AudioDriversBuilt();
   std::vector<std::string> order;
   for (const char* wanted : {"pipewire", "pulseaudio", "alsa", "jack"}) {
     for (const auto& name : built)
@@ -42,10 +97,10 @@ std::vector<std::string> AudioDriverOrder() {
   return order;
 }
 
-Synth::Synth(std::string soundFontPath, bool withAudio) : SoundFontPath(std::move(soundFontPath)) {
+Synth::Synth(SynthSetup setup) : Setup(std::move(setup)) {
   PendingProgram.fill(-1);
   PendingVolume.fill(-1);
-  Loader = std::thread([this, withAudio] { Load(withAudio); });
+  Loader = std::thread([this] { Load(); });
 }
 
 Synth::~Synth() {
@@ -55,7 +110,7 @@ Synth::~Synth() {
   if (Settings) delete_fluid_settings(Settings);
 }
 
-void Synth::Load(bool withAudio) {
+void Synth::Load() {
   Settings = new_fluid_settings();
   if (Settings) {
     // The JACK driver joins a running server only, under the program's name, and plays to the
@@ -64,8 +119,7 @@ void Synth::Load(bool withAudio) {
     fluid_settings_setint(Settings, "audio.jack.autoconnect", 1);
     Engine = new_fluid_synth(Settings);
   }
-  const bool fontIn = Engine && !SoundFontPath.empty() &&
-                      fluid_synth_sfload(Engine, SoundFontPath.c_str(), 1) != FLUID_FAILED;
+  const bool fontIn = LoadSoundFont();
   {
     std::lock_guard guard(Lock);
     Loaded = fontIn;
@@ -78,28 +132,68 @@ void Synth::Load(bool withAudio) {
       Ready = true;
     }
   }
-  if (!fontIn || !withAudio) {
-    Audio.store(AudioState::Silent);
-    return;
+  if (fontIn && Setup.WithAudio) OpenAudio();
+  if (Audio.load() != AudioState::Playing) Audio.store(AudioState::Silent);
+  if (Setup.Changed) Setup.Changed();
+}
+
+bool Synth::LoadSoundFont() {
+  if (Setup.SoundFonts.empty()) {
+    Problem.store(SynthTrouble::NoSoundFont);
+    return false;
   }
-  for (const auto& name : AudioDriverOrder()) {
+  for (const auto& path : Setup.SoundFonts) {
+    if (Engine && fluid_synth_sfload(Engine, path.c_str(), 1) != FLUID_FAILED) {
+      SetGainForQuestionNotes(Engine, Settings);
+      std::lock_guard guard(Lock);
+      Used = path;
+      return true;
+    }
+    std::lock_guard guard(Lock);
+    if (Failed.empty()) Failed = path;
+    Problem.store(SynthTrouble::SoundFontFailed);
+  }
+  return false;
+}
+
+void Synth::OpenAudio() {
+  const std::vector<std::string> order =
+      Setup.AudioDriver.empty() ? AudioDriverOrder() : std::vector<std::string>{Setup.AudioDriver};
+  // Drivers that fail before another opens are no news; when none opens, every failure is kept.
+  HeldLibraryMessages held;
+  for (const auto& name : order) {
     fluid_settings_setstr(Settings, "audio.driver", name.c_str());
     Driver = new_fluid_audio_driver(Settings, Engine);
-    if (Driver) {
-      {
-        std::lock_guard guard(Lock);
-        Driven = name;
-      }
-      Audio.store(AudioState::Playing);
-      return;
+    if (!Driver) continue;
+    held.Drop();
+    {
+      std::lock_guard guard(Lock);
+      Driven = name;
     }
+    Audio.store(AudioState::Playing);
+    return;
   }
-  Audio.store(AudioState::Silent);
+  Problem.store(SynthTrouble::NoAudio);
 }
 
 std::string Synth::DriverName() const {
   std::lock_guard guard(Lock);
   return Driven;
+}
+
+std::string Synth::FailedSoundFont() const {
+  std::lock_guard guard(Lock);
+  return Failed;
+}
+
+std::string Synth::SoundFont() const {
+  std::lock_guard guard(Lock);
+  return Used;
+}
+
+double Synth::Gain() const {
+  std::lock_guard guard(Lock);
+  return Ready ? fluid_synth_get_gain(Engine) : 0.0;
 }
 
 bool Synth::WaitUntilLoaded() {

@@ -3,6 +3,11 @@
 // on the card's MIDI IN. A loopback MIDI system stands in for the OS's.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "host/midi/input_choice.h"
 #include "host/midi/loopback_midi.h"
 #include "host/midi/midi_host.h"
 #include "pc/services/cpu.h"
@@ -68,28 +73,6 @@ TEST_F(MidiHostTest, InputPortAndHardwareInputsReachCardMidiIn) {
   EXPECT_EQ(Wakes, 3);
 }
 
-TEST_F(MidiHostTest, InputsThatComeAreConnectedAndThoseThatGoForgotten) {
-  Loop->Plug("28:0");
-  EXPECT_EQ(Loop->Connected(), (std::vector<std::string>{"20:0", "24:0", "28:0"}));
-  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +3 inputs");
-  ASSERT_TRUE(Loop->PlayFrom("28:0", {0x90, 0x3C, 0x40}));
-  EXPECT_EQ(CardReceived(), (Bytes{0x90, 0x3C, 0x40}));
-
-  Loop->Unplug("20:0");
-  EXPECT_EQ(Midi->ConnectedInputs(), (std::vector<std::string>{"24:0", "28:0"}));
-  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +2 inputs");
-
-  // An input listed twice, or news that changes nothing, connects nothing twice.
-  Loop->Plug("24:0");
-  EXPECT_EQ(Midi->ConnectedInputs(), (std::vector<std::string>{"24:0", "28:0"}));
-
-  // Plugged back in, it is connected again and plays.
-  Loop->Plug("20:0");
-  EXPECT_EQ(Midi->ConnectedInputs(), (std::vector<std::string>{"24:0", "28:0", "20:0"}));
-  ASSERT_TRUE(Loop->PlayFrom("20:0", {0x90, 0x40, 0x40}));
-  EXPECT_EQ(CardReceived(), (Bytes{0x90, 0x40, 0x40}));
-}
-
 TEST_F(MidiHostTest, TimingSensingAndSysExStopBeforeTheCard) {
   struct Case {
     Bytes message;
@@ -130,10 +113,209 @@ TEST_F(MidiHostTest, SynthSwitchSilencesSynthOnlyAndComesBack) {
   EXPECT_TRUE(Midi->SynthOn());
 }
 
+// What the program chose while the synthesizer was off (the options form) reaches it when it is
+// switched on, so that it does not play the question on a patch the program no longer uses.
+TEST_F(MidiHostTest, SynthSwitchedOnGetsThePatchesAndVolumesSentMeanwhile) {
+  CardSends({0xC1, 0x05, 0xB1, 0x07, 0x64});
+  Midi->SetSynthOn(false);
+  Synth.clear();
+  CardSends({0xC1, 0x49, 0xB1, 0x07, 0x50, 0xC3, 0x10, 0xB1, 0x0A, 0x20});
+  EXPECT_TRUE(Synth.empty());
+  Midi->SetSynthOn(true);
+  EXPECT_EQ(Synth, (std::vector<pc::MidiMessage>{{0xC1, 0x49}, {0xB1, 0x07, 0x50}, {0xC3, 0x10}}));
+  Synth.clear();
+  Midi->SetSynthOn(true);  // on already: nothing again
+  EXPECT_TRUE(Synth.empty());
+}
+
 TEST_F(MidiHostTest, WiringNamesTheSystemPortsAndInputs) {
   EXPECT_TRUE(Midi->PortsOpen());
   EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +2 inputs");
   EXPECT_EQ(Midi->OutWiring(), "Tonaril:midi_out");
+}
+
+TEST_F(MidiHostTest, LastProgramChangeIsKeptWithItsChannel) {
+  EXPECT_EQ(Midi->LastProgram(), std::nullopt);
+  CardSends({0xC1, 0x05, 0xB1, 0x07, 0x64});
+  EXPECT_EQ(Midi->LastProgram(), (host::ProgramSent{2, 5}));
+  CardSends({0xCF, 0x49, 0x91, 0x3C, 0x50});
+  EXPECT_EQ(Midi->LastProgram(), (host::ProgramSent{16, 73}));
+}
+
+// The watcher connects and forgets on a thread of its own and wakes the program thread when the
+// inputs changed; the test waits for those wakes, bounded.
+class HotPlugTest : public ::testing::Test {
+ protected:
+  void Begin(std::vector<host::MidiPort> ports, host::InputChoice choice = {}) {
+    auto loopback = std::make_unique<host::LoopbackMidi>();
+    Loop = loopback.get();
+    for (auto& port : ports) Loop->Plug(std::move(port));
+    Midi = std::make_unique<host::MidiHost>(
+        Pc.Machine(), std::move(loopback),
+        [this] {
+          std::lock_guard guard(Lock);
+          ++Wakes;
+          Woken.notify_all();
+        },
+        std::move(choice));
+    Midi->Start();
+    pc::DisableInterrupts();
+    pc::Out(0x331, 0x3F);
+    pc::In(0x330);
+  }
+
+  template <typename Condition>
+  bool Eventually(Condition condition) {
+    std::unique_lock guard(Lock);
+    return Woken.wait_for(guard, std::chrono::seconds(10), [&] {
+      guard.unlock();
+      const bool met = condition();
+      guard.lock();
+      return met;
+    });
+  }
+  bool ConnectedAre(std::vector<std::string> inputs) {
+    return Eventually([&] { return Midi->ConnectedInputs() == inputs; });
+  }
+
+  Bytes CardReceived() {
+    Bytes bytes;
+    while ((pc::In(0x331) & 0x80) == 0) bytes.push_back(pc::In(0x330));
+    return bytes;
+  }
+
+  ScriptedPc Pc;
+  host::LoopbackMidi* Loop = nullptr;
+  std::unique_ptr<host::MidiHost> Midi;
+  std::mutex Lock;
+  std::condition_variable Woken;
+  int Wakes = 0;
+};
+
+TEST_F(HotPlugTest, InputPluggedInLaterIsConnectedAndOneUnpluggedIsToldAsLost) {
+  Begin({{"20:0", {}, true}});
+  ASSERT_EQ(Midi->ConnectedInputs(), std::vector<std::string>{"20:0"});
+
+  Loop->Plug("24:0");
+  ASSERT_TRUE(ConnectedAre({"20:0", "24:0"}));
+  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +2 inputs");
+  ASSERT_TRUE(Loop->PlayFrom("24:0", {0x90, 0x40, 0x50}));
+  EXPECT_EQ(CardReceived(), (Bytes{0x90, 0x40, 0x50}));
+
+  Loop->Unplug("20:0");
+  ASSERT_TRUE(ConnectedAre({"24:0"}));
+  EXPECT_EQ(Midi->LostInputs(), std::vector<std::string>{"20:0"});
+  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +1 input, input lost");
+  Loop->Unplug("24:0");
+  ASSERT_TRUE(ConnectedAre({}));
+  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in 2 inputs lost");
+
+  // The keyboard comes back: connected again, and no longer lost.
+  Loop->Plug("20:0");
+  ASSERT_TRUE(ConnectedAre({"20:0"}));
+  EXPECT_EQ(Midi->LostInputs(), std::vector<std::string>{"24:0"});
+  EXPECT_EQ(Loop->Connected(), std::vector<std::string>{"20:0"});
+  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +1 input, input lost");
+}
+
+TEST_F(HotPlugTest, InputsThatComeAreConnectedOnceAndThoseThatGoForgotten) {
+  Begin({{"20:0", {}, true}, {"24:0", {}, true}});
+  Loop->Plug("28:0");
+  ASSERT_TRUE(ConnectedAre({"20:0", "24:0", "28:0"}));
+  EXPECT_EQ(Loop->Connected(), (std::vector<std::string>{"20:0", "24:0", "28:0"}));
+  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +3 inputs");
+  ASSERT_TRUE(Loop->PlayFrom("28:0", {0x90, 0x3C, 0x40}));
+  EXPECT_EQ(CardReceived(), (Bytes{0x90, 0x3C, 0x40}));
+
+  Loop->Unplug("20:0");
+  ASSERT_TRUE(ConnectedAre({"24:0", "28:0"}));
+
+  // An input listed twice, or news that changes nothing, connects nothing twice.
+  Loop->Plug("24:0");
+  Midi->Rescan();
+  EXPECT_EQ(Midi->ConnectedInputs(), (std::vector<std::string>{"24:0", "28:0"}));
+
+  // Plugged back in, it is connected again and plays.
+  Loop->Plug("20:0");
+  ASSERT_TRUE(ConnectedAre({"24:0", "28:0", "20:0"}));
+  ASSERT_TRUE(Loop->PlayFrom("20:0", {0x90, 0x40, 0x40}));
+  EXPECT_EQ(CardReceived(), (Bytes{0x90, 0x40, 0x40}));
+}
+
+TEST_F(HotPlugTest, PatternsChooseAtStartAndAmongInputsThatAppearLater) {
+  Begin({{"20:0", {"Keystation:Keystation MIDI 1"}, true},
+         {"24:0", {"nanoKEY2:nanoKEY2 MIDI 1"}, true},
+         {"130:0", {"VMPK Output:out"}, false}},
+        {{"NANO", "vmpk"}, false});
+  EXPECT_EQ(Midi->ConnectedInputs(), (std::vector<std::string>{"24:0", "130:0"}));
+  // A hardware input that matches no pattern stays out; a program's port that matches comes in.
+  Loop->Plug({"28:0", {"Keystation 2:Keystation MIDI 1"}, true});
+  Loop->Plug({"131:0", {"vmpk-2:out"}, false});
+  ASSERT_TRUE(ConnectedAre({"24:0", "130:0", "131:0"}));
+  EXPECT_EQ(Loop->Connected(), (std::vector<std::string>{"130:0", "131:0", "24:0"}));
+}
+
+TEST_F(HotPlugTest, NoneConnectsNothingEvenWhenPlugged) {
+  Begin({{"20:0", {}, true}}, {{}, true});
+  Loop->Plug("24:0");
+  Loop->Unplug("20:0");
+  Midi->Rescan();  // what the watcher does on the changes, here for certain once they are in
+  EXPECT_TRUE(Midi->ConnectedInputs().empty());
+  EXPECT_TRUE(Loop->Connected().empty());
+  EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in");
+}
+
+TEST_F(HotPlugTest, SystemGoneIsToldAndWhatWasConnectedComesBackWithIt) {
+  Begin({{"20:0", {}, true}, {"24:0", {}, true}});
+  Loop->SetApiName("JACK");
+  Loop->SetAlive(false);
+  ASSERT_TRUE(ConnectedAre({}));
+  EXPECT_EQ(Midi->InWiring(), "JACK: server gone");
+  EXPECT_EQ(Midi->OutWiring(), "");
+  EXPECT_TRUE(Midi->LostInputs().empty())
+      << "the keyboards went with the server, not from the desk";
+  EXPECT_FALSE(Midi->SystemAlive());
+
+  Loop->SetAlive(true);
+  ASSERT_TRUE(ConnectedAre({"20:0", "24:0"}));
+  EXPECT_EQ(Loop->Connected(), (std::vector<std::string>{"20:0", "24:0"}));
+  EXPECT_EQ(Midi->InWiring(), "JACK Tonaril:midi_in +2 inputs");
+  EXPECT_EQ(Midi->OutWiring(), "Tonaril:midi_out");
+}
+
+// The system goes and is back before the watcher has looked: its connections went with it all the
+// same, so they are made again.
+TEST_F(HotPlugTest, SystemBackBeforeTheWatcherLooksIsStillReconnected) {
+  Begin({{"20:0", {}, true}});
+  for (int round = 0; round < 20; ++round) {
+    Loop->SetAlive(false);
+    Loop->SetAlive(true);
+    ASSERT_TRUE(Eventually([&] { return Loop->Connected() == std::vector<std::string>{"20:0"}; }))
+        << round;
+  }
+  EXPECT_EQ(Midi->ConnectedInputs(), std::vector<std::string>{"20:0"});
+}
+
+TEST(InputChoice, DefaultIsHardwarePatternsMatchAnyNameInAnyCaseNoneIsNone) {
+  const host::MidiPort keyboard{"24:0", {"nanoKEY2:nanoKEY2 MIDI 1"}, true};
+  const host::MidiPort program{
+      "system:midi_capture_1", {"alsa_pcm:VMPK/out", "VMPK Output"}, false};
+  struct Case {
+    host::InputChoice choice;
+    bool keyboard, program;
+  };
+  const Case cases[] = {
+      {{{}, false}, true, false},         {{{"nanokey"}, false}, true, false},
+      {{{"24:"}, false}, true, false},  // the address is a name too
+      {{{"vmpk"}, false}, false, true},   {{{"capture_1"}, false}, false, true},
+      {{{"midi"}, false}, true, true},    {{{"piano", "VMPK OUT"}, false}, false, true},
+      {{{"piano"}, false}, false, false}, {{{}, true}, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.choice.Patterns.empty() ? "(none given)" : c.choice.Patterns[0];
+    EXPECT_EQ(host::Chooses(c.choice, keyboard), c.keyboard) << what;
+    EXPECT_EQ(host::Chooses(c.choice, program), c.program) << what;
+  }
 }
 
 TEST(MidiHostEnd, AllNotesOffOnThePortAndNothingRoutedAfterwards) {

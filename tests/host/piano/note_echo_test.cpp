@@ -115,7 +115,7 @@ TEST_F(EchoTest, HardwareInputsOnlyWhenAskedForAndThenNoNoteTwice) {
 // The whole way from a click to sound, on the built-in synthesizer rendering into a buffer.
 TEST(EchoOnTheSynthesizer, AClickSounds) {
   if (host::FindSoundFont().empty()) GTEST_FAIL() << "no General MIDI soundfont installed";
-  host::Synth synth(host::FindSoundFont(), false);
+  host::Synth synth({{host::FindSoundFont()}, false, "", nullptr});
   ASSERT_TRUE(synth.WaitUntilLoaded());
   host::NoteEcho echo([&](const pc::MidiMessage& message) { synth.Play(message); });
   host::Piano keys([&](const uint8_t* data, size_t count) { echo.PianoPlayed(data, count); },

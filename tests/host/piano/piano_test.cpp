@@ -44,7 +44,10 @@ class PianoTest : public ::testing::Test {
   void Click(int column, int row) { Keys.Mouse(PanelMouse::Press, column, row); }
   void Let() { Keys.Mouse(PanelMouse::Release, 0, 0); }
 
-  host::PianoStatus Status{"JACK Tonaril:midi_in", "Tonaril:midi_out", "jack", true};
+  host::PianoStatus Status{.MidiIn = "JACK Tonaril:midi_in",
+                           .MidiOut = "Tonaril:midi_out",
+                           .Audio = "jack",
+                           .Program = ""};
   std::vector<Bytes> Sent;
   host::Piano Keys;
 };
@@ -166,29 +169,53 @@ TEST_F(PianoTest, WiderTerminalsGetMoreOctavesAroundMiddleC) {
   }
 }
 
+host::PianoStatus Line(std::string in, std::string out, std::string audio, bool on = true,
+                       std::string program = "") {
+  host::PianoStatus status;
+  status.MidiIn = std::move(in);
+  status.MidiOut = std::move(out);
+  status.Audio = std::move(audio);
+  status.SynthOn = on;
+  status.Program = std::move(program);
+  return status;
+}
+
 TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
   struct Case {
     host::PianoStatus status;
     std::string line;
   };
   const Case cases[] = {
-      {{"JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "pulseaudio", true},
+      {Line("JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "pulseaudio"),
        "[x] synth: pulseaudio  in JACK Tonaril:midi_in +1 input  out Tonaril:midi_out"},
-      {{"", "", "silent", true}, "[x] synth: silent  in piano only  out synth only"},
-      {{"ALSA 128:0 +2 inputs", "129:0", "loading", false},
+      {Line("", "", "silent"), "[x] synth: silent  in piano only  out synth only"},
+      {Line("ALSA 128:0 +2 inputs", "129:0", "loading", false),
        "[ ] synth: off  in ALSA 128:0 +2 inputs  out 129:0"},
       // Another part's notice comes right after the switch, where a narrow terminal still shows it.
       {{.MidiIn = "",
         .MidiOut = "",
         .Audio = "silent",
         .SynthOn = true,
-        .Notice = "history off: file damaged"},
+        .Notice = "history off: file damaged",
+        .Program = ""},
        "[x] synth: silent  history off: file damaged  in piano only  out synth only"},
+      {Line("JACK: server gone", "", "alsa", true, "ch 2 \u00B7 Acoustic Grand Piano"),
+       "[x] synth: alsa  in JACK: server gone  out synth only  ch 2 \u00B7 Acoustic Grand Piano"},
   };
   for (const auto& c : cases) {
     Status = c.status;
     EXPECT_EQ(Keys.StatusLine(), c.line);
   }
+}
+
+// The line is drawn one cell per character: UTF-8 (the middle dot, a port name in another script)
+// takes one cell, and a byte that is no character shows as '?' in its own.
+TEST_F(PianoTest, StatusLineCellsAreCharactersNotBytes) {
+  Status = Line("JACK \xC3\xA9t\xC3\xA9:in", "\xFFx", "alsa", true, "ch 2 \u00B7 Flute");
+  const std::u32string row = RowText(0);
+  const std::u32string expected =
+      U"[x] synth: alsa  in JACK \u00E9t\u00E9:in  out ?x  ch 2 \u00B7 Flute";
+  EXPECT_EQ(row.substr(0, expected.size() + 1), expected + U" ");
 }
 
 TEST_F(PianoTest, ClickOnTheSwitchTogglesTheSynth) {
@@ -234,7 +261,8 @@ TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingE
       {true, true, 36, 4, true, "keyboard piano C2-C3, F12: PC keys"},
   };
   for (const auto& c : cases) {
-    Status = {"ALSA 128:0", "129:0", "pulseaudio", true, c.inputConnected, c.pianoOn, c.lowestC};
+    Status = {"ALSA 128:0",     "129:0",   "pulseaudio", true,
+              c.inputConnected, c.pianoOn, c.lowestC,    "", ""};
     Keys.Place(c.rows, c.mouse);
     EXPECT_EQ(Keys.KeysText(), c.text) << c.rows << " rows, mouse " << c.mouse;
     EXPECT_TRUE(Keys.Changed());
@@ -246,7 +274,7 @@ TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingE
 }
 
 TEST_F(PianoTest, WhenTheLineIsTooLongTheKeysTextGivesWayUnlessItIsNeeded) {
-  Status = {"JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "jack", true, true, false, 60};
+  Status = {"JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "jack", true, true, false, 60, "", ""};
   const std::u32string wiring = RowText(0);
   EXPECT_NE(wiring.find(U"out Tonaril:midi_out"), std::u32string::npos) << "the wiring whole";
   EXPECT_EQ(wiring.find(U"F12"), std::u32string::npos);

@@ -2,15 +2,20 @@
 // here into a buffer with no audio output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "host/synth/general_midi.h"
 #include "host/synth/synth.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 using Message = pc::MidiMessage;
+using tonaril::test::ScratchDirectory;
 constexpr int SampleRate = 44100;
 constexpr double Silence = 1e-5;  // the effects leave a floor far below anything audible
 constexpr double Audible = 1e-3;
@@ -22,8 +27,18 @@ struct Sound {
     for (size_t i = 0; i < Left.size(); ++i) sum += Left[i] * Left[i] + Right[i] * Right[i];
     return Left.empty() ? 0 : std::sqrt(sum / (2.0 * Left.size()));
   }
+  double PeakDbfs() const {
+    float peak = 0;
+    for (size_t i = 0; i < Left.size(); ++i)
+      peak = std::max({peak, std::fabs(Left[i]), std::fabs(Right[i])});
+    return 20 * std::log10(peak);
+  }
   bool operator==(const Sound&) const = default;
 };
+
+host::SynthSetup Offline(std::vector<std::string> soundFonts) {
+  return {std::move(soundFonts), false, "", nullptr};
+}
 
 Sound Render(host::Synth& synth, int frames) {
   Sound sound{std::vector<float>(frames), std::vector<float>(frames)};
@@ -33,7 +48,7 @@ Sound Render(host::Synth& synth, int frames) {
 
 // A fresh synthesizer playing one note on channel 2 (the card's default) after the set-up given.
 Sound PlayNote(const std::vector<Message>& setUp, int frames = SampleRate / 4) {
-  host::Synth synth(host::FindSoundFont(), false);
+  host::Synth synth(Offline({host::FindSoundFont()}));
   EXPECT_TRUE(synth.WaitUntilLoaded());
   for (const auto& message : setUp) synth.Play(message);
   synth.Play({0x91, 0x3C, 0x50});
@@ -47,20 +62,37 @@ class SynthTest : public ::testing::Test {
   }
 };
 
-TEST(SoundFont, FluidR3PreferredOverTimGM6mbInAnyDirectory) {
-  const auto root = std::filesystem::temp_directory_path() /
-                    ("tonaril-sf2-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  const auto first = root / "sf2", second = root / "soundfonts";
+TEST(SoundFont, UsersFileFirstThenDefaultGmFluidR3AndTimGM6mbEachOnce) {
+  ScratchDirectory scratch;
+  const auto first = scratch.Path() / "sf2", second = scratch.Path() / "soundfonts";
   std::filesystem::create_directories(first);
   std::filesystem::create_directories(second);
   const std::vector<std::string> dirs = {first.string(), second.string()};
+  const auto in = [](const std::filesystem::path& dir, const char* name) {
+    return (dir / name).string();
+  };
 
   EXPECT_EQ(host::FindSoundFont(dirs), "");
+  EXPECT_EQ(host::SoundFontCandidates("", dirs), std::vector<std::string>{});
+  // The user's file is tried even when it is not there, so that the status line can name it.
+  EXPECT_EQ(host::SoundFontCandidates("/nowhere/mine.sf2", dirs),
+            std::vector<std::string>{"/nowhere/mine.sf2"});
+
   std::ofstream(first / "TimGM6mb.sf2") << "x";
-  EXPECT_EQ(host::FindSoundFont(dirs), (first / "TimGM6mb.sf2").string());
   std::ofstream(second / "FluidR3_GM.sf2") << "x";
-  EXPECT_EQ(host::FindSoundFont(dirs), (second / "FluidR3_GM.sf2").string());
-  std::filesystem::remove_all(root);
+  EXPECT_EQ(host::SoundFontCandidates("", dirs),
+            (std::vector<std::string>{in(second, "FluidR3_GM.sf2"), in(first, "TimGM6mb.sf2")}));
+  // default-GM.sf2 is the alternatives system's link to one of them: first, and that one not again.
+  std::filesystem::create_symlink(first / "TimGM6mb.sf2", first / "default-GM.sf2");
+  EXPECT_EQ(host::SoundFontCandidates("", dirs),
+            (std::vector<std::string>{in(first, "default-GM.sf2"), in(second, "FluidR3_GM.sf2")}));
+  EXPECT_EQ(host::FindSoundFont(dirs), in(first, "default-GM.sf2"));
+  EXPECT_EQ(host::SoundFontCandidates(in(second, "FluidR3_GM.sf2"), dirs),
+            (std::vector<std::string>{in(second, "FluidR3_GM.sf2"), in(first, "default-GM.sf2")}));
+  // A link left dangling by a removed package is no candidate.
+  std::filesystem::remove(first / "TimGM6mb.sf2");
+  EXPECT_EQ(host::SoundFontCandidates("", dirs),
+            (std::vector<std::string>{in(second, "FluidR3_GM.sf2")}));
 }
 
 TEST(SoundFont, DebianDirectoriesAndDriverOrder) {
@@ -75,12 +107,15 @@ TEST(SoundFont, DebianDirectoriesAndDriverOrder) {
     EXPECT_LT(at, wanted.size()) << name << " out of order or unexpected";
   }
   EXPECT_FALSE(order.empty());
+  const auto built = host::AudioDriversBuilt();
+  for (const auto& name : order)
+    EXPECT_NE(std::find(built.begin(), built.end(), name), built.end()) << name;
 }
 
 TEST_F(SynthTest, NoteSoundsAndEndsOnEitherNoteOff) {
-  host::Synth synth(host::FindSoundFont(), false);
+  host::Synth synth(Offline({host::FindSoundFont()}));
   ASSERT_TRUE(synth.WaitUntilLoaded());
-  EXPECT_LT(Render(synth, 1024).Rms(), Silence);
+  EXPECT_LT(Render(synth, 1024).Rms(), Silence);  // nothing left of setting the gain
 
   for (const Message& off : {Message{0x91, 0x3C, 0x00}, Message{0x81, 0x3C, 0x40}}) {
     synth.Play({0x91, 0x3C, 0x50});
@@ -89,6 +124,42 @@ TEST_F(SynthTest, NoteSoundsAndEndsOnEitherNoteOff) {
     synth.Play(off);
     Render(synth, 2 * SampleRate);  // the release dies away
     EXPECT_LT(Render(synth, 1024).Rms(), sounding / 100) << int(off[0]);
+  }
+}
+
+// A question note is the program's piano (patch 0) at velocity 80 and channel volume 127. Every
+// soundfont installed here is measured, as each gets a gain of its own.
+TEST_F(SynthTest, QuestionNotePeaksNearMinus12DbfsAndTwoNotesDoNotClip) {
+  for (const auto& soundFont : host::SoundFontCandidates()) {
+    host::Synth synth(Offline({soundFont}));
+    ASSERT_TRUE(synth.WaitUntilLoaded()) << soundFont;
+    synth.Play({0xC1, 0});
+    synth.Play({0xB1, 0x07, 0x7F});
+    double loudest = -100;
+    for (const int note : {36, 48, 60, 72, 83}) {
+      synth.Play({0x91, uint8_t(note), 80});
+      const Sound alone = Render(synth, SampleRate / 2);
+      synth.Play({0x91, uint8_t(note), 0});
+      Render(synth, 2 * SampleRate);
+      loudest = std::max(loudest, alone.PeakDbfs());
+      EXPECT_GT(alone.PeakDbfs(), host::QuestionPeakDbfs - 6) << soundFont << " note " << note;
+      EXPECT_LT(alone.PeakDbfs(), host::QuestionPeakDbfs + 1) << soundFont << " note " << note;
+    }
+    EXPECT_NEAR(loudest, host::QuestionPeakDbfs, 1.0) << soundFont;
+
+    // The comparison's two notes a semitone apart, the second struck while the first still sounds,
+    // and the same note struck twice: the sum stays well below full scale.
+    for (const auto& pair : {std::pair{60, 61}, std::pair{72, 72}, std::pair{83, 82}}) {
+      synth.Play({0x91, uint8_t(pair.first), 80});
+      const Sound head = Render(synth, SampleRate / 50);
+      synth.Play({0x91, uint8_t(pair.second), 80});
+      const Sound both = Render(synth, SampleRate / 2);
+      EXPECT_LT(std::max(head.PeakDbfs(), both.PeakDbfs()), -3.0) << soundFont << " " << pair.first;
+      synth.Play({0xB1, 0x7B, 0x00});
+      Render(synth, 2 * SampleRate);
+    }
+    std::printf("%s: gain %.3f, loudest question note %.1f dBFS\n", soundFont.c_str(), synth.Gain(),
+                loudest);
   }
 }
 
@@ -114,7 +185,7 @@ TEST_F(SynthTest, ProgramChangeChangesTheInstrument) {
 TEST_F(SynthTest, SetUpSentWhileLoadingIsKept) {
   Sound early;
   {
-    host::Synth synth(host::FindSoundFont(), false);
+    host::Synth synth(Offline({host::FindSoundFont()}));
     synth.Play({0xC1, 73});  // most likely before the soundfont is in
     synth.Play({0xB1, 0x07, 0x20});
     ASSERT_TRUE(synth.WaitUntilLoaded());
@@ -124,12 +195,61 @@ TEST_F(SynthTest, SetUpSentWhileLoadingIsKept) {
   EXPECT_EQ(early, PlayNote({{0xC1, 73}, {0xB1, 0x07, 0x20}}));
 }
 
-TEST(SynthWithoutSoundFont, StaysSilent) {
-  host::Synth synth("", false);
-  EXPECT_FALSE(synth.WaitUntilLoaded());
-  EXPECT_EQ(synth.State(), host::AudioState::Silent);
+TEST_F(SynthTest, SoundFontThatDoesNotLoadIsNamedAndTheNextOneServes) {
+  ScratchDirectory scratch;
+  scratch.Write("broken.sf2", "RIFF, but not a soundfont");
+  const std::string broken = (scratch.Path() / "broken.sf2").string();
+  host::Synth synth(Offline({broken, host::FindSoundFont()}));
+  ASSERT_TRUE(synth.WaitUntilLoaded());
+  EXPECT_EQ(synth.Trouble(), host::SynthTrouble::SoundFontFailed);
+  EXPECT_EQ(synth.FailedSoundFont(), broken);
+  EXPECT_EQ(synth.SoundFont(), host::FindSoundFont());
   synth.Play({0x91, 0x3C, 0x50});
-  EXPECT_EQ(Render(synth, 1024).Rms(), 0.0);
+  EXPECT_GT(Render(synth, SampleRate / 4).Rms(), Audible);
+}
+
+TEST_F(SynthTest, SilentStatesSayWhy) {
+  struct Case {
+    const char* what;
+    host::SynthSetup setup;
+    host::SynthTrouble trouble;
+  };
+  const Case cases[] = {
+      {"no soundfont", {{}, true, "", nullptr}, host::SynthTrouble::NoSoundFont},
+      {"only a missing file",
+       {{"/nowhere/mine.sf2"}, true, "", nullptr},
+       host::SynthTrouble::SoundFontFailed},
+      {"no audio driver opens",
+       {{host::FindSoundFont()}, true, "no-such-driver", nullptr},
+       host::SynthTrouble::NoAudio},
+  };
+  for (const auto& c : cases) {
+    std::atomic<int> changes{0};
+    host::SynthSetup setup = c.setup;
+    setup.Changed = [&changes] { ++changes; };
+    host::Synth synth(setup);
+    synth.WaitUntilLoaded();
+    EXPECT_EQ(synth.State(), host::AudioState::Silent) << c.what;
+    EXPECT_EQ(synth.Trouble(), c.trouble) << c.what;
+    EXPECT_EQ(synth.DriverName(), "") << c.what;
+    EXPECT_EQ(changes.load(), 1) << c.what << ": the status line is told once loading ends";
+    if (c.trouble == host::SynthTrouble::NoAudio) continue;  // loaded, with nowhere to play
+    synth.Play({0x91, 0x3C, 0x50});
+    EXPECT_EQ(Render(synth, 1024).Rms(), 0.0) << c.what;
+  }
+}
+
+TEST(GeneralMidi, NamesEveryProgramNumber) {
+  EXPECT_EQ(host::GeneralMidiName(0), "Acoustic Grand Piano");
+  EXPECT_EQ(host::GeneralMidiName(73), "Flute");
+  EXPECT_EQ(host::GeneralMidiName(127), "Gunshot");
+  EXPECT_EQ(host::GeneralMidiName(128), "");
+  EXPECT_EQ(host::GeneralMidiName(-1), "");
+  std::vector<std::string> names;
+  for (int program = 0; program < 128; ++program) names.push_back(host::GeneralMidiName(program));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name twice";
+  EXPECT_NE(names.front(), "");
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The status line's texts for the built-in synthesizer, the program's last patch and a MIDI system
+// that could not be opened, each from the state of the part it tells about.
+#include <optional>
+#include <string>
+
+#include "host/midi/midi_host.h"
+#include "host/midi/system_midi.h"
+#include "host/synth/synth.h"
+
+namespace host {
+
+struct SynthView {
+  AudioState State = AudioState::Loading;
+  SynthTrouble Trouble = SynthTrouble::None;
+  std::string Driver;      // the audio driver playing
+  std::string FailedFile;  // the first soundfont that did not load
+  // The synthesizer plays on JACK, and the MIDI system's JACK server (the same one) has gone.
+  bool JackGone = false;
+};
+
+// What follows "[x] synth: ": "pulseaudio", "loading", or why it is silent: "no audio output" ...
+std::string SynthStatusText(const SynthView& synth);
+// "ch 2 · Acoustic Grand Piano"; "" before the program has sent a patch.
+std::string ProgramStatusText(const std::optional<ProgramSent>& program);
+// The MIDI IN text when the chosen MIDI system did not open: "JACK: no server"; "" when none was
+// asked for by name.
+std::string MissingMidiText(MidiChoice choice);
+
+}  // namespace host

@@ -1,0 +1,65 @@
+// The status line's texts for the synthesizer, the patch and a MIDI system asked for by name, from
+// the state of the parts they tell about.
+#include <gtest/gtest.h>
+
+#include "host/sound_status.h"
+#include "host/synth/synth.h"
+
+namespace host {
+namespace {
+
+TEST(SynthStatus, EveryStateAndReason) {
+  struct Case {
+    SynthView synth;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{AudioState::Loading, SynthTrouble::None, "", ""}, "loading"},
+      {{AudioState::Playing, SynthTrouble::None, "pulseaudio", ""}, "pulseaudio"},
+      {{AudioState::Playing, SynthTrouble::SoundFontFailed, "jack", "/home/me/sf/Piano.sf2"},
+       "jack, cannot load Piano.sf2"},
+      {{AudioState::Silent, SynthTrouble::NoSoundFont, "", ""},
+       "no GM soundfont: install fluid-soundfont-gm"},
+      {{AudioState::Silent, SynthTrouble::SoundFontFailed, "",
+        "/usr/share/sounds/sf2/default-GM.sf2"},
+       "cannot load default-GM.sf2"},
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, "no audio output"},
+      {{AudioState::Playing, SynthTrouble::None, "jack", "", true},
+       "no audio output: JACK server gone"},
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", "/x/broken.sf2"}, "no audio output"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SynthStatusText(c.synth), c.text);
+}
+
+// The same texts from real synthesizers in those states.
+TEST(SynthStatus, FromTheSynthesizersOwnState) {
+  const auto view = [](Synth& synth) {
+    synth.WaitUntilLoaded();
+    return SynthStatusText(
+        {synth.State(), synth.Trouble(), synth.DriverName(), synth.FailedSoundFont()});
+  };
+  Synth none({{}, true, "", nullptr});
+  EXPECT_EQ(view(none), "no GM soundfont: install fluid-soundfont-gm");
+  Synth missing({{"/nowhere/mine.sf2"}, true, "", nullptr});
+  EXPECT_EQ(view(missing), "cannot load mine.sf2");
+  if (FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  Synth refused({{FindSoundFont()}, true, "no-such-driver", nullptr});
+  EXPECT_EQ(view(refused), "no audio output");
+}
+
+TEST(ProgramStatus, ChannelAndGeneralMidiName) {
+  EXPECT_EQ(ProgramStatusText(std::nullopt), "");
+  EXPECT_EQ(ProgramStatusText(ProgramSent{2, 0}), "ch 2 \u00B7 Acoustic Grand Piano");
+  EXPECT_EQ(ProgramStatusText(ProgramSent{16, 73}), "ch 16 \u00B7 Flute");
+  EXPECT_EQ(ProgramStatusText(ProgramSent{1, 127}), "ch 1 \u00B7 Gunshot");
+}
+
+TEST(MissingMidi, SaysWhatWasAskedForIsNotThere) {
+  EXPECT_EQ(MissingMidiText(MidiChoice::Jack), "JACK: no server");
+  EXPECT_EQ(MissingMidiText(MidiChoice::Alsa), "ALSA: no sequencer");
+  EXPECT_EQ(MissingMidiText(MidiChoice::Auto), "");
+  EXPECT_EQ(MissingMidiText(MidiChoice::None), "");
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Tonaril's sound options against a JACK server on its dummy backend: --list-ports lists what can
+be connected and marks what a --connect pattern chooses; --connect=PATTERN connects only the
+matching keyboard; the status line names the patch the program sent and a soundfont that does not
+load; --no-synth --connect=none opens no synthesizer client and connects nothing, until the
+switch is clicked; and what the sound libraries said is printed once, after the last screen.
+
+Two fake keyboards (JACK clients with a physical MIDI output port each, in processes of their own)
+and the JACK and tmux helpers of midi_system_test.py. The server's name is this test's own, held
+by a lock file (a killed run's registry slot is reclaimed by the next server of that name).
+
+Usage: connect_system_test.py TONARIL_BINARY
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from midi_system_test import FakeKeyboard, Jack, check, lock_server_name, x10_mouse  # noqa: E402
+from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for  # noqa: E402
+
+SERVER = "tonaril-system-connect"
+WIDTH = 160  # room for the whole status line
+NOTE_LENGTH_MS = 300
+
+
+def list_ports(binary, env, *args):
+    result = subprocess.run([binary, "--list-ports", *args], env=env, capture_output=True, text=True,
+                            timeout=30)
+    return result.returncode, result.stdout, result.stderr
+
+
+def status_line(tmux):
+    return next((line for line in tmux.screen().split("\n") if re.match(r"\[[x ]\] synth:", line)), "")
+
+
+class Run:
+    """Tonaril in a tmux pane, run by the pane shell, which shows its exit code afterwards."""
+
+    def __init__(self, name, binary, workdir, env, *args):
+        self.tmux = Tmux("tonaril-connect-%s-%d" % (name, os.getpid()), binary, workdir,
+                         {"JACK_DEFAULT_SERVER": env["JACK_DEFAULT_SERVER"]}, width=WIDTH,
+                         arguments=args)
+
+    def to_question(self):
+        wait_for("the note-set menu", has(self.tmux, "Choose the Notes to Practice"))
+        self.tmux.keys("Enter")
+        wait_for("the octave-range menu", has(self.tmux, "Choose the octave"))
+        self.tmux.keys("Enter")
+        wait_for("the answer prompt", has(self.tmux, "Play the note"))
+
+    def quit(self):
+        self.tmux.keys("q")
+        return self.tmux.ended()
+
+    def close(self):
+        self.tmux.kill()
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    workdir = tempfile.mkdtemp(prefix="tonaril-connect-")
+    jack = lock = None
+    keyboards, runs = [], []
+    os.environ["JACK_DEFAULT_SERVER"] = SERVER
+    os.environ["JACK_NO_START_SERVER"] = "1"
+    try:
+        lock = lock_server_name(SERVER)
+        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
+            ini.write(sample_settings(NOTE_LENGTH_MS))
+        jack = Jack(SERVER)
+        keyboards = [FakeKeyboard("usbkeys"), FakeKeyboard("padkeys")]
+
+        # --list-ports: both keyboards, marked only where the pattern chooses; Tonaril's own
+        # client (the one that lists) is not among them.
+        code, out, err = list_ports(binary, jack.env, "--midi=jack", "--connect=PAD")
+        check(code == 0, "--list-ports exit code %d: %s" % (code, err))
+        check(out.startswith("MIDI system: JACK\n"), "--list-ports:\n" + out)
+        inputs = out.split("Outputs")[0]
+        check("* padkeys:capture  [hardware]" in inputs, "padkeys not chosen:\n" + out)
+        check("  usbkeys:capture  [hardware]" in inputs and "* usbkeys" not in inputs,
+              "usbkeys listed wrongly:\n" + out)
+        check(not re.search(r"^[* ] Tonaril", out, re.M), "Tonaril's own ports listed:\n" + out)
+        code, out, _ = list_ports(binary, jack.env, "--midi=jack")
+        check("* usbkeys:capture" in out and "* padkeys:capture" in out,
+              "without --connect every hardware input is chosen:\n" + out)
+
+        # --connect=pad: only padkeys is connected, and the status line says one input.
+        run = Run("pattern", binary, workdir, jack.env, "--midi=jack", "--connect=pad")
+        runs.append(run)
+        wait_for("padkeys connected",
+                 lambda: "Tonaril:midi_in" in jack.connections().get("padkeys:capture", []))
+        check(jack.connections().get("usbkeys:capture", []) == [],
+              "usbkeys connected: %s" % jack.connections().get("usbkeys:capture"))
+        wait_for("the status line with one input", has(run.tmux, "in JACK Tonaril:midi_in +1 input"))
+        run.to_question()
+        wait_for("the patch in the status line", has(run.tmux, "ch 2 \u00b7 Acoustic Grand Piano"))
+        run.quit()
+        run.close()
+        runs.remove(run)
+
+        # A soundfont that is not there: named in the status line, the next one plays; FluidSynth's
+        # complaint is printed once, after the last screen.
+        missing = os.path.join(workdir, "missing.sf2")
+        run = Run("soundfont", binary, workdir, jack.env, "--midi=jack", "--soundfont=" + missing)
+        runs.append(run)
+        wait_for("the soundfont named", has(run.tmux, "[x] synth: jack, cannot load missing.sf2"))
+        run.to_question()
+        screen = run.quit()
+        check(ends_with_bye(screen), "the last screen:\n" + screen)
+        after_bye = screen[screen.find("Bye\n"):]
+        check(screen.count("tonaril: the sound libraries said:") == 1 and
+              "tonaril: the sound libraries said:" in after_bye, "the report:\n" + screen)
+        report = after_bye.split("tonaril: the sound libraries said:\n")[1].split("EXIT=")[0]
+        check("missing.sf2" in report, "the soundfont not in the report:\n" + screen)
+        lines = [line for line in report.split("\n") if line.startswith("  ")]
+        check(len(lines) == len(set(lines)), "a line twice in the report:\n" + report)
+        run.close()
+        runs.remove(run)
+
+        # --no-synth --connect=none: no synthesizer client joins, no keyboard is connected.
+        run = Run("none", binary, workdir, jack.env, "--midi=jack", "--no-synth", "--connect=none")
+        runs.append(run)
+        wait_for("the status line", has(run.tmux, "[ ] synth: off  in JACK Tonaril:midi_in  out"))
+        run.to_question()
+        connections = jack.connections()
+        check(all(not connections.get(k + ":capture") for k in ("usbkeys", "padkeys")),
+              "a keyboard connected with --connect=none: %s" % connections)
+        check(not any(p.startswith("Tonaril synth") for p in connections),
+              "the synthesizer joined JACK with --no-synth: %s" % sorted(connections))
+        # A click on the switch loads it and switches it on.
+        row = next(i for i, line in enumerate(run.tmux.screen().split("\n")) if line.startswith("[ ] synth:"))
+        run.tmux.raw(x10_mouse(0, 1, row + 1))
+        run.tmux.raw(x10_mouse(3, 1, row + 1))
+        wait_for("the synthesizer on JACK once switched on", has(run.tmux, "[x] synth: jack"))
+        check(any(p.startswith("Tonaril synth:") for p in jack.connections()),
+              "no synthesizer client on JACK: %s" % sorted(jack.connections()))
+        run.quit()
+        print("1 passed, 0 failed")
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure)
+        for run in runs:
+            print(run.tmux.screen())
+        print("0 passed, 1 failed")
+        return 1
+    finally:
+        for run in runs:
+            run.close()
+        for keyboard in keyboards:
+            keyboard.close()
+        if jack:
+            jack.stop()
+        if lock:
+            lock.close()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
