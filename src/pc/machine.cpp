@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pc {
@@ -46,11 +47,13 @@ Machine::Machine(Host& host, const MachineConfig& config)
     for (auto& listener : OutByteListeners) listener(value);
     OutParser.Feed(value);
   };
+  OwnInlet = AddMidiInlet();
   CurrentMachine = this;
 }
 
 Machine::~Machine() {
   if (CurrentMachine == this) CurrentMachine = nullptr;
+  for (auto& inlet : Inlets) delete inlet.load();
 }
 
 void Machine::Service() {
@@ -76,26 +79,63 @@ void Machine::DeliverInterrupts() {
 }
 
 void Machine::TakeMidiIn() {
-  std::lock_guard guard(MidiInLock);
-  while (!MidiInBacklogBytes.empty() && Card.HasRoom()) {
-    Card.ReceiveMidiIn(MidiInBacklogBytes.front());
-    MidiInBacklogBytes.pop_front();
+  // Cleared before looking (an exchange, so that it sees every feed that set it before): a feed
+  // from now on sets it again, so none is missed.
+  MidiInWaiting.exchange(false, std::memory_order_acq_rel);
+  const size_t inlets = std::min(InletsTaken.load(std::memory_order_acquire), MaxMidiInlets);
+  for (;;) {
+    while (PendingAt < PendingCount) {
+      if (!Card.HasRoom()) {
+        MidiInWaiting.store(true, std::memory_order_relaxed);
+        return;
+      }
+      Card.ReceiveMidiIn(Pending[PendingAt++]);
+    }
+    bool taken = false;
+    for (size_t step = 0; step < inlets && !taken; ++step) {
+      const size_t index = (NextInlet + step) % inlets;
+      MidiInlet* inlet = Inlets[index].load(std::memory_order_acquire);
+      if (!inlet || inlet->Ring.Empty()) continue;
+      PendingCount = inlet->Ring.Copy(Pending.data(), Pending.size());
+      PendingAt = 0;
+      inlet->Ring.Pop();
+      NextInlet = index + 1;
+      taken = true;
+    }
+    if (!taken) return;
   }
-  MidiInWaiting.store(!MidiInBacklogBytes.empty(), std::memory_order_release);
 }
 
-void Machine::FeedMidiIn(const uint8_t* data, size_t count) {
-  {
-    std::lock_guard guard(MidiInLock);
-    for (size_t i = 0; i < count; ++i) {
-      if (MidiInBacklogBytes.size() >= MidiInBacklog) {
-        ++MidiInDropped;
-        continue;
-      }
-      MidiInBacklogBytes.push_back(data[i]);
-    }
+void MidiInlet::Feed(const uint8_t* data, size_t count) {
+  while (count > 0) {
+    const size_t piece = std::min(count, MaxPiece);
+    Ring.Push(data, piece);
+    data += piece;
+    count -= piece;
   }
-  MidiInWaiting.store(true, std::memory_order_release);
+  Waiting.store(true, std::memory_order_release);
+}
+
+MidiInlet* Machine::AddMidiInlet() {
+  const size_t index = InletsTaken.fetch_add(1, std::memory_order_acq_rel);
+  if (index >= MaxMidiInlets) return nullptr;
+  auto* inlet = new MidiInlet(MidiInWaiting);
+  Inlets[index].store(inlet, std::memory_order_release);
+  return inlet;
+}
+
+uint64_t Machine::MidiInDroppedMessages() const {
+  uint64_t dropped = 0;
+  for (const auto& inlet : Inlets)
+    if (const MidiInlet* in = inlet.load(std::memory_order_acquire)) dropped += in->DroppedMessages();
+  return dropped;
+}
+
+uint64_t Machine::MidiInDroppedBytes() const {
+  uint64_t dropped = 0;
+  for (const auto& inlet : Inlets)
+    if (const MidiInlet* in = inlet.load(std::memory_order_acquire)) dropped += in->DroppedBytes();
+  return dropped;
 }
 
 void Machine::RequestStop() { StopFlag.store(true, std::memory_order_relaxed); }

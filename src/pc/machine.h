@@ -2,19 +2,19 @@
 // The emulated PC: owns its devices and delivers interrupts on the program's own thread.
 //
 // Every pc service call first calls Service(): it moves MIDI IN bytes that host threads have handed
-// in into the card, ends the program when a stop was requested (a signal), and, while the interrupt
+// in (each thread through an inlet of its own, a lock-free ring) into the card, ends the program when a stop was requested (a signal), and, while the interrupt
 // flag is set, calls the vector of every request the 8259 allows. A delivery clears the flag for the
 // handler and sets it again afterwards, so the handler's own port accesses never nest a delivery.
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 #include "pc/services/exit_chain.h"
 #include "pc/host.h"
+#include "pc/message_ring.h"
 #include "pc/devices/keyboard.h"
 #include "pc/devices/midi_stream_parser.h"
 #include "pc/devices/mouse_driver.h"
@@ -40,10 +40,33 @@ struct PortAccess {
   bool operator==(const PortAccess&) const = default;
 };
 
+// One host thread's way into the card's MIDI IN: a ring of fixed size that the program's thread
+// drains into the card whenever it calls a pc service. Whole messages go to the card in one piece,
+// never mixed with another inlet's. A message that finds the ring full is dropped and counted.
+class MidiInlet {
+ public:
+  static constexpr size_t RingBytes = 16 * 1024;  // about 1800 three-byte messages
+  static constexpr size_t MaxPiece = 1024;        // longer feeds go in pieces of this size
+
+  MidiInlet(const MidiInlet&) = delete;
+  MidiInlet& operator=(const MidiInlet&) = delete;
+
+  // Only ever from one thread (the inlet's producer). Never locks, allocates or waits.
+  void Feed(const uint8_t* data, size_t count);
+  uint64_t DroppedMessages() const { return Ring.DroppedMessages(); }
+  uint64_t DroppedBytes() const { return Ring.DroppedBytes(); }
+
+ private:
+  friend class Machine;
+  explicit MidiInlet(std::atomic<bool>& waiting) : Ring(RingBytes), Waiting(waiting) {}
+  MessageRing Ring;
+  std::atomic<bool>& Waiting;
+};
+
 class Machine {
  public:
   static constexpr uint32_t HundredthsPerDay = 8'640'000;
-  static constexpr size_t MidiInBacklog = 1 << 16;  // bytes held for the card; beyond, dropped
+  static constexpr size_t MaxMidiInlets = 32;
   // An idle poll lets the host sleep this long at most (input ends it at once); once the program has
   // polled idly for a while, longer, so that waiting for the user costs next to nothing.
   static constexpr uint64_t IdlePollMicros = 1000;
@@ -63,8 +86,17 @@ class Machine {
   void IdlePoll();
   uint32_t TimeOfDayHundredths();
 
+  // Host side, any thread but a real-time one (it allocates): an inlet for one producer thread,
+  // kept as long as the machine lives. nullptr once MaxMidiInlets are in use.
+  MidiInlet* AddMidiInlet();
+  // The machine's own inlet, for one thread only: the program's (the on-screen piano, a test's
+  // script), or a single host thread that is its only user.
+  void FeedMidiIn(const uint8_t* data, size_t count) { OwnInlet->Feed(data, count); }
+  // Messages and bytes dropped so far because an inlet was full.
+  uint64_t MidiInDroppedMessages() const;
+  uint64_t MidiInDroppedBytes() const;
+
   // Host side, any thread.
-  void FeedMidiIn(const uint8_t* data, size_t count);
   void RequestStop();  // async-signal-safe
 
   // Host side, program thread.
@@ -90,7 +122,6 @@ class Machine {
   uint32_t SpeakerHz = 0;  // 0: silent
   bool TracePorts = false;
   std::vector<PortAccess> PortTrace;
-  uint64_t MidiInDropped = 0;
   uint64_t Deliveries = 0;            // interrupts delivered so far
   uint64_t DeliveriesAtLastPoll = 0;  // as the last keyboard poll found them
   uint32_t IdleStreak = 0;            // idle polls since the program last found something
@@ -104,9 +135,17 @@ class Machine {
   std::vector<std::function<void(const MidiMessage&)>> OutListeners;
   std::vector<std::function<void(uint8_t)>> OutByteListeners;
   std::atomic<bool> StopFlag{false};
+  // Set by an inlet after each feed; the program's thread clears it before it drains the inlets.
   std::atomic<bool> MidiInWaiting{false};
-  std::mutex MidiInLock;
-  std::deque<uint8_t> MidiInBacklogBytes;
+  std::array<std::atomic<MidiInlet*>, MaxMidiInlets> Inlets{};
+  std::atomic<size_t> InletsTaken{0};
+  MidiInlet* OwnInlet = nullptr;
+  // The message on its way into the card: taken whole from one inlet, then byte by byte as the
+  // card has room.
+  std::array<uint8_t, MidiInlet::MaxPiece> Pending{};
+  size_t PendingAt = 0;
+  size_t PendingCount = 0;
+  size_t NextInlet = 0;  // where the round of the inlets goes on
   int DeliveryDepth = 0;
 };
 
