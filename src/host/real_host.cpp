@@ -70,6 +70,10 @@ int RealHost::Run(const std::function<void()>& entry) {
   std::fputs(ScreenText(Pc->Display.Shown()).c_str(), stdout);
   std::fflush(stdout);
   if (!runTimeError.empty()) std::fprintf(stderr, "tonaril: run-time error: %s\n", runTimeError.c_str());
+  if (const uint64_t dropped = Pc->MidiInDroppedMessages())
+    std::fprintf(stderr, "tonaril: %llu MIDI IN messages (%llu bytes) dropped: they came faster than the program read them\n",
+                 static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(Pc->MidiInDroppedBytes()));
+  NoteEndCode(code);
   return code;
 }
 

@@ -1,11 +1,14 @@
 #include "host/signals.h"
 
+#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <thread>
 
 #include "host/terminal/terminal_restore.h"
 
@@ -17,6 +20,22 @@ std::atomic<host::RealClock*> Clock{nullptr};
 std::atomic<int> StopSignals{0};
 std::atomic<bool> Resized{false};
 std::atomic<bool> Suspended{false};
+std::atomic<int> FirstStopSignal{0};
+std::atomic<int> EndCode{-1};
+sem_t StopArrived;
+
+// How long the program's own end may take after a stop signal before the process ends regardless:
+// a library call that does not return (a JACK server that does not answer) never keeps it.
+constexpr auto EndBound = std::chrono::milliseconds(900);
+
+void Watch() {
+  while (sem_wait(&StopArrived) != 0) {
+  }
+  std::this_thread::sleep_for(EndBound);
+  EmergencyRestore();
+  const int code = EndCode.load();
+  _exit(code >= 0 ? code : 128 + FirstStopSignal.load());
+}
 
 void Wake() {
   if (host::RealClock* clock = Clock.load()) clock->Wake();
@@ -27,6 +46,8 @@ void OnStop(int signal) {
     EmergencyRestore();
     _exit(128 + signal);
   }
+  FirstStopSignal.store(signal);
+  sem_post(&StopArrived);
   if (pc::Machine* machine = Machine.load()) machine->RequestStop();
   Wake();
 }
@@ -64,6 +85,12 @@ void Handle(int signal, void (*handler)(int), int flags = SA_RESTART) {
 
 void InstallSignalHandlers(host::RealClock& clock) {
   Clock.store(&clock);
+  static bool watching = false;
+  if (!watching) {
+    watching = true;
+    sem_init(&StopArrived, 0, 0);
+    std::thread(&Watch).detach();
+  }
   for (int s : {SIGTERM, SIGHUP, SIGINT}) Handle(s, OnStop);
   Handle(SIGWINCH, OnResize);
   Handle(SIGCONT, OnResize);
@@ -83,6 +110,10 @@ void StopProcess() {
   raise(SIGTSTP);
   Handle(SIGTSTP, OnSuspend);
 }
+
+bool StopSignalled() { return StopSignals.load() > 0; }
+
+void NoteEndCode(int code) { EndCode.store(code); }
 
 bool TakeResizeSignal() { return Resized.exchange(false); }
 bool TakeSuspendSignal() { return Suspended.exchange(false); }

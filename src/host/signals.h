@@ -3,7 +3,8 @@
 // thread; the rest happens there, at its next wait.
 //
 // SIGTERM, SIGHUP and SIGINT end the program through its exit chain (a second one, when the program
-// has not ended, restores the terminal and exits at once). SIGWINCH redraws at the new size; SIGTSTP
+// has not ended, restores the terminal and exits at once). Whatever holds the program up meanwhile
+// (a library call that does not return), the process ends within a second of the first one. SIGWINCH redraws at the new size; SIGTSTP
 // hands the terminal back while stopped; SIGCONT redraws. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT, SIGQUIT) and an escaping exception restore the terminal, then end as they would have.
 #include "host/real_clock.h"
@@ -15,6 +16,11 @@ namespace host {
 void InstallSignalHandlers(host::RealClock& clock);
 // The machine a stop signal stops (nullptr: none). A signal that came before it existed stops it now.
 void SetSignalledMachine(pc::Machine* machine);
+// Whether a stop signal came: for a bounded wait outside the program to give up early.
+bool StopSignalled();
+// The program's exit code, once it has ended: what the process ends with should its last steps
+// outlast the bound after a stop signal.
+void NoteEndCode(int code);
 // Each true once per signal that came since the last call.
 bool TakeResizeSignal();
 bool TakeSuspendSignal();

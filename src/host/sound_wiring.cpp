@@ -8,8 +8,9 @@ namespace host {
 SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, SoundOptions options)
     : Options(std::move(options)), Wake(wake), Pc(machine) {
   QuietSoundLibraries();
-  Midi = std::make_unique<MidiHost>(machine, OpenSystemMidi(Options.Midi), std::move(wake),
-                                    Options.Inputs);
+  auto system = OpenSystemMidi(Options.Midi);
+  Carrier = system ? system->Sound() : nullptr;
+  Midi = std::make_unique<MidiHost>(machine, std::move(system), std::move(wake), Options.Inputs);
   if (Options.NoSynth)
     Midi->SetSynthOn(false);
   else
@@ -45,14 +46,18 @@ SoundWiring::~SoundWiring() {
   Pc.Card.OnMidiIn = nullptr;
   Typed.reset();
   Keys.reset();
-  Midi.reset();  // no MIDI callback runs after this
+  Midi.reset();  // no MIDI callback runs after this, nor a cycle that renders the synthesizer
   Echo.reset();
   BuiltIn.reset();
 }
 
+// On JACK (unless another audio driver was asked for) the synthesizer renders in Tonaril's own
+// client; elsewhere on an audio driver of FluidSynth's.
 std::unique_ptr<Synth> SoundWiring::MakeSynth() const {
-  return std::make_unique<Synth>(
-      SynthSetup{SoundFontCandidates(Options.SoundFont), true, Options.AudioDriver, Wake});
+  const bool carried = Carrier && (Options.AudioDriver.empty() || Options.AudioDriver == "jack");
+  return std::make_unique<Synth>(SynthSetup{SoundFontCandidates(Options.SoundFont), true,
+                                            carried ? "" : Options.AudioDriver, Wake,
+                                            carried ? Carrier : nullptr});
 }
 
 void SoundWiring::ToggleSynth() {

@@ -57,6 +57,7 @@ class SoundWiring {
   std::function<void()> Wake;
   pc::Machine& Pc;
   std::unique_ptr<Synth> BuiltIn;  // null until switched on, with NoSynth
+  SoundCarrier* Carrier = nullptr;  // the MIDI back end's audio outputs (JACK's), which Midi owns
   std::unique_ptr<MidiHost> Midi;
   std::shared_ptr<NoteEcho> Echo;  // the machine's MIDI OUT listener holds it weakly
   std::unique_ptr<Piano> Keys;

@@ -84,7 +84,8 @@ class Jack:
 
 
 class KeyboardClient:
-    """A JACK client with one physical MIDI output port, as a bridged USB keyboard shows up."""
+    """A JACK client with one physical MIDI output port, as a bridged USB keyboard shows up. Notes
+    given to play() go out in its next cycle (a note-on, and the note-off a cycle later)."""
 
     def __init__(self, name="usbkeys"):
         self.lib = ctypes.CDLL("libjack.so.0")
@@ -113,6 +114,9 @@ class KeyboardClient:
         self.lib.jack_port_get_buffer.restype = ctypes.c_void_p
         self.lib.jack_port_get_buffer.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
         self.lib.jack_midi_clear_buffer.argtypes = [ctypes.c_void_p]
+        self.lib.jack_midi_event_write.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p,
+                                                   ctypes.c_size_t]
+        self.pending = []  # messages for the next cycles, one a cycle
         self.process = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_uint32, ctypes.c_void_p)(self.cycle)
         self.lib.jack_set_process_callback.argtypes = [ctypes.c_void_p, ctypes.c_void_p,
                                                        ctypes.c_void_p]
@@ -120,8 +124,14 @@ class KeyboardClient:
         self.lib.jack_activate(self.client)
 
     def cycle(self, frames, _):
-        self.lib.jack_midi_clear_buffer(self.lib.jack_port_get_buffer(self.port, frames))
+        buffer = self.lib.jack_port_get_buffer(self.port, frames)
+        self.lib.jack_midi_clear_buffer(buffer)
+        if self.pending:
+            self.lib.jack_midi_event_write(buffer, 0, self.pending.pop(0), 3)
         return 0
+
+    def play(self, note):
+        self.pending += [bytes([0x90, note, 0x40]), bytes([0x80, note, 0x40])]
 
     def close(self):
         if self.client:
@@ -130,14 +140,18 @@ class KeyboardClient:
 
 
 def keyboard_process(name):
-    """The fake keyboard on its own: says "ready" and lives until its stdin closes."""
+    """The fake keyboard on its own: says "ready", plays the notes of "play N" lines, and lives until
+    its stdin closes."""
     try:
         keyboard = KeyboardClient(name)
     except Failure as failure:
         print("failed:", failure, flush=True)
         return 1
     print("ready", flush=True)
-    sys.stdin.read()
+    for line in sys.stdin:
+        words = line.split()
+        if words[:1] == ["play"]:
+            keyboard.play(int(words[1]))
     keyboard.close()
     return 0
 
@@ -155,9 +169,16 @@ class FakeKeyboard:
             self.close()
             raise Failure("the fake keyboard: " + answer)
 
+    def play(self, note):
+        self.process.stdin.write("play %d\n" % note)
+        self.process.stdin.flush()
+
     def close(self):
         if self.process:
-            self.process.stdin.close()
+            try:
+                self.process.stdin.close()
+            except BrokenPipeError:
+                pass
             try:
                 self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
@@ -276,15 +297,20 @@ def main():
                  lambda: "Tonaril:midi_in" in jack.connections().get("usbkeys:capture", []))
         wait_for("the status line", has(tmux, "in JACK Tonaril:midi_in +1 input"))
         check(re.search(r"out Tonaril:midi_out\b", tmux.screen()), "out wiring:\n" + tmux.screen())
-        # One client, Tonaril, holds both ports: no second client (JACK would call it Tonaril-01)
-        # for the output or the keyboard. The synthesizer's audio client is another matter.
-        ports = sorted(p for p in jack.connections() if re.match(r"Tonaril(-\d+)?:", p))
-        check(ports == ["Tonaril:midi_in", "Tonaril:midi_out"], "Tonaril's JACK ports: %s" % ports)
         # The keyboard is unplugged: Tonaril runs after it in every cycle, and its process callback,
         # in Python, makes the dummy server's short cycles overrun often enough to lose a note.
         keyboard.close()
         keyboard = None
         wait_for("the built-in synthesizer on JACK audio", has(tmux, "[x] synth: jack"))
+        # One client, Tonaril, holds the MIDI ports and the synthesizer's audio outputs: no second
+        # client (JACK would call it Tonaril-01 or "Tonaril synth") for the output, the keyboard or
+        # the sound, and the audio goes to the system's playback.
+        table = jack.connections()
+        ports = sorted(p for p in table if re.match(r"Tonaril", p))
+        check(ports == ["Tonaril:midi_in", "Tonaril:midi_out", "Tonaril:synth_left", "Tonaril:synth_right"],
+              "Tonaril's JACK ports: %s" % ports)
+        check(table["Tonaril:synth_left"] == ["system:playback_1"]
+              and table["Tonaril:synth_right"] == ["system:playback_2"], "audio wiring: %s" % table)
 
         # A right answer in another octave.
         (status, note, velocity), = tester.note_ons(1, timeout=20)

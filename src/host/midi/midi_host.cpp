@@ -48,15 +48,14 @@ MidiHost::~MidiHost() {
       BackEnd->Send(allNotesOff, sizeof allNotesOff);
     }
   }
-  BackEnd.reset();  // its threads call FeedIn and Signal until it is gone
+  BackEnd.reset();  // its threads call the receivers and Signal until it is gone
   if (Changes >= 0) close(Changes);
   Self.reset();
 }
 
 void MidiHost::Start() {
   if (BackEnd) {
-    Open = BackEnd->OpenPorts(ClientName,
-                              [this](const uint8_t* data, size_t count) { FeedIn(data, count); });
+    Open = BackEnd->OpenPorts(ClientName, ReceiverInto(Machine.AddMidiInlet()));
     Changes = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // Set before the first listing, so that no input appearing meanwhile is missed. The callback
     // only counts: it may come on any thread of the MIDI system's, even one that must not wait,
@@ -126,8 +125,9 @@ void MidiHost::Rescan() {
   });
   for (const MidiPort& port : present) {
     if (Has(connected, port.Id) || !Chooses(Choice, port)) continue;
-    if (BackEnd->ConnectInput(port.Id,
-                              [this](const uint8_t* data, size_t count) { FeedIn(data, count); })) {
+    pc::MidiInlet*& inlet = InputInlets[port.Id];
+    if (!inlet) inlet = Machine.AddMidiInlet();
+    if (BackEnd->ConnectInput(port.Id, ReceiverInto(inlet))) {
       connected.push_back(port.Id);
       std::erase(lost, port.Id);
     }
@@ -145,6 +145,14 @@ std::vector<std::string> MidiHost::ConnectedInputs() const {
 std::vector<std::string> MidiHost::LostInputs() const {
   std::lock_guard state(StateLock);
   return Lost;
+}
+
+MidiReceiver MidiHost::ReceiverInto(pc::MidiInlet* inlet) {
+  return [this, inlet](const uint8_t* data, size_t count) {
+    if (!inlet || !PassesToCard(data, count)) return;
+    inlet->Feed(data, count);
+    if (Wake) Wake();
+  };
 }
 
 void MidiHost::FeedIn(const uint8_t* data, size_t count) {

@@ -1,7 +1,8 @@
 #pragma once
 // The host's MIDI wiring of the emulated PC's card. MIDI IN merges the client's input port, the
 // inputs the command line chose (those found at start, and those that appear later when the MIDI
-// system tells) and the on-screen piano; clock, tick, active sensing, time code and SysEx are
+// system tells) and the on-screen piano, each source through a lock-free inlet of its own, so that
+// no thread of the MIDI system's ever waits for another; clock, tick, active sensing, time code and SysEx are
 // dropped before the card, as the answer wait has no use for them and a clock at 24 per beat would
 // only fill the card's queue. MIDI OUT, as the card's stream parser reads it, goes to the client's
 // output port and, while its switch is on, to the built-in synthesizer.
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,7 +57,8 @@ class MidiHost {
   // the card's MIDI OUT. Program thread, once.
   void Start();
 
-  // A message for the card's MIDI IN from any source (any thread).
+  // A message for the card's MIDI IN from the program's thread (the pianos). What the MIDI system
+  // delivers on its own threads goes through inlets of its own.
   void FeedIn(const uint8_t* data, size_t count);
 
   // The built-in synthesizer, fed on the program's thread.
@@ -90,6 +93,9 @@ class MidiHost {
     values.fill(value);
     return values;
   }
+  // A receiver for the MIDI system's threads: the filter, the inlet given (nullptr: dropped, once
+  // the machine's inlets have run out) and a wake; nothing that locks, allocates or waits.
+  MidiReceiver ReceiverInto(pc::MidiInlet* inlet);
   void Route(const pc::MidiMessage& message);
   void Watch();
   void Signal();
@@ -105,7 +111,9 @@ class MidiHost {
   std::array<int, 16> Patches = FilledWith(-1);  // the last program change per channel; -1: none
   std::array<int, 16> Volumes = FilledWith(-1);  // the last channel volume per channel
 
-  std::mutex ScanLock;           // one Rescan at a time
+  std::mutex ScanLock;           // one Rescan at a time, and InputInlets
+  std::map<std::string, pc::MidiInlet*> InputInlets;  // each input's own, for a system that
+                                                      // delivers each input on its own thread
   mutable std::mutex StateLock;  // Inputs and Lost; never held across a MIDI system call
   std::vector<std::string> Inputs;
   std::vector<std::string> Lost;

@@ -1,13 +1,35 @@
 #include "host/synth/synth.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "host/midi/cycle_clock.h"
 #include "host/quiet_libraries.h"
 
 namespace host {
 namespace {
+
+// Debian's FluidSynth renders through OpenMP, whose default team has a thread per core: every render
+// would wake them all, and the real-time thread would wait for them at the region's end. Each thread
+// that renders asks for a team of one instead, once, on its first render (the call is looked up
+// beforehand, and is absent from a FluidSynth built without OpenMP).
+using SetOpenMpThreads = void (*)(int);
+std::atomic<SetOpenMpThreads> OpenMpThreads{nullptr};
+thread_local bool RendersAlone = false;
+
+void FindOpenMp() {
+  static const auto found = reinterpret_cast<SetOpenMpThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  OpenMpThreads.store(found);
+}
+
+void RenderAlone() {
+  if (RendersAlone) return;
+  RendersAlone = true;
+  if (const SetOpenMpThreads set = OpenMpThreads.load()) set(1);
+}
 
 void CollectOption(void* data, const char* /*name*/, const char* option) {
   static_cast<std::vector<std::string>*>(data)->push_back(option);
@@ -98,26 +120,39 @@ std::vector<std::string> AudioDriverOrder() {
 }
 
 Synth::Synth(SynthSetup setup) : Setup(std::move(setup)) {
+  FindOpenMp();
   PendingProgram.fill(-1);
   PendingVolume.fill(-1);
   Loader = std::thread([this] { Load(); });
+  if (Setup.Carrier) Setup.Carrier->Carry(this);
 }
 
 Synth::~Synth() {
   if (Loader.joinable()) Loader.join();
-  if (Driver) delete_fluid_audio_driver(Driver);
+  {
+    std::lock_guard guard(OutputLock);
+    if (Driver) delete_fluid_audio_driver(Driver);  // its thread has stopped once this returns
+    Driver = nullptr;
+  }
   if (Engine) delete_fluid_synth(Engine);
   if (Settings) delete_fluid_settings(Settings);
 }
 
 void Synth::Load() {
+  RenderAlone();  // loading, and setting the gain, render through OpenMP as well
   Settings = new_fluid_settings();
   if (Settings) {
-    // The JACK driver joins a running server only, under the program's name, and plays to the
-    // system's outputs.
+    // One thread at a time renders and dispatches (see the header): FluidSynth's own lock is not
+    // needed, and a real-time thread must not take it.
+    fluid_settings_setint(Settings, "synth.threadsafe-api", 0);
+    if (Setup.Carrier && Setup.Carrier->SampleRate() > 0)
+      fluid_settings_setnum(Settings, "synth.sample-rate", Setup.Carrier->SampleRate());
+    // FluidSynth's JACK driver (used when the MIDI system is not JACK) joins a running server only,
+    // under the program's name, and plays to the system's outputs.
     fluid_settings_setstr(Settings, "audio.jack.id", "Tonaril synth");
     fluid_settings_setint(Settings, "audio.jack.autoconnect", 1);
     Engine = new_fluid_synth(Settings);
+    if (Engine) fluid_settings_getnum(Settings, "synth.sample-rate", &EngineRate);
   }
   const bool fontIn = LoadSoundFont();
   {
@@ -130,9 +165,11 @@ void Synth::Load() {
         if (PendingVolume[channel] >= 0) fluid_synth_cc(Engine, channel, 7, PendingVolume[channel]);
       }
       Ready = true;
+      // From here on only the rendering thread touches the engine.
+      RenderReady.store(true, std::memory_order_release);
     }
   }
-  if (fontIn && Setup.WithAudio) OpenAudio();
+  if (fontIn && (Setup.WithAudio || Setup.Carrier)) PlaceOutput();
   if (Audio.load() != AudioState::Playing) Audio.store(AudioState::Silent);
   if (Setup.Changed) Setup.Changed();
 }
@@ -156,24 +193,73 @@ bool Synth::LoadSoundFont() {
   return false;
 }
 
-void Synth::OpenAudio() {
-  const std::vector<std::string> order =
-      Setup.AudioDriver.empty() ? AudioDriverOrder() : std::vector<std::string>{Setup.AudioDriver};
-  // Drivers that fail before another opens are no news; when none opens, every failure is kept.
-  HeldLibraryMessages held;
-  for (const auto& name : order) {
-    fluid_settings_setstr(Settings, "audio.driver", name.c_str());
-    Driver = new_fluid_audio_driver(Settings, Engine);
-    if (!Driver) continue;
-    held.Drop();
-    {
-      std::lock_guard guard(Lock);
-      Driven = name;
-    }
-    Audio.store(AudioState::Playing);
+void Synth::SetPlaying(std::string name) {
+  {
+    std::lock_guard guard(Lock);
+    Driven = std::move(name);
+  }
+  Problem.store(SynthTrouble::None);
+  Audio.store(AudioState::Playing);
+}
+
+// In the carrier while it runs; otherwise on the first of FluidSynth's audio drivers that opens
+// (JACK's not among them for a carried synthesizer: its server is the one that went away).
+void Synth::PlaceOutput() {
+  std::lock_guard guard(OutputLock);
+  {
+    std::lock_guard loaded(Lock);
+    if (!Loaded) return;
+  }
+  if (Setup.Carrier && CarrierUp.load()) {
+    if (Driver) delete_fluid_audio_driver(Driver);
+    Driver = nullptr;
+    SetPlaying("jack");
     return;
   }
+  if (Driver) return;
+  if (Setup.WithAudio) {
+    const std::vector<std::string> order =
+        Setup.AudioDriver.empty() ? AudioDriverOrder() : std::vector<std::string>{Setup.AudioDriver};
+    // Drivers that fail before another opens are no news; when none opens, every failure is kept.
+    HeldLibraryMessages held;
+    for (const auto& name : order) {
+      if (Setup.Carrier && name == "jack") continue;
+      fluid_settings_setstr(Settings, "audio.driver", name.c_str());
+      Driver = new_fluid_audio_driver2(Settings, &Synth::DriverCallback, this);
+      if (!Driver) continue;
+      held.Drop();
+      SetPlaying(name);
+      return;
+    }
+  }
+  {
+    std::lock_guard names(Lock);
+    Driven.clear();
+  }
   Problem.store(SynthTrouble::NoAudio);
+  Audio.store(AudioState::Silent);
+}
+
+void Synth::CarrierRuns(bool running) {
+  if (running && Setup.Carrier) {
+    // A server that came back at another rate: the engine follows while no thread renders (the
+    // carrier's cycle does not yet, and an audio driver's waits its turn).
+    const double rate = Setup.Carrier->SampleRate();
+    std::lock_guard guard(OutputLock);
+    if (rate > 0 && rate != EngineRate && RenderReady.load()) {
+      while (Busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+      fluid_synth_set_sample_rate(Engine, static_cast<float>(rate));
+#pragma GCC diagnostic pop
+      fluid_settings_setnum(Settings, "synth.sample-rate", rate);
+      EngineRate = rate;
+      Busy.store(false, std::memory_order_release);
+    }
+  }
+  CarrierUp.store(running);
+  PlaceOutput();
+  if (Setup.Changed) Setup.Changed();
 }
 
 std::string Synth::DriverName() const {
@@ -203,24 +289,30 @@ bool Synth::WaitUntilLoaded() {
 
 void Synth::Play(const pc::MidiMessage& message) {
   if (message.empty()) return;
-  std::lock_guard guard(Lock);
-  if (!Ready) {
-    // Only what sets up a channel outlives the wait; a note would sound late.
-    const uint8_t status = message[0];
-    const int channel = status & 0x0F;
-    if ((status & 0xF0) == 0xC0 && message.size() >= 2) PendingProgram[channel] = message[1];
-    if ((status & 0xF0) == 0xB0 && message.size() >= 3 && message[1] == 7)
-      PendingVolume[channel] = message[2];
-    return;
+  {
+    std::lock_guard guard(Lock);
+    if (!Ready) {
+      // Only what sets up a channel outlives the wait; a note would sound late.
+      const uint8_t status = message[0];
+      const int channel = status & 0x0F;
+      if ((status & 0xF0) == 0xC0 && message.size() >= 2) PendingProgram[channel] = message[1];
+      if ((status & 0xF0) == 0xB0 && message.size() >= 3 && message[1] == 7)
+        PendingVolume[channel] = message[2];
+      return;
+    }
   }
-  Dispatch(message);
+  Events.Push(message.data(), message.size(), Setup.Carrier ? Setup.Carrier->FrameNow() : 0);
 }
 
-void Synth::Dispatch(const pc::MidiMessage& message) {
+void Synth::AllNotesOff() {
+  for (uint8_t channel = 0; channel < 16; ++channel) Play({static_cast<uint8_t>(0xB0 | channel), 0x7B, 0x00});
+}
+
+void Synth::Dispatch(const uint8_t* message, size_t count) {
   const uint8_t status = message[0];
   const int channel = status & 0x0F;
-  const int first = message.size() >= 2 ? message[1] : 0;
-  const int second = message.size() >= 3 ? message[2] : 0;
+  const int first = count >= 2 ? message[1] : 0;
+  const int second = count >= 3 ? message[2] : 0;
   switch (status & 0xF0) {
     case 0x80: fluid_synth_noteoff(Engine, channel, first); break;
     case 0x90:
@@ -239,19 +331,81 @@ void Synth::Dispatch(const pc::MidiMessage& message) {
   }
 }
 
-void Synth::AllNotesOff() {
-  std::lock_guard guard(Lock);
-  if (Ready) fluid_synth_all_notes_off(Engine, -1);
+// The rendering thread's: the next message out of the ring and into the engine. Only the first
+// three bytes matter to it (a SysEx is not dispatched).
+void Synth::TakeEvent() {
+  uint8_t message[3];
+  const size_t count = Events.Copy(message, sizeof message);
+  Events.Pop();
+  if (count > 0) Dispatch(message, count);
 }
 
-void Synth::Render(float* left, float* right, int frames) {
-  std::lock_guard guard(Lock);
-  if (Ready && !Driver) {
-    fluid_synth_write_float(Engine, frames, left, 0, 1, right, 0, 1);
-  } else {
+void Synth::RenderSpan(float* left, float* right, uint32_t frames) {
+  if (frames == 0) return;
+  const uint64_t tailFrames = static_cast<uint64_t>(TailSeconds * EngineRate);
+  const bool resting = QuietFrames >= tailFrames;
+  if (resting && fluid_synth_get_active_voice_count(Engine) == 0) {
     std::fill(left, left + frames, 0.0f);
     std::fill(right, right + frames, 0.0f);
+    return;
   }
+  RenderAlone();
+  if (resting) AlignBlock();
+  fluid_synth_write_float(Engine, static_cast<int>(frames), left, 0, 1, right, 0, 1);
+  Rendered.store(Rendered.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
+  QuietFrames = fluid_synth_get_active_voice_count(Engine) == 0 ? QuietFrames + frames : 0;
+}
+
+// FluidSynth renders in blocks of its own, and what it is given takes effect at the next one. What
+// was left of the block before the silence is thrown away, so the note that ends a silence begins a
+// block, on its own frame.
+void Synth::AlignBlock() {
+  const uint64_t block = static_cast<uint64_t>(fluid_synth_get_internal_bufsize(Engine));
+  const uint64_t into = block > 0 ? Rendered.load(std::memory_order_relaxed) % block : 0;
+  if (into == 0 || block > Scratch.size() / 2) return;
+  const int rest = static_cast<int>(block - into);
+  fluid_synth_write_float(Engine, rest, Scratch.data(), 0, 1, Scratch.data() + block, 0, 1);
+  Rendered.store(Rendered.load(std::memory_order_relaxed) + rest, std::memory_order_relaxed);
+}
+
+void Synth::RenderNow(float* left, float* right, int frames) {
+  if (!RenderReady.load(std::memory_order_acquire) || Busy.exchange(true, std::memory_order_acquire)) {
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    return;
+  }
+  while (!Events.Empty()) TakeEvent();
+  RenderSpan(left, right, static_cast<uint32_t>(frames));
+  Busy.store(false, std::memory_order_release);
+}
+
+void Synth::Render(float* left, float* right, int frames) { RenderNow(left, right, frames); }
+
+int Synth::DriverCallback(void* self, int frames, int, float*[], int nout, float* out[]) {
+  auto* synth = static_cast<Synth*>(self);
+  // The driver's buffers come zeroed: while the carrier renders, they stay so.
+  if (nout >= 2 && !synth->CarrierUp.load(std::memory_order_acquire)) synth->RenderNow(out[0], out[1], frames);
+  return FLUID_OK;
+}
+
+void Synth::RenderCycle(float* left, float* right, uint32_t frames, uint32_t start) {
+  if (!CarrierUp.load(std::memory_order_acquire) || !RenderReady.load(std::memory_order_acquire) ||
+      Busy.exchange(true, std::memory_order_acquire)) {
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    return;
+  }
+  // Each message at the offset its stamp gives, the sound between them rendered in spans.
+  uint32_t at = 0;
+  while (const auto head = Events.Peek()) {
+    const auto offset = OffsetInCycle(head->Stamp, start, frames, at);
+    if (!offset) break;  // handed over in this cycle: it plays in the next
+    RenderSpan(left + at, right + at, *offset - at);
+    at = *offset;
+    TakeEvent();
+  }
+  RenderSpan(left + at, right + at, frames - at);
+  Busy.store(false, std::memory_order_release);
 }
 
 }  // namespace host

@@ -6,6 +6,13 @@
 // are dropped (they would sound late). With no soundfont or no audio output the synthesizer stays
 // silent, and says why.
 //
+// On JACK it renders inside Tonaril's own client (a CycleSound of the MIDI back end): what it is
+// given to play is stamped with JACK's frame clock and reaches FluidSynth at the same offset one
+// cycle later, and while no voice sounds (and the effects' tail has died away) a cycle costs the
+// zeros it writes. When that server goes away it plays on another audio output while one opens.
+// Whichever thread renders is the only one that touches FluidSynth (its thread-safe API is off):
+// the program's thread hands messages over through a lock-free ring.
+//
 // Soundfonts differ in level by several dB, so the gain is set for each one as it loads: a question
 // note (piano, velocity 80, channel volume 127) peaks at QuestionPeakDbfs at the loudest of a few
 // notes across the middle octaves, which leaves room for two notes sounding together.
@@ -19,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/midi/midi_back_end.h"
 #include "pc/devices/midi_stream_parser.h"
+#include "pc/message_ring.h"
 
 namespace host {
 
@@ -47,25 +56,33 @@ struct SynthSetup {
   std::vector<std::string> SoundFonts;  // tried in order until one loads
   bool WithAudio = true;                // false: no audio driver; the output is taken with Render
   std::string AudioDriver;              // "": the first of AudioDriverOrder() that opens
-  std::function<void()> Changed;        // State() changed (on the loading thread)
+  std::function<void()> Changed;        // State() changed (on the loading or the carrier's thread)
+  // Rendered in the carrier's cycle while it runs, at its sample rate; while it does not, on an
+  // audio driver (when WithAudio). It must stop carrying the synthesizer, or end, before it.
+  SoundCarrier* Carrier = nullptr;
 };
 
 constexpr double QuestionPeakDbfs = -12.0;
 
-class Synth {
+class Synth : public CycleSound {
  public:
+  static constexpr size_t EventRingBytes = 16 * 1024;
+  // After the last voice ends, the effects (reverb, chorus) ring on: rendering goes on this long.
+  static constexpr double TailSeconds = 1.5;
+
   explicit Synth(SynthSetup setup);
-  ~Synth();
+  ~Synth() override;
   Synth(const Synth&) = delete;
   Synth& operator=(const Synth&) = delete;
 
-  // A whole MIDI message (status first). Any thread; never waits for the soundfont to load.
+  // A whole MIDI message (status first). The program's thread only (one thread); never waits for
+  // the soundfont to load.
   void Play(const pc::MidiMessage& message);
   void AllNotesOff();
 
   AudioState State() const { return Audio.load(); }
   SynthTrouble Trouble() const { return Problem.load(); }
-  std::string DriverName() const;       // the audio driver playing, "" when none
+  std::string DriverName() const;       // the audio driver playing ("jack" in the carrier), "" when none
   std::string FailedSoundFont() const;  // the first soundfont tried that did not load, "" when none
   std::string SoundFont() const;        // the soundfont in use, "" when none
   double Gain() const;                  // FluidSynth's gain, as set for the soundfont
@@ -73,17 +90,30 @@ class Synth {
   bool WaitUntilLoaded();
   // Renders stereo frames; only for a synthesizer built without audio.
   void Render(float* left, float* right, int frames);
+  // The frames FluidSynth has rendered so far (not those of silence, which cost nothing).
+  uint64_t RenderedFrames() const { return Rendered.load(std::memory_order_relaxed); }
+  // Messages dropped because the ring to the rendering thread was full.
+  uint64_t DroppedMessages() const { return Events.DroppedMessages(); }
+
+  // CycleSound
+  void RenderCycle(float* left, float* right, uint32_t frames, uint32_t start) override;
+  void CarrierRuns(bool running) override;
 
  private:
   void Load();
   bool LoadSoundFont();
-  void OpenAudio();
-  void Dispatch(const pc::MidiMessage& message);
+  void PlaceOutput();
+  void SetPlaying(std::string name);
+  static int DriverCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
+  void RenderNow(float* left, float* right, int frames);
+  void RenderSpan(float* left, float* right, uint32_t frames);
+  void AlignBlock();
+  void TakeEvent();
+  void Dispatch(const uint8_t* message, size_t count);
 
   SynthSetup Setup;
   fluid_settings_t* Settings = nullptr;
   fluid_synth_t* Engine = nullptr;
-  fluid_audio_driver_t* Driver = nullptr;
   std::string Driven;  // under Lock, as the next two
   std::string Failed;
   std::string Used;
@@ -95,6 +125,21 @@ class Synth {
   std::array<int, 16> PendingProgram{};  // -1: none
   std::array<int, 16> PendingVolume{};
   std::thread Loader;
+
+  // Where the sound goes: changed by the loading thread and the carrier's, under OutputLock.
+  std::mutex OutputLock;
+  fluid_audio_driver_t* Driver = nullptr;
+  double EngineRate = 44100;
+
+  // Between the program's thread and whichever thread renders.
+  pc::MessageRing Events{EventRingBytes};
+  std::atomic<bool> RenderReady{false};  // the soundfont is in: the engine may render
+  std::atomic<bool> CarrierUp{false};    // the carrier renders; an audio driver's thread does not
+  std::atomic<bool> Busy{false};         // a thread is rendering: no other touches the engine
+  std::atomic<uint64_t> Rendered{0};     // every frame given to FluidSynth to render
+  std::array<float, 2 * 256> Scratch{};  // the renderer's: what AlignBlock throws away
+  // The renderer's: frames rendered since the last voice ended (at start: long since).
+  uint64_t QuietFrames = UINT64_MAX / 2;
 };
 
 }  // namespace host

@@ -3,6 +3,8 @@
 // on the card's MIDI IN. A loopback MIDI system stands in for the OS's.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -66,11 +68,25 @@ TEST_F(MidiHostTest, InputPortAndHardwareInputsReachCardMidiIn) {
   EXPECT_EQ(Loop->Connected(), (std::vector<std::string>{"20:0", "24:0"}));
   EXPECT_EQ(Midi->ConnectedInputs(), (std::vector<std::string>{"20:0", "24:0"}));
 
+  // Each source has an inlet of its own: what one sends arrives whole and in order, whatever the
+  // others send meanwhile, and every message wakes the program's thread.
+  Wakes = 0;
   ASSERT_TRUE(Loop->PlayIntoPort({0x90, 0x48, 0x40}));
   ASSERT_TRUE(Loop->PlayFrom("24:0", {0x80, 0x48, 0x40}));
   ASSERT_TRUE(Loop->PlayFrom("20:0", {0x90, 0x30, 0x64}));
-  EXPECT_EQ(CardReceived(), (Bytes{0x90, 0x48, 0x40, 0x80, 0x48, 0x40, 0x90, 0x30, 0x64}));
-  EXPECT_EQ(Wakes, 3);
+  ASSERT_TRUE(Loop->PlayFrom("24:0", {0xE0, 0x00, 0x40}));
+  const Bytes received = CardReceived();
+  std::map<uint8_t, Bytes> bySource;  // the note-on, note-off and bend here each come from one source
+  ASSERT_EQ(received.size(), 12u);
+  for (size_t i = 0; i < received.size(); i += 3) {
+    const bool fromKeys24 = received[i] == 0x80 || received[i] == 0xE0;
+    auto& into = bySource[fromKeys24 ? 24 : received[i + 1] == 0x48 ? 0 : 20];
+    into.insert(into.end(), received.begin() + i, received.begin() + i + 3);
+  }
+  EXPECT_EQ(bySource[0], (Bytes{0x90, 0x48, 0x40}));
+  EXPECT_EQ(bySource[24], (Bytes{0x80, 0x48, 0x40, 0xE0, 0x00, 0x40}));
+  EXPECT_EQ(bySource[20], (Bytes{0x90, 0x30, 0x64}));
+  EXPECT_EQ(Wakes, 4);
 }
 
 TEST_F(MidiHostTest, TimingSensingAndSysExStopBeforeTheCard) {

@@ -208,6 +208,115 @@ TEST_F(SynthTest, SoundFontThatDoesNotLoadIsNamedAndTheNextOneServes) {
   EXPECT_GT(Render(synth, SampleRate / 4).Rms(), Audible);
 }
 
+// A carrier that stands in for Tonaril's JACK client: its frame clock is what the test sets.
+struct FakeCarrier : host::SoundCarrier {
+  uint32_t SampleRate() const override { return 48000; }
+  uint32_t FrameNow() const override { return Now; }
+  void Carry(host::CycleSound* sound) override { Carried = sound; }
+  uint32_t Now = 0;
+  host::CycleSound* Carried = nullptr;
+};
+
+constexpr uint32_t Period = 256;
+
+// Renders cycles of Period frames from frame start up to (not including) frame end.
+Sound RenderCycles(host::Synth& synth, uint32_t start, uint32_t end) {
+  Sound sound;
+  std::vector<float> left(Period), right(Period);
+  for (uint32_t at = start; at < end; at += Period) {
+    synth.RenderCycle(left.data(), right.data(), Period, at);
+    sound.Left.insert(sound.Left.end(), left.begin(), left.end());
+    sound.Right.insert(sound.Right.end(), right.begin(), right.end());
+  }
+  return sound;
+}
+
+// The first frame that is not silence. Before a note the cycle writes exact zeros; the note's own
+// attack then starts a few frames in (quieter on a fresh engine, at the same frame).
+size_t Onset(const Sound& sound) {
+  for (size_t i = 0; i < sound.Left.size(); ++i)
+    if (sound.Left[i] != 0.0f || sound.Right[i] != 0.0f) return i;
+  return sound.Left.size();
+}
+
+class SynthInCycle : public SynthTest {
+ protected:
+  void SetUp() override {
+    SynthTest::SetUp();
+    synth = std::make_unique<host::Synth>(host::SynthSetup{{host::FindSoundFont()}, false, "", nullptr, &carrier});
+    ASSERT_EQ(carrier.Carried, synth.get());
+    synth->CarrierRuns(true);
+    ASSERT_TRUE(synth->WaitUntilLoaded());
+  }
+  FakeCarrier carrier;
+  std::unique_ptr<host::Synth> synth;
+};
+
+TEST_F(SynthInCycle, PlaysInTheCarrierAtTheOffsetItWasHandedOverAt) {
+  EXPECT_EQ(synth->State(), host::AudioState::Playing);
+  EXPECT_EQ(synth->DriverName(), "jack");
+  // A note handed over k frames into a cycle sounds k frames into the next one: its onset moves
+  // frame by frame with k (the sample's own attack adds the same few frames to each).
+  std::vector<size_t> lateBy;
+  uint32_t cycle = 4096;
+  for (const uint32_t k : {0u, 37u, 100u, 201u}) {
+    carrier.Now = cycle + k;
+    synth->Play({0x91, 0x3C, 0x50});
+    const Sound sound = RenderCycles(*synth, cycle + Period, cycle + 3 * Period);
+    EXPECT_GT(sound.Rms(), Audible) << k;
+    lateBy.push_back(Onset(sound) - k);
+    synth->Play({0x91, 0x3C, 0x00});
+    cycle += 3 * Period;
+    carrier.Now = cycle;
+    cycle += static_cast<uint32_t>((host::Synth::TailSeconds + 3) * carrier.SampleRate()) / Period * Period;
+    RenderCycles(*synth, carrier.Now + Period, cycle);  // until silence again
+  }
+  EXPECT_EQ(lateBy, std::vector<size_t>(4, lateBy[0]));
+  EXPECT_LT(lateBy[0], 16u);
+}
+
+TEST_F(SynthInCycle, SilenceCostsNoRenderingAndANoteRendersAgain) {
+  const uint32_t rate = carrier.SampleRate();
+  EXPECT_EQ(RenderCycles(*synth, 0, 10 * Period).Rms(), 0.0);
+  EXPECT_EQ(synth->RenderedFrames(), 0u);  // nothing has sounded yet: nothing rendered
+
+  carrier.Now = 10 * Period;
+  synth->Play({0x91, 0x3C, 0x50});
+  RenderCycles(*synth, 11 * Period, 11 * Period + rate / 4);
+  carrier.Now = 11 * Period + rate / 4;
+  synth->Play({0x91, 0x3C, 0x00});
+  // The release and the effects' tail render, then the output is silent and costs nothing more.
+  const uint32_t tailEnd = 12 * Period + rate / 4 + static_cast<uint32_t>((host::Synth::TailSeconds + 3) * rate);
+  RenderCycles(*synth, 12 * Period + rate / 4, tailEnd);
+  const uint64_t rendered = synth->RenderedFrames();
+  EXPECT_GT(rendered, uint64_t{rate} / 4);
+  const Sound quiet = RenderCycles(*synth, tailEnd, tailEnd + 5 * rate);
+  EXPECT_EQ(quiet.Rms(), 0.0);
+  EXPECT_EQ(synth->RenderedFrames(), rendered);
+
+  carrier.Now = tailEnd + 5 * rate;
+  synth->Play({0x91, 0x40, 0x50});
+  EXPECT_GT(RenderCycles(*synth, tailEnd + 5 * rate + Period, tailEnd + 5 * rate + Period + rate / 4).Rms(), Audible);
+  EXPECT_GT(synth->RenderedFrames(), rendered);
+}
+
+TEST_F(SynthInCycle, WhileTheCarrierIsDownItsCyclesAreSilentAndItSaysWhereItPlays) {
+  synth->CarrierRuns(false);  // no other audio output opens on a machine without a sound card
+  carrier.Now = 0;
+  synth->Play({0x91, 0x3C, 0x50});
+  EXPECT_EQ(RenderCycles(*synth, Period, 3 * Period).Rms(), 0.0);
+  if (synth->State() == host::AudioState::Playing) {
+    EXPECT_NE(synth->DriverName(), "jack");  // an audio driver of FluidSynth's took over
+  } else {
+    EXPECT_EQ(synth->State(), host::AudioState::Silent);
+    EXPECT_EQ(synth->DriverName(), "");
+  }
+  synth->CarrierRuns(true);  // back: the carrier renders again, and what was handed over plays
+  EXPECT_EQ(synth->State(), host::AudioState::Playing);
+  EXPECT_EQ(synth->DriverName(), "jack");
+  EXPECT_GT(RenderCycles(*synth, 3 * Period, 3 * Period + carrier.SampleRate() / 4).Rms(), Audible);
+}
+
 TEST_F(SynthTest, SilentStatesSayWhy) {
   struct Case {
     const char* what;

@@ -1,0 +1,171 @@
+// The JACK back end on a server of the test's own: MIDI OUT keeps the spacing its messages were
+// handed over with to the frame, a port registered later is announced, and a server that does not
+// answer (stopped) holds neither the opening nor the closing beyond their bounds.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "host/midi/jack_back_end.h"
+#include "host/midi/test_jack_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate, std::chrono::milliseconds bound) {
+  const auto deadline = SteadyClock::now() + bound;
+  while (!predicate()) {
+    if (SteadyClock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// A client of the test's that notes the frame time of every MIDI event reaching its input port.
+struct Recorder {
+  static constexpr size_t Slots = 256;
+  jack_client_t* client = nullptr;
+  jack_port_t* port = nullptr;
+  std::array<jack_nframes_t, Slots> frames{};
+  std::atomic<size_t> count{0};
+
+  bool Open() {
+    client = jack_client_open("recorder", JackNoStartServer, nullptr);
+    if (!client) return false;
+    port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, &Recorder::Process, this);
+    return port && jack_activate(client) == 0;
+  }
+  ~Recorder() {
+    if (client) jack_client_close(client);
+  }
+  static int Process(jack_nframes_t nframes, void* self) {
+    auto& recorder = *static_cast<Recorder*>(self);
+    void* buffer = jack_port_get_buffer(recorder.port, nframes);
+    const jack_nframes_t start = jack_last_frame_time(recorder.client);
+    for (uint32_t i = 0; i < jack_midi_get_event_count(buffer); ++i) {
+      jack_midi_event_t event;
+      const size_t at = recorder.count.load(std::memory_order_relaxed);
+      if (jack_midi_event_get(&event, buffer, i) == 0 && at < Slots) {
+        recorder.frames[at] = start + event.time;
+        recorder.count.store(at + 1, std::memory_order_release);
+      }
+    }
+    return 0;
+  }
+};
+
+TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
+  constexpr jack_nframes_t Period = 256;
+  tonaril::test::TestJackServer server("tonaril-jack-unit", Period);
+  ASSERT_TRUE(server.Running());
+  auto backEnd = host::OpenJackMidi();
+  ASSERT_TRUE(backEnd);
+  ASSERT_TRUE(backEnd->OpenPorts("Tonaril", [](const uint8_t*, size_t) {}));
+  Recorder recorder;
+  ASSERT_TRUE(recorder.Open());
+  ASSERT_EQ(jack_connect(recorder.client, backEnd->OutputPortName().c_str(), "recorder:in"), 0);
+
+  // Messages handed over at irregular moments, as the program's thread does; the test notes the
+  // frame time of each hand-over on its own client's clock.
+  constexpr size_t Messages = 60;
+  std::vector<jack_nframes_t> handedOver;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pause(1, 23);
+  for (size_t i = 0; i < Messages; ++i) {
+    const uint8_t note[3] = {0x91, static_cast<uint8_t>(40 + i % 40), static_cast<uint8_t>(i % 2 ? 0 : 80)};
+    handedOver.push_back(jack_frame_time(recorder.client));
+    backEnd->Send(note, sizeof note);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return recorder.count.load() >= Messages; }, 5s)) << recorder.count.load();
+
+  // Every interval as long as it was handed over with. The two clocks are read a few microseconds
+  // apart, so a frame or two either way; written at the start of each cycle instead, the intervals
+  // would be off by up to a period (256 frames).
+  std::vector<int64_t> errors;
+  for (size_t i = 1; i < Messages; ++i) {
+    const int64_t sent = static_cast<int32_t>(handedOver[i] - handedOver[i - 1]);
+    const int64_t written = static_cast<int32_t>(recorder.frames[i] - recorder.frames[i - 1]);
+    errors.push_back(std::abs(written - sent));
+  }
+  std::sort(errors.begin(), errors.end());
+  EXPECT_LE(errors[errors.size() / 2], 2) << "median error in frames";
+  EXPECT_LE(errors[errors.size() * 9 / 10], 8) << "90th percentile error in frames";
+  // One period of latency: each message comes out in the cycle after the one it was handed over in.
+  for (size_t i = 0; i < Messages; ++i) {
+    const int64_t late = static_cast<int32_t>(recorder.frames[i] - handedOver[i]);
+    EXPECT_GE(late, int64_t{Period} - 8) << i;
+    EXPECT_LE(late, 3 * int64_t{Period}) << i;
+  }
+}
+
+TEST(JackBackEnd, PortRegisteredLaterIsAnnouncedAndListedAsHardware) {
+  tonaril::test::TestJackServer server("tonaril-jack-unit", 256);
+  ASSERT_TRUE(server.Running());
+  auto backEnd = host::OpenJackMidi();
+  ASSERT_TRUE(backEnd);
+  ASSERT_TRUE(backEnd->OpenPorts("Tonaril", [](const uint8_t*, size_t) {}));
+  std::atomic<int> announced{0};
+  backEnd->SetPortsChanged([&] { ++announced; });
+  EXPECT_TRUE(backEnd->HardwareInputs().empty());
+
+  jack_client_t* keyboard = jack_client_open("keys", JackNoStartServer, nullptr);
+  ASSERT_TRUE(keyboard);
+  ASSERT_TRUE(jack_port_register(keyboard, "capture", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | JackPortIsPhysical, 0));
+  jack_activate(keyboard);
+  EXPECT_TRUE(WaitFor([&] { return announced.load() > 0; }, 5s));
+  EXPECT_EQ(backEnd->HardwareInputs(), std::vector<std::string>{"keys:capture"});
+  EXPECT_TRUE(backEnd->ConnectInput("keys:capture", nullptr));
+  const char** connected = jack_port_get_all_connections(keyboard, jack_port_by_name(keyboard, "keys:capture"));
+  ASSERT_TRUE(connected);
+  EXPECT_STREQ(connected[0], "Tonaril:midi_in");
+  jack_free(connected);
+
+  const int before = announced.load();
+  jack_client_close(keyboard);  // unplugged
+  EXPECT_TRUE(WaitFor([&] { return announced.load() > before; }, 5s));
+  EXPECT_TRUE(backEnd->HardwareInputs().empty());
+}
+
+TEST(JackBackEnd, StoppedServerHoldsNeitherTheOpeningNorTheClosing) {
+  tonaril::test::TestJackServer server("tonaril-jack-unit", 256);
+  ASSERT_TRUE(server.Running());
+  ASSERT_EQ(kill(server.Pid, SIGSTOP), 0);
+
+  // Opening gives up after about two seconds with a back end that is not alive ...
+  auto started = SteadyClock::now();
+  auto backEnd = host::OpenJackMidi();
+  const auto opening = SteadyClock::now() - started;
+  ASSERT_TRUE(backEnd);
+  EXPECT_FALSE(backEnd->Alive());
+  EXPECT_GE(opening, 1500ms);
+  EXPECT_LT(opening, 4s);
+  EXPECT_TRUE(backEnd->OpenPorts("Tonaril", [](const uint8_t*, size_t) {}));
+  const uint8_t note[3] = {0x91, 60, 80};
+  backEnd->Send(note, sizeof note);  // goes nowhere, and does not wait
+
+  // ... that joins once the server answers again, ports and all.
+  ASSERT_EQ(kill(server.Pid, SIGCONT), 0);
+  EXPECT_TRUE(WaitFor([&] { return backEnd->Alive(); }, 10s));
+  EXPECT_EQ(backEnd->InputPortName(), "Tonaril:midi_in");
+
+  // Closing a client whose server stopped meanwhile is abandoned after its bound.
+  ASSERT_EQ(kill(server.Pid, SIGSTOP), 0);
+  started = SteadyClock::now();
+  backEnd.reset();
+  EXPECT_LT(SteadyClock::now() - started, 2s);
+  kill(server.Pid, SIGCONT);
+}
+
+}  // namespace

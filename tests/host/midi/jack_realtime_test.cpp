@@ -1,0 +1,203 @@
+// The real-time path never locks or allocates: MIDI IN from the receiver into the card's inlet, and
+// on a JACK server of the test's own, Tonaril's whole process callback (MIDI IN, MIDI OUT at its
+// offsets, the built-in synthesizer carried) over many cycles. While the synthesizer sounds, the
+// cycle still takes no lock; the one allocation left is FluidSynth's own: Debian builds it with
+// OpenMP, and libgomp makes and frees a team for each of its render calls even with one thread
+// (from glibc's per-thread cache, without a lock or a system call).
+//
+// This program counts, per thread, every malloc, calloc, realloc, free and pthread_mutex_lock (the
+// hooks below replace the C library's for the whole program); std::mutex and new go through them.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <malloc.h>
+#include <pthread.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "host/midi/jack_back_end.h"
+#include "host/midi/loopback_midi.h"
+#include "host/midi/midi_host.h"
+#include "host/synth/synth.h"
+#include "host/midi/test_jack_server.h"
+#include "pc/services/cpu.h"
+#include "pc/services/io.h"
+#include "support/scripted_pc.h"
+
+namespace {
+
+// Initial-exec thread locals: reading them allocates nothing, even in a thread's first call.
+__thread uint64_t Allocations = 0;
+__thread uint64_t MutexLocks = 0;
+
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t size) {
+  ++Allocations;
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+  ++Allocations;
+  return __libc_calloc(count, size);
+}
+void* realloc(void* old, size_t size) {
+  ++Allocations;
+  return __libc_realloc(old, size);
+}
+void* memalign(size_t alignment, size_t size) {
+  ++Allocations;
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+  ++Allocations;
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  ++Allocations;
+  *out = __libc_memalign(alignment, size);
+  return *out ? 0 : ENOMEM;
+}
+void free(void* memory) {
+  if (memory) ++Allocations;  // giving memory back is as much the allocator's work as taking it
+  __libc_free(memory);
+}
+int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  ++MutexLocks;
+  using Lock = int (*)(pthread_mutex_t*);
+  static const Lock real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+  return real(mutex);
+}
+}
+
+namespace {
+
+using tonaril::test::ScriptedPc;
+
+struct Counts {
+  uint64_t allocations;
+  uint64_t locks;
+};
+Counts Here() { return {Allocations, MutexLocks}; }
+
+TEST(RealTimePath, ReceiverIntoTheCardNeitherLocksNorAllocates) {
+  ScriptedPc pc;
+  auto loopback = std::make_unique<host::LoopbackMidi>(std::vector<std::string>{"20:0"});
+  host::LoopbackMidi* loop = loopback.get();
+  int wakes = 0;
+  host::MidiHost midi(pc.Machine(), std::move(loopback), [&] { ++wakes; });
+  midi.Start();
+  wakes = 0;
+  const std::vector<uint8_t> note = {0x90, 0x3C, 0x40}, clock = {0xF8};
+  const Counts before = Here();
+  for (int i = 0; i < 1000; ++i) {
+    loop->PlayIntoPort(note);
+    loop->PlayIntoPort(clock);
+    loop->PlayFrom("20:0", note);
+  }
+  const Counts after = Here();
+  EXPECT_EQ(after.allocations - before.allocations, 0u);
+  EXPECT_EQ(after.locks - before.locks, 0u);
+  EXPECT_EQ(wakes, 2000);  // the clocks are filtered out before the inlet
+
+  // The check itself works: a lock and an allocation on this thread are seen.
+  std::mutex mutex;
+  const Counts probeBefore = Here();
+  { std::lock_guard guard(mutex); }
+  auto* box = new int(3);
+  delete box;
+  const Counts probeAfter = Here();
+  EXPECT_EQ(probeAfter.locks - probeBefore.locks, 1u);
+  EXPECT_EQ(probeAfter.allocations - probeBefore.allocations, 2u);
+}
+
+// A second client of the test's: plays a note-on or note-off into Tonaril's midi_in every cycle.
+struct Player {
+  jack_client_t* client = nullptr;
+  jack_port_t* port = nullptr;
+  uint32_t cycles = 0;
+  static int Process(jack_nframes_t frames, void* self) {
+    auto& player = *static_cast<Player*>(self);
+    void* buffer = jack_port_get_buffer(player.port, frames);
+    jack_midi_clear_buffer(buffer);
+    const uint8_t note[3] = {static_cast<uint8_t>(player.cycles % 2 ? 0x80 : 0x90), 0x40, 0x40};
+    jack_midi_event_write(buffer, frames / 2, note, sizeof note);
+    ++player.cycles;
+    return 0;
+  }
+};
+
+TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
+  tonaril::test::TestJackServer server("tonaril-jack-realtime", 256);
+  ASSERT_TRUE(server.Running());
+  ScriptedPc pc;
+  auto backEnd = host::OpenJackMidi();
+  ASSERT_TRUE(backEnd);
+  ASSERT_TRUE(backEnd->Alive());
+  host::MidiBackEnd* jack = backEnd.get();
+  // The built-in synthesizer renders in the same callback.
+  auto synth = std::make_unique<host::Synth>(host::SynthSetup{{host::FindSoundFont()}, false, "", nullptr, jack->Sound()});
+  ASSERT_TRUE(synth->WaitUntilLoaded());
+
+  // The host's own receiver feeds the card's inlet and then wakes the program's thread: the wake
+  // notes the process thread's counts at each message, in slots made beforehand.
+  constexpr size_t Slots = 400;
+  std::array<Counts, Slots> seen{};
+  std::atomic<size_t> taken{0};
+  auto midi = std::make_unique<host::MidiHost>(pc.Machine(), std::move(backEnd), [&] {
+    const size_t at = taken.load(std::memory_order_relaxed);
+    if (at >= Slots) return;
+    seen[at] = Here();
+    taken.store(at + 1, std::memory_order_release);
+  });
+  midi->Start();
+  taken = 0;  // the start's own wake came from this thread
+
+  Player player;
+  player.client = jack_client_open("player", JackNoStartServer, nullptr);
+  ASSERT_TRUE(player.client);
+  player.port = jack_port_register(player.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  jack_set_process_callback(player.client, &Player::Process, &player);
+  ASSERT_EQ(jack_activate(player.client), 0);
+  ASSERT_EQ(jack_connect(player.client, "player:out", jack->InputPortName().c_str()), 0);
+
+  // Meanwhile the program's side sends notes out, so that MIDI OUT is written at its offsets in
+  // every cycle; the synthesizer is carried and silent.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto sendNotes = [&](size_t until, bool toSynth) {
+    for (uint8_t n = 0; taken.load(std::memory_order_acquire) < until && std::chrono::steady_clock::now() < deadline; ++n) {
+      const uint8_t on[3] = {0x91, static_cast<uint8_t>(48 + n % 24), 0x50}, off[3] = {0x91, on[1], 0x00};
+      jack->Send(on, 3);
+      if (toSynth) synth->Play({on[0], on[1], on[2]});
+      std::this_thread::sleep_for(std::chrono::milliseconds(7));
+      jack->Send(off, 3);
+      if (toSynth) synth->Play({off[0], off[1], off[2]});
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  };
+  sendNotes(Slots / 2, false);
+  // Then the synthesizer plays as well: voices start, sound and end in the cycle.
+  sendNotes(Slots, true);
+  jack_deactivate(player.client);
+  jack_client_close(player.client);
+  ASSERT_EQ(taken.load(), Slots) << "the process callback did not run often enough";
+  EXPECT_GT(synth->RenderedFrames(), 0u);
+  // From the tenth message on (the first cycles may set up what libjack makes lazily).
+  EXPECT_EQ(seen[Slots / 2 - 1].allocations - seen[10].allocations, 0u) << "silent synthesizer";
+  EXPECT_EQ(seen[Slots / 2 - 1].locks - seen[10].locks, 0u) << "silent synthesizer";
+  EXPECT_EQ(seen[Slots - 1].locks - seen[Slots / 2].locks, 0u) << "sounding synthesizer";
+  midi.reset();  // the back end before the synthesizer it carries
+  synth.reset();
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""A JACK server that does not answer (stopped with SIGSTOP) holds Tonaril up nowhere:
+
+- started while the server is stopped, Tonaril shows its title box after the opening's bound (about
+  two seconds), says "in JACK: server gone", and joins once the server goes on (SIGCONT);
+- with the server stopped again, Q ends it with "Bye" and exit code 0 within a bound;
+- SIGTERM during the start-up wait, and in the question screen with the server stopped, ends it
+  within a second.
+
+One fixed server name, held with a lock file; the server is stopped by its pid at the end.
+Reuses the helpers of midi_system_test.py.
+Usage: jack_frozen_test.py TONARIL_BINARY
+"""
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from midi_system_test import Jack, check, lock_server_name  # noqa: E402
+from tmux_pane import Failure, Tmux, has, sample_settings, wait_for  # noqa: E402
+
+SERVER = "tonaril-jack-frozen"
+
+
+def program_pid(tmux):
+    """The pid of the program the pane's shell runs (the shell's child named after the binary)."""
+    shell = tmux.run("display-message", "-p", "-t", "t", "#{pane_pid}").stdout.strip()
+
+    def child():
+        try:
+            with open("/proc/%s/task/%s/children" % (shell, shell)) as children:
+                for pid in children.read().split():
+                    with open("/proc/%s/comm" % pid) as comm:
+                        if comm.read().strip() == "tonaril":
+                            return int(pid)
+        except OSError:
+            pass
+        return None
+    return wait_for("the program's process", child, timeout=10)
+
+
+def start(socket, binary, workdir):
+    return Tmux(socket, binary, workdir, {"JACK_DEFAULT_SERVER": SERVER})
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    workdir = tempfile.mkdtemp(prefix="tonaril-jack-frozen-")
+    jack = lock = None
+    panes = []
+    os.environ["JACK_DEFAULT_SERVER"] = SERVER
+    os.environ["JACK_NO_START_SERVER"] = "1"
+    tmux = None
+    try:
+        lock = lock_server_name(SERVER)
+        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
+            ini.write(sample_settings(300))
+        jack = Jack(SERVER)
+
+        # Started while the server is stopped: the opening gives up and the program goes on.
+        os.kill(jack.process.pid, signal.SIGSTOP)
+        tmux = start("tonaril-jack-frozen-a-%d" % os.getpid(), binary, workdir)
+        panes.append(tmux)
+        began = time.monotonic()
+        wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"), timeout=8)
+        check(time.monotonic() - began < 6, "the title box came after %.1f s" % (time.monotonic() - began))
+        tmux.keys("Enter")
+        wait_for("the octave-range menu", has(tmux, "Choose the octave"))
+        tmux.keys("Enter")
+        wait_for("the status line telling JACK gone", has(tmux, "in JACK: server gone"))
+        wait_for("the answer prompt", has(tmux, "Play the note"))
+
+        # The server goes on: Tonaril joins it by itself.
+        os.kill(jack.process.pid, signal.SIGCONT)
+        wait_for("the status line wired to JACK", has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"),
+                 timeout=15)
+        check({"Tonaril:midi_in", "Tonaril:midi_out"} <= set(jack.connections()), "Tonaril's ports")
+
+        # Stopped again: Q still ends the program, and its end does not wait for the server.
+        os.kill(jack.process.pid, signal.SIGSTOP)
+        tmux.keys("q")
+        screen = tmux.ended(timeout=3)
+        check("Bye\nEXIT=0" in screen, "the last screen:\n" + screen)
+
+        # SIGTERM while the opening waits for the stopped server.
+        tmux = start("tonaril-jack-frozen-b-%d" % os.getpid(), binary, workdir)
+        panes.append(tmux)
+        pid = program_pid(tmux)
+        time.sleep(0.3)  # well inside the opening's wait (a start, not an assertion)
+        os.kill(pid, signal.SIGTERM)
+        tmux.ended(timeout=1.0)
+        check("EXIT=0" in tmux.screen(), "the last screen:\n" + tmux.screen())
+
+        # SIGTERM in the question screen, the server stopped after Tonaril joined it.
+        os.kill(jack.process.pid, signal.SIGCONT)
+        tmux = start("tonaril-jack-frozen-c-%d" % os.getpid(), binary, workdir)
+        panes.append(tmux)
+        wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
+        tmux.keys("Enter")
+        wait_for("the octave-range menu", has(tmux, "Choose the octave"))
+        tmux.keys("Enter")
+        wait_for("the status line wired to JACK", has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
+        wait_for("the answer prompt", has(tmux, "Play the note"))
+        os.kill(jack.process.pid, signal.SIGSTOP)
+        os.kill(program_pid(tmux), signal.SIGTERM)
+        screen = tmux.ended(timeout=1.0)
+        check("Bye\nEXIT=0" in screen, "the last screen:\n" + screen)
+        print("1 passed, 0 failed")
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure)
+        if tmux:
+            print(tmux.screen())
+        print("0 passed, 1 failed")
+        return 1
+    finally:
+        for pane in panes:
+            pane.kill()
+        if jack:
+            if jack.process.poll() is None:
+                os.kill(jack.process.pid, signal.SIGCONT)
+            jack.stop()
+        if lock:
+            lock.close()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
