@@ -41,18 +41,20 @@ void CycleClock::Publish(const CycleTimes& times) {
 }
 
 CycleTimes CycleClock::Times() const {
-  CycleTimes times;
-  // A write takes nanoseconds, once a period: a reader meets one rarely and retries a few times.
+  // A write takes nanoseconds, once a period: a reader meets one rarely and retries. One that
+  // never gets a whole reading (which a period's writes cannot cause) gives none rather than a torn
+  // one: stamps of no clock, which go out at once.
   for (int attempt = 0; attempt < 1000; ++attempt) {
+    CycleTimes times;
     const uint32_t before = Sequence.load(std::memory_order_acquire);
     times.Frames = Frames.load(std::memory_order_relaxed);
     times.Micros = Micros.load(std::memory_order_relaxed);
     times.NextMicros = NextMicros.load(std::memory_order_relaxed);
     times.Period = Period.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
-    if ((before & 1) == 0 && Sequence.load(std::memory_order_relaxed) == before) break;
+    if ((before & 1) == 0 && Sequence.load(std::memory_order_relaxed) == before) return times;
   }
-  return times;
+  return CycleTimes{};
 }
 
 uint32_t CycleClock::Now() const { return FrameAt(Times(), MonotonicMicros()); }

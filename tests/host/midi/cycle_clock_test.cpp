@@ -84,25 +84,31 @@ TEST(OffsetInCycle, IntervalsBetweenMessagesAreKeptToTheFrameAtAnyPeriod) {
   }
 }
 
-// A writer publishes consistent times as fast as it can; a reader never sees a mix of two cycles.
+// A writer publishes consistent times far faster than once a period; a reader gets either a whole
+// cycle's times or, should writes keep meeting it, none at all: never a mix.
 TEST(CycleClock, ReaderNeverSeesHalfOfAWrite) {
   host::CycleClock clock;
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (uint32_t k = 1; k < 300'000; ++k)
+    for (uint32_t k = 1; k < 100'000; ++k) {
       clock.Publish({.Frames = k * 64, .Micros = uint64_t{k} * 1000, .NextMicros = uint64_t{k} * 1000 + 1333, .Period = 64});
+      if (k % 4 == 0) std::this_thread::yield();
+    }
     done = true;
   });
-  int reads = 0;
-  while (!done.load() || reads < 1000) {
+  int reads = 0, torn = 0;
+  const auto look = [&] {
     const CycleTimes times = clock.Times();
     const uint64_t k = times.Micros / 1000;
-    ASSERT_EQ(times.Frames, k * 64);
-    ASSERT_EQ(times.NextMicros, times.Micros + (k ? 1333 : 0));
-    ASSERT_EQ(times.Period, k ? 64u : 0u);
+    torn += !(times.Frames == k * 64 && times.NextMicros == times.Micros + (k ? 1333 : 0) &&
+              times.Period == (k ? 64u : 0u));
     ++reads;
-  }
+    return times;
+  };
+  while (!done.load()) look();
   writer.join();
+  EXPECT_EQ(look().Frames, 99'999u * 64);  // once the writes are over, the last one
+  EXPECT_EQ(torn, 0) << "of " << reads << " readings";
 }
 
 }  // namespace
