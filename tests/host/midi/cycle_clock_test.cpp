@@ -32,10 +32,10 @@ TEST(FrameAt, EstimatesThePartOfAPeriodPassedSinceTheCycleStarted) {
 TEST(OffsetInCycle, EachCaseOfWhenTheMessageWasHandedOver) {
   constexpr uint32_t Start = 10'000, Frames = 256;
   struct Case {
-    const char* what;
-    uint32_t stamp;
-    uint32_t notBefore;
-    std::optional<uint32_t> offset;
+    const char* What;
+    uint32_t Stamp;
+    uint32_t NotBefore;
+    std::optional<uint32_t> Offset;
   };
   const Case cases[] = {
       {"first frame of the cycle before", Start - Frames, 0, 0u},
@@ -50,7 +50,7 @@ TEST(OffsetInCycle, EachCaseOfWhenTheMessageWasHandedOver) {
       {"not held back by an earlier event", Start - Frames + 60, 50, 60u},
       {"order kept to the last frame", Start - Frames - 5, 300, Frames - 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(OffsetInCycle(c.stamp, Start, Frames, c.notBefore), c.offset) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(OffsetInCycle(c.Stamp, Start, Frames, c.NotBefore), c.Offset) << c.What;
   // Across the wrap of the frame clock.
   EXPECT_EQ(OffsetInCycle(0xFFFFFFF0u, 0x00000010u, 64, 0), 32u);
   EXPECT_EQ(OffsetInCycle(0x00000010u, 0xFFFFFFF0u, 64, 0), std::nullopt);

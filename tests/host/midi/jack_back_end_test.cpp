@@ -34,31 +34,31 @@ bool WaitFor(Predicate predicate, std::chrono::milliseconds bound) {
 // A client of the test's that notes the frame time of every MIDI event reaching its input port.
 struct Recorder {
   static constexpr size_t Slots = 256;
-  jack_client_t* client = nullptr;
-  jack_port_t* port = nullptr;
-  std::array<jack_nframes_t, Slots> frames{};
-  std::atomic<size_t> count{0};
+  jack_client_t* Client = nullptr;
+  jack_port_t* Port = nullptr;
+  std::array<jack_nframes_t, Slots> Frames{};
+  std::atomic<size_t> Count{0};
 
   bool Open() {
-    client = jack_client_open("recorder", JackNoStartServer, nullptr);
-    if (!client) return false;
-    port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(client, &Recorder::Process, this);
-    return port && jack_activate(client) == 0;
+    Client = jack_client_open("recorder", JackNoStartServer, nullptr);
+    if (!Client) return false;
+    Port = jack_port_register(Client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(Client, &Recorder::Process, this);
+    return Port && jack_activate(Client) == 0;
   }
   ~Recorder() {
-    if (client) jack_client_close(client);
+    if (Client) jack_client_close(Client);
   }
   static int Process(jack_nframes_t nframes, void* self) {
     auto& recorder = *static_cast<Recorder*>(self);
-    void* buffer = jack_port_get_buffer(recorder.port, nframes);
-    const jack_nframes_t start = jack_last_frame_time(recorder.client);
+    void* buffer = jack_port_get_buffer(recorder.Port, nframes);
+    const jack_nframes_t start = jack_last_frame_time(recorder.Client);
     for (uint32_t i = 0; i < jack_midi_get_event_count(buffer); ++i) {
       jack_midi_event_t event;
-      const size_t at = recorder.count.load(std::memory_order_relaxed);
+      const size_t at = recorder.Count.load(std::memory_order_relaxed);
       if (jack_midi_event_get(&event, buffer, i) == 0 && at < Slots) {
-        recorder.frames[at] = start + event.time;
-        recorder.count.store(at + 1, std::memory_order_release);
+        recorder.Frames[at] = start + event.time;
+        recorder.Count.store(at + 1, std::memory_order_release);
       }
     }
     return 0;
@@ -74,7 +74,7 @@ TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
   ASSERT_TRUE(backEnd->OpenPorts("Tonaril", [](const uint8_t*, size_t) {}));
   Recorder recorder;
   ASSERT_TRUE(recorder.Open());
-  ASSERT_EQ(jack_connect(recorder.client, backEnd->OutputPortName().c_str(), "recorder:in"), 0);
+  ASSERT_EQ(jack_connect(recorder.Client, backEnd->OutputPortName().c_str(), "recorder:in"), 0);
 
   // Messages handed over at irregular moments, as the program's thread does; the test notes the
   // frame time of each hand-over on its own client's clock.
@@ -84,11 +84,11 @@ TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
   std::uniform_int_distribution<int> pause(1, 23);
   for (size_t i = 0; i < Messages; ++i) {
     const uint8_t note[3] = {0x91, static_cast<uint8_t>(40 + i % 40), static_cast<uint8_t>(i % 2 ? 0 : 80)};
-    handedOver.push_back(jack_frame_time(recorder.client));
+    handedOver.push_back(jack_frame_time(recorder.Client));
     backEnd->Send(note, sizeof note);
     std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
   }
-  ASSERT_TRUE(WaitFor([&] { return recorder.count.load() >= Messages; }, 5s)) << recorder.count.load();
+  ASSERT_TRUE(WaitFor([&] { return recorder.Count.load() >= Messages; }, 5s)) << recorder.Count.load();
 
   // Every interval as long as it was handed over with. The two clocks are read a few microseconds
   // apart, so a frame or two either way; written at the start of each cycle instead, the intervals
@@ -96,7 +96,7 @@ TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
   std::vector<int64_t> errors;
   for (size_t i = 1; i < Messages; ++i) {
     const int64_t sent = static_cast<int32_t>(handedOver[i] - handedOver[i - 1]);
-    const int64_t written = static_cast<int32_t>(recorder.frames[i] - recorder.frames[i - 1]);
+    const int64_t written = static_cast<int32_t>(recorder.Frames[i] - recorder.Frames[i - 1]);
     errors.push_back(std::abs(written - sent));
   }
   std::sort(errors.begin(), errors.end());
@@ -104,7 +104,7 @@ TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
   EXPECT_LE(errors[errors.size() * 9 / 10], 8) << "90th percentile error in frames";
   // One period of latency: each message comes out in the cycle after the one it was handed over in.
   for (size_t i = 0; i < Messages; ++i) {
-    const int64_t late = static_cast<int32_t>(recorder.frames[i] - handedOver[i]);
+    const int64_t late = static_cast<int32_t>(recorder.Frames[i] - handedOver[i]);
     EXPECT_GE(late, int64_t{Period} - 8) << i;
     EXPECT_LE(late, 3 * int64_t{Period}) << i;
   }

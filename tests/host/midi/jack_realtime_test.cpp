@@ -31,8 +31,8 @@
 namespace {
 
 // Initial-exec thread locals: reading them allocates nothing, even in a thread's first call.
-__thread uint64_t Allocations = 0;
-__thread uint64_t MutexLocks = 0;
+__thread uint64_t ThreadAllocations = 0;
+__thread uint64_t ThreadMutexLocks = 0;
 
 }  // namespace
 
@@ -44,36 +44,36 @@ void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
 
 void* malloc(size_t size) {
-  ++Allocations;
+  ++ThreadAllocations;
   return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
-  ++Allocations;
+  ++ThreadAllocations;
   return __libc_calloc(count, size);
 }
 void* realloc(void* old, size_t size) {
-  ++Allocations;
+  ++ThreadAllocations;
   return __libc_realloc(old, size);
 }
 void* memalign(size_t alignment, size_t size) {
-  ++Allocations;
+  ++ThreadAllocations;
   return __libc_memalign(alignment, size);
 }
 void* aligned_alloc(size_t alignment, size_t size) {
-  ++Allocations;
+  ++ThreadAllocations;
   return __libc_memalign(alignment, size);
 }
 int posix_memalign(void** out, size_t alignment, size_t size) {
-  ++Allocations;
+  ++ThreadAllocations;
   *out = __libc_memalign(alignment, size);
   return *out ? 0 : ENOMEM;
 }
 void free(void* memory) {
-  if (memory) ++Allocations;  // giving memory back is as much the allocator's work as taking it
+  if (memory) ++ThreadAllocations;  // giving memory back is as much the allocator's work as taking it
   __libc_free(memory);
 }
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
-  ++MutexLocks;
+  ++ThreadMutexLocks;
   using Lock = int (*)(pthread_mutex_t*);
   static const Lock real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
   return real(mutex);
@@ -85,10 +85,10 @@ namespace {
 using tonaril::test::ScriptedPc;
 
 struct Counts {
-  uint64_t allocations;
-  uint64_t locks;
+  uint64_t Allocations;
+  uint64_t Locks;
 };
-Counts Here() { return {Allocations, MutexLocks}; }
+Counts Here() { return {ThreadAllocations, ThreadMutexLocks}; }
 
 TEST(RealTimePath, ReceiverIntoTheCardNeitherLocksNorAllocates) {
   ScriptedPc pc;
@@ -106,8 +106,8 @@ TEST(RealTimePath, ReceiverIntoTheCardNeitherLocksNorAllocates) {
     loop->PlayFrom("20:0", note);
   }
   const Counts after = Here();
-  EXPECT_EQ(after.allocations - before.allocations, 0u);
-  EXPECT_EQ(after.locks - before.locks, 0u);
+  EXPECT_EQ(after.Allocations - before.Allocations, 0u);
+  EXPECT_EQ(after.Locks - before.Locks, 0u);
   EXPECT_EQ(wakes, 2000);  // the clocks are filtered out before the inlet
 
   // The check itself works: a lock and an allocation on this thread are seen.
@@ -117,22 +117,22 @@ TEST(RealTimePath, ReceiverIntoTheCardNeitherLocksNorAllocates) {
   auto* box = new int(3);
   delete box;
   const Counts probeAfter = Here();
-  EXPECT_EQ(probeAfter.locks - probeBefore.locks, 1u);
-  EXPECT_EQ(probeAfter.allocations - probeBefore.allocations, 2u);
+  EXPECT_EQ(probeAfter.Locks - probeBefore.Locks, 1u);
+  EXPECT_EQ(probeAfter.Allocations - probeBefore.Allocations, 2u);
 }
 
 // A second client of the test's: plays a note-on or note-off into Tonaril's midi_in every cycle.
 struct Player {
-  jack_client_t* client = nullptr;
-  jack_port_t* port = nullptr;
-  uint32_t cycles = 0;
+  jack_client_t* Client = nullptr;
+  jack_port_t* Port = nullptr;
+  uint32_t Cycles = 0;
   static int Process(jack_nframes_t frames, void* self) {
     auto& player = *static_cast<Player*>(self);
-    void* buffer = jack_port_get_buffer(player.port, frames);
+    void* buffer = jack_port_get_buffer(player.Port, frames);
     jack_midi_clear_buffer(buffer);
-    const uint8_t note[3] = {static_cast<uint8_t>(player.cycles % 2 ? 0x80 : 0x90), 0x40, 0x40};
+    const uint8_t note[3] = {static_cast<uint8_t>(player.Cycles % 2 ? 0x80 : 0x90), 0x40, 0x40};
     jack_midi_event_write(buffer, frames / 2, note, sizeof note);
-    ++player.cycles;
+    ++player.Cycles;
     return 0;
   }
 };
@@ -164,12 +164,12 @@ TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
   taken = 0;  // the start's own wake came from this thread
 
   Player player;
-  player.client = jack_client_open("player", JackNoStartServer, nullptr);
-  ASSERT_TRUE(player.client);
-  player.port = jack_port_register(player.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-  jack_set_process_callback(player.client, &Player::Process, &player);
-  ASSERT_EQ(jack_activate(player.client), 0);
-  ASSERT_EQ(jack_connect(player.client, "player:out", jack->InputPortName().c_str()), 0);
+  player.Client = jack_client_open("player", JackNoStartServer, nullptr);
+  ASSERT_TRUE(player.Client);
+  player.Port = jack_port_register(player.Client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  jack_set_process_callback(player.Client, &Player::Process, &player);
+  ASSERT_EQ(jack_activate(player.Client), 0);
+  ASSERT_EQ(jack_connect(player.Client, "player:out", jack->InputPortName().c_str()), 0);
 
   // Meanwhile the program's side sends notes out, so that MIDI OUT is written at its offsets in
   // every cycle; the synthesizer is carried and silent.
@@ -188,14 +188,14 @@ TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
   sendNotes(Slots / 2, false);
   // Then the synthesizer plays as well: voices start, sound and end in the cycle.
   sendNotes(Slots, true);
-  jack_deactivate(player.client);
-  jack_client_close(player.client);
+  jack_deactivate(player.Client);
+  jack_client_close(player.Client);
   ASSERT_EQ(taken.load(), Slots) << "the process callback did not run often enough";
   EXPECT_GT(synth->RenderedFrames(), 0u);
   // From the tenth message on (the first cycles may set up what libjack makes lazily).
-  EXPECT_EQ(seen[Slots / 2 - 1].allocations - seen[10].allocations, 0u) << "silent synthesizer";
-  EXPECT_EQ(seen[Slots / 2 - 1].locks - seen[10].locks, 0u) << "silent synthesizer";
-  EXPECT_EQ(seen[Slots - 1].locks - seen[Slots / 2].locks, 0u) << "sounding synthesizer";
+  EXPECT_EQ(seen[Slots / 2 - 1].Allocations - seen[10].Allocations, 0u) << "silent synthesizer";
+  EXPECT_EQ(seen[Slots / 2 - 1].Locks - seen[10].Locks, 0u) << "silent synthesizer";
+  EXPECT_EQ(seen[Slots - 1].Locks - seen[Slots / 2].Locks, 0u) << "sounding synthesizer";
   midi.reset();  // the back end before the synthesizer it carries
   synth.reset();
 }

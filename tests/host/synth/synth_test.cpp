@@ -243,78 +243,79 @@ class SynthInCycle : public SynthTest {
  protected:
   void SetUp() override {
     SynthTest::SetUp();
-    synth = std::make_unique<host::Synth>(host::SynthSetup{{host::FindSoundFont()}, false, "", nullptr, &carrier});
-    ASSERT_EQ(carrier.Carried, synth.get());
-    synth->CarrierRuns(true);
-    ASSERT_TRUE(synth->WaitUntilLoaded());
+    Instrument = std::make_unique<host::Synth>(
+        host::SynthSetup{{host::FindSoundFont()}, false, "", nullptr, &Carrier});
+    ASSERT_EQ(Carrier.Carried, Instrument.get());
+    Instrument->CarrierRuns(true);
+    ASSERT_TRUE(Instrument->WaitUntilLoaded());
   }
-  FakeCarrier carrier;
-  std::unique_ptr<host::Synth> synth;
+  FakeCarrier Carrier;
+  std::unique_ptr<host::Synth> Instrument;
 };
 
 TEST_F(SynthInCycle, PlaysInTheCarrierAtTheOffsetItWasHandedOverAt) {
-  EXPECT_EQ(synth->State(), host::AudioState::Playing);
-  EXPECT_EQ(synth->DriverName(), "jack");
+  EXPECT_EQ(Instrument->State(), host::AudioState::Playing);
+  EXPECT_EQ(Instrument->DriverName(), "jack");
   // A note handed over k frames into a cycle sounds k frames into the next one: its onset moves
   // frame by frame with k (the sample's own attack adds the same few frames to each).
   std::vector<size_t> lateBy;
   uint32_t cycle = 4096;
   for (const uint32_t k : {0u, 37u, 100u, 201u}) {
-    carrier.Now = cycle + k;
-    synth->Play({0x91, 0x3C, 0x50});
-    const Sound sound = RenderCycles(*synth, cycle + Period, cycle + 3 * Period);
+    Carrier.Now = cycle + k;
+    Instrument->Play({0x91, 0x3C, 0x50});
+    const Sound sound = RenderCycles(*Instrument, cycle + Period, cycle + 3 * Period);
     EXPECT_GT(sound.Rms(), Audible) << k;
     lateBy.push_back(Onset(sound) - k);
-    synth->Play({0x91, 0x3C, 0x00});
+    Instrument->Play({0x91, 0x3C, 0x00});
     cycle += 3 * Period;
-    carrier.Now = cycle;
-    cycle += static_cast<uint32_t>((host::Synth::TailSeconds + 3) * carrier.SampleRate()) / Period * Period;
-    RenderCycles(*synth, carrier.Now + Period, cycle);  // until silence again
+    Carrier.Now = cycle;
+    cycle += static_cast<uint32_t>((host::Synth::TailSeconds + 3) * Carrier.SampleRate()) / Period * Period;
+    RenderCycles(*Instrument, Carrier.Now + Period, cycle);  // until silence again
   }
   EXPECT_EQ(lateBy, std::vector<size_t>(4, lateBy[0]));
   EXPECT_LT(lateBy[0], 16u);
 }
 
 TEST_F(SynthInCycle, SilenceCostsNoRenderingAndANoteRendersAgain) {
-  const uint32_t rate = carrier.SampleRate();
-  EXPECT_EQ(RenderCycles(*synth, 0, 10 * Period).Rms(), 0.0);
-  EXPECT_EQ(synth->RenderedFrames(), 0u);  // nothing has sounded yet: nothing rendered
+  const uint32_t rate = Carrier.SampleRate();
+  EXPECT_EQ(RenderCycles(*Instrument, 0, 10 * Period).Rms(), 0.0);
+  EXPECT_EQ(Instrument->RenderedFrames(), 0u);  // nothing has sounded yet: nothing rendered
 
-  carrier.Now = 10 * Period;
-  synth->Play({0x91, 0x3C, 0x50});
-  RenderCycles(*synth, 11 * Period, 11 * Period + rate / 4);
-  carrier.Now = 11 * Period + rate / 4;
-  synth->Play({0x91, 0x3C, 0x00});
+  Carrier.Now = 10 * Period;
+  Instrument->Play({0x91, 0x3C, 0x50});
+  RenderCycles(*Instrument, 11 * Period, 11 * Period + rate / 4);
+  Carrier.Now = 11 * Period + rate / 4;
+  Instrument->Play({0x91, 0x3C, 0x00});
   // The release and the effects' tail render, then the output is silent and costs nothing more.
   const uint32_t tailEnd = 12 * Period + rate / 4 + static_cast<uint32_t>((host::Synth::TailSeconds + 3) * rate);
-  RenderCycles(*synth, 12 * Period + rate / 4, tailEnd);
-  const uint64_t rendered = synth->RenderedFrames();
+  RenderCycles(*Instrument, 12 * Period + rate / 4, tailEnd);
+  const uint64_t rendered = Instrument->RenderedFrames();
   EXPECT_GT(rendered, uint64_t{rate} / 4);
-  const Sound quiet = RenderCycles(*synth, tailEnd, tailEnd + 5 * rate);
+  const Sound quiet = RenderCycles(*Instrument, tailEnd, tailEnd + 5 * rate);
   EXPECT_EQ(quiet.Rms(), 0.0);
-  EXPECT_EQ(synth->RenderedFrames(), rendered);
+  EXPECT_EQ(Instrument->RenderedFrames(), rendered);
 
-  carrier.Now = tailEnd + 5 * rate;
-  synth->Play({0x91, 0x40, 0x50});
-  EXPECT_GT(RenderCycles(*synth, tailEnd + 5 * rate + Period, tailEnd + 5 * rate + Period + rate / 4).Rms(), Audible);
-  EXPECT_GT(synth->RenderedFrames(), rendered);
+  Carrier.Now = tailEnd + 5 * rate;
+  Instrument->Play({0x91, 0x40, 0x50});
+  EXPECT_GT(RenderCycles(*Instrument, tailEnd + 5 * rate + Period, tailEnd + 5 * rate + Period + rate / 4).Rms(), Audible);
+  EXPECT_GT(Instrument->RenderedFrames(), rendered);
 }
 
 TEST_F(SynthInCycle, WhileTheCarrierIsDownItsCyclesAreSilentAndItSaysWhereItPlays) {
-  synth->CarrierRuns(false);  // no other audio output opens on a machine without a sound card
-  carrier.Now = 0;
-  synth->Play({0x91, 0x3C, 0x50});
-  EXPECT_EQ(RenderCycles(*synth, Period, 3 * Period).Rms(), 0.0);
-  if (synth->State() == host::AudioState::Playing) {
-    EXPECT_NE(synth->DriverName(), "jack");  // an audio driver of FluidSynth's took over
+  Instrument->CarrierRuns(false);  // no other audio output opens on a machine without a sound card
+  Carrier.Now = 0;
+  Instrument->Play({0x91, 0x3C, 0x50});
+  EXPECT_EQ(RenderCycles(*Instrument, Period, 3 * Period).Rms(), 0.0);
+  if (Instrument->State() == host::AudioState::Playing) {
+    EXPECT_NE(Instrument->DriverName(), "jack");  // an audio driver of FluidSynth's took over
   } else {
-    EXPECT_EQ(synth->State(), host::AudioState::Silent);
-    EXPECT_EQ(synth->DriverName(), "");
+    EXPECT_EQ(Instrument->State(), host::AudioState::Silent);
+    EXPECT_EQ(Instrument->DriverName(), "");
   }
-  synth->CarrierRuns(true);  // back: the carrier renders again, and what was handed over plays
-  EXPECT_EQ(synth->State(), host::AudioState::Playing);
-  EXPECT_EQ(synth->DriverName(), "jack");
-  EXPECT_GT(RenderCycles(*synth, 3 * Period, 3 * Period + carrier.SampleRate() / 4).Rms(), Audible);
+  Instrument->CarrierRuns(true);  // back: the carrier renders again, and what was handed over plays
+  EXPECT_EQ(Instrument->State(), host::AudioState::Playing);
+  EXPECT_EQ(Instrument->DriverName(), "jack");
+  EXPECT_GT(RenderCycles(*Instrument, 3 * Period, 3 * Period + Carrier.SampleRate() / 4).Rms(), Audible);
 }
 
 TEST_F(SynthTest, SilentStatesSayWhy) {
