@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import Jack, check, lock_server_name  # noqa: E402
-from tmux_pane import Failure, Tmux, has, sample_settings, wait_for  # noqa: E402
+from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for  # noqa: E402
 
 SERVER = "tonaril-jack-frozen"
 
@@ -83,7 +83,7 @@ def main():
         os.kill(jack.process.pid, signal.SIGSTOP)
         tmux.keys("q")
         screen = tmux.ended(timeout=3)
-        check("Bye\nEXIT=0" in screen, "the last screen:\n" + screen)
+        check(ends_with_bye(screen), "the last screen:\n" + screen)
 
         # SIGTERM while the opening waits for the stopped server.
         tmux = start("tonaril-jack-frozen-b-%d" % os.getpid(), binary, workdir)
@@ -107,7 +107,7 @@ def main():
         os.kill(jack.process.pid, signal.SIGSTOP)
         os.kill(program_pid(tmux), signal.SIGTERM)
         screen = tmux.ended(timeout=1.0)
-        check("Bye\nEXIT=0" in screen, "the last screen:\n" + screen)
+        check(ends_with_bye(screen), "the last screen:\n" + screen)
         print("1 passed, 0 failed")
         return 0
     except Failure as failure:

@@ -21,7 +21,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import FakeKeyboard, Jack, Tester, check, lock_server_name  # noqa: E402
-from tmux_pane import Failure, Tmux, has, sample_settings, wait_for  # noqa: E402
+from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for  # noqa: E402
 
 NOTE_LENGTH_MS = 300
 SERVER = "tonaril-jack-rejoin"
@@ -93,7 +93,7 @@ def main():
 
         tmux.keys("q")
         screen = tmux.ended()
-        check("Bye\nEXIT=0" in screen, "the last screen:\n" + screen)
+        check(ends_with_bye(screen), "the last screen:\n" + screen)
         print("1 passed, 0 failed")
         return 0
     except Failure as failure:

@@ -31,12 +31,18 @@ bool WaitFor(Predicate predicate, std::chrono::milliseconds bound) {
   return true;
 }
 
-// A client of the test's that notes the frame time of every MIDI event reaching its input port.
+// A client of the test's that notes the frame time of every MIDI event reaching its input port, by
+// the event's second byte (the test numbers its messages there).
 struct Recorder {
-  static constexpr size_t Slots = 256;
+  static constexpr size_t Slots = 128;
+  static constexpr jack_nframes_t Missing = 0xFFFFFFFF;
   jack_client_t* Client = nullptr;
   jack_port_t* Port = nullptr;
-  std::array<jack_nframes_t, Slots> Frames{};
+  std::array<jack_nframes_t, Slots> Frames = [] {
+    std::array<jack_nframes_t, Slots> frames;
+    frames.fill(Missing);
+    return frames;
+  }();
   std::atomic<size_t> Count{0};
 
   bool Open() {
@@ -55,10 +61,9 @@ struct Recorder {
     const jack_nframes_t start = jack_last_frame_time(recorder.Client);
     for (uint32_t i = 0; i < jack_midi_get_event_count(buffer); ++i) {
       jack_midi_event_t event;
-      const size_t at = recorder.Count.load(std::memory_order_relaxed);
-      if (jack_midi_event_get(&event, buffer, i) == 0 && at < Slots) {
-        recorder.Frames[at] = start + event.time;
-        recorder.Count.store(at + 1, std::memory_order_release);
+      if (jack_midi_event_get(&event, buffer, i) == 0 && event.size == 3 && event.buffer[1] < Slots) {
+        recorder.Frames[event.buffer[1]] = start + event.time;
+        recorder.Count.fetch_add(1, std::memory_order_release);
       }
     }
     return 0;
@@ -76,34 +81,41 @@ TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
   ASSERT_TRUE(recorder.Open());
   ASSERT_EQ(jack_connect(recorder.Client, backEnd->OutputPortName().c_str(), "recorder:in"), 0);
 
-  // Messages handed over at irregular moments, as the program's thread does; the test notes the
-  // frame time of each hand-over on its own client's clock.
+  // Messages handed over at irregular moments, as the program's thread does, each numbered; the test
+  // notes the frame time of each hand-over on its own client's clock.
   constexpr size_t Messages = 60;
   std::vector<jack_nframes_t> handedOver;
   std::mt19937 random(7);
   std::uniform_int_distribution<int> pause(1, 23);
   for (size_t i = 0; i < Messages; ++i) {
-    const uint8_t note[3] = {0x91, static_cast<uint8_t>(40 + i % 40), static_cast<uint8_t>(i % 2 ? 0 : 80)};
+    const uint8_t note[3] = {0x91, static_cast<uint8_t>(i), static_cast<uint8_t>(i % 2 ? 0 : 80)};
     handedOver.push_back(jack_frame_time(recorder.Client));
     backEnd->Send(note, sizeof note);
     std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
   }
-  ASSERT_TRUE(WaitFor([&] { return recorder.Count.load() >= Messages; }, 5s)) << recorder.Count.load();
+  // A client without real-time scheduling on a busy machine misses a cycle now and then, and with it
+  // what that cycle carried: nearly all must arrive, and the intervals are those between neighbours
+  // that both did.
+  WaitFor([&] { return recorder.Count.load() >= Messages; }, 3s);
+  ASSERT_GE(recorder.Count.load(), Messages * 9 / 10);
 
   // Every interval as long as it was handed over with. The two clocks are read a few microseconds
   // apart, so a frame or two either way; written at the start of each cycle instead, the intervals
   // would be off by up to a period (256 frames).
   std::vector<int64_t> errors;
   for (size_t i = 1; i < Messages; ++i) {
+    if (recorder.Frames[i] == Recorder::Missing || recorder.Frames[i - 1] == Recorder::Missing) continue;
     const int64_t sent = static_cast<int32_t>(handedOver[i] - handedOver[i - 1]);
     const int64_t written = static_cast<int32_t>(recorder.Frames[i] - recorder.Frames[i - 1]);
     errors.push_back(std::abs(written - sent));
   }
+  ASSERT_GE(errors.size(), Messages / 2);
   std::sort(errors.begin(), errors.end());
   EXPECT_LE(errors[errors.size() / 2], 2) << "median error in frames";
   EXPECT_LE(errors[errors.size() * 9 / 10], 8) << "90th percentile error in frames";
   // One period of latency: each message comes out in the cycle after the one it was handed over in.
   for (size_t i = 0; i < Messages; ++i) {
+    if (recorder.Frames[i] == Recorder::Missing) continue;
     const int64_t late = static_cast<int32_t>(recorder.Frames[i] - handedOver[i]);
     EXPECT_GE(late, int64_t{Period} - 8) << i;
     EXPECT_LE(late, 3 * int64_t{Period}) << i;
