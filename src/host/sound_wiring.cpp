@@ -71,11 +71,19 @@ PianoStatus SoundWiring::Status() const {
   status.MidiOut = Midi->OutWiring();
   status.SynthOn = Midi->SynthOn();
   if (BuiltIn) {
-    const std::string driver = BuiltIn->DriverName();
+    std::string driver = BuiltIn->DriverName();
+    AudioState state = BuiltIn->State();
+    const bool systemGone = Midi->SystemName() == "JACK" && !Midi->SystemAlive();
+    // Rendered in Tonaril's JACK client, with no other output open while the server is gone: told
+    // as FluidSynth's own JACK driver would be.
+    if (Carrier && systemGone && state == AudioState::Silent && BuiltIn->Trouble() == SynthTrouble::NoAudio) {
+      driver = "jack";
+      state = AudioState::Playing;
+    }
     // FluidSynth's JACK driver joined the server the MIDI system did: it went with it.
-    const bool jackGone = driver == "jack" && Midi->SystemName() == "JACK" && !Midi->SystemAlive();
+    const bool jackGone = driver == "jack" && systemGone;
     status.Audio = SynthStatusText(
-        {BuiltIn->State(), BuiltIn->Trouble(), driver, BuiltIn->FailedSoundFont(), jackGone});
+        {state, BuiltIn->Trouble(), driver, BuiltIn->FailedSoundFont(), jackGone});
   }
   status.InputConnected = !Midi->ConnectedInputs().empty();
   status.KeyboardPianoOn = Typed && Typed->On();

@@ -2,7 +2,7 @@
 """Tonaril's sound options against a JACK server on its dummy backend: --list-ports lists what can
 be connected and marks what a --connect pattern chooses; --connect=PATTERN connects only the
 matching keyboard; the status line names the patch the program sent and a soundfont that does not
-load; --no-synth --connect=none opens no synthesizer client and connects nothing, until the
+load; --no-synth --connect=none opens no synthesizer outputs and connects nothing, until the
 switch is clicked; and what the sound libraries said is printed once, after the last screen.
 
 Two fake keyboards (JACK clients with a physical MIDI output port each, in processes of their own)
@@ -129,15 +129,16 @@ def main():
         connections = jack.connections()
         check(all(not connections.get(k + ":capture") for k in ("usbkeys", "padkeys")),
               "a keyboard connected with --connect=none: %s" % connections)
-        check(not any(p.startswith("Tonaril synth") for p in connections),
+        # (It renders in Tonaril's own client, whose audio outputs appear once it is made.)
+        check(not any(p.startswith(("Tonaril synth", "Tonaril:synth_")) for p in connections),
               "the synthesizer joined JACK with --no-synth: %s" % sorted(connections))
         # A click on the switch loads it and switches it on.
         row = next(i for i, line in enumerate(run.tmux.screen().split("\n")) if line.startswith("[ ] synth:"))
         run.tmux.raw(x10_mouse(0, 1, row + 1))
         run.tmux.raw(x10_mouse(3, 1, row + 1))
         wait_for("the synthesizer on JACK once switched on", has(run.tmux, "[x] synth: jack"))
-        check(any(p.startswith("Tonaril synth:") for p in jack.connections()),
-              "no synthesizer client on JACK: %s" % sorted(jack.connections()))
+        check({"Tonaril:synth_left", "Tonaril:synth_right"} <= set(jack.connections()),
+              "no synthesizer outputs on JACK: %s" % sorted(jack.connections()))
         run.quit()
         print("1 passed, 0 failed")
         return 0

@@ -64,7 +64,7 @@ def main():
         answer_with(tmux, tester, keyboard, 1)
         keyboard.close()
         keyboard = None
-        wait_for("the status line without the keyboard", has(tmux, "in JACK Tonaril:midi_in  out"))
+        wait_for("the status line telling the keyboard lost", has(tmux, "in JACK Tonaril:midi_in input lost"))
 
         # The server dies at once, as on a crash.
         tester.close()
@@ -72,6 +72,7 @@ def main():
         os.killpg(jack.process.pid, signal.SIGKILL)
         jack.process.wait(timeout=10)
         wait_for("the status line telling the server gone", has(tmux, "in JACK: server gone"))
+        wait_for("the synthesizer told silent with it", has(tmux, "synth: no audio output: JACK server gone"))
         check("EXIT=" not in tmux.screen(), "the program ended:\n" + tmux.screen())
 
         # A server of the same name comes back: Tonaril rejoins with its ports by itself.
@@ -79,7 +80,8 @@ def main():
         wait_for("Tonaril's ports on the new server",
                  lambda: {"Tonaril:midi_in", "Tonaril:midi_out"} <= set(jack.connections()), timeout=20)
         wait_for("the status line wired to JACK again",
-                 has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"), timeout=20)
+                 lambda: "in JACK Tonaril:midi_in" in tmux.screen() and "out Tonaril:midi_out" in tmux.screen(),
+                 timeout=20)
         wait_for("the synthesizer's outputs connected again",
                  lambda: jack.connections().get("Tonaril:synth_left") == ["system:playback_1"], timeout=20)
         tester = Tester()

@@ -198,7 +198,9 @@ void Synth::SetPlaying(std::string name) {
     std::lock_guard guard(Lock);
     Driven = std::move(name);
   }
-  Problem.store(SynthTrouble::None);
+  // A soundfont that failed before the one in use is still worth telling; no audio is over.
+  SynthTrouble none = SynthTrouble::NoAudio;
+  Problem.compare_exchange_strong(none, SynthTrouble::None);
   Audio.store(AudioState::Playing);
 }
 

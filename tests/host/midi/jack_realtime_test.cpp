@@ -20,7 +20,6 @@
 #include <thread>
 
 #include "host/midi/jack_back_end.h"
-#include "host/midi/loopback_midi.h"
 #include "host/midi/midi_host.h"
 #include "host/synth/synth.h"
 #include "host/midi/test_jack_server.h"
@@ -90,20 +89,40 @@ struct Counts {
 };
 Counts Here() { return {ThreadAllocations, ThreadMutexLocks}; }
 
+// A MIDI system that only keeps the receivers the host gives it, so that the test calls them as a
+// MIDI system's thread would, with nothing of the test double's own in between.
+struct Receivers : host::MidiBackEnd {
+  std::string ApiName() const override { return "receivers"; }
+  bool OpenPorts(const std::string&, host::MidiReceiver receiver) override {
+    Port = std::move(receiver);
+    return true;
+  }
+  std::string InputPortName() const override { return "in"; }
+  std::string OutputPortName() const override { return "out"; }
+  std::vector<std::string> HardwareInputs() override { return {"keys"}; }
+  bool ConnectInput(const std::string&, host::MidiReceiver receiver) override {
+    Input = std::move(receiver);
+    return true;
+  }
+  void Send(const uint8_t*, size_t) override {}
+  host::MidiReceiver Port, Input;
+};
+
 TEST(RealTimePath, ReceiverIntoTheCardNeitherLocksNorAllocates) {
   ScriptedPc pc;
-  auto loopback = std::make_unique<host::LoopbackMidi>(std::vector<std::string>{"20:0"});
-  host::LoopbackMidi* loop = loopback.get();
+  auto system = std::make_unique<Receivers>();
+  Receivers* receivers = system.get();
   int wakes = 0;
-  host::MidiHost midi(pc.Machine(), std::move(loopback), [&] { ++wakes; });
+  host::MidiHost midi(pc.Machine(), std::move(system), [&] { ++wakes; });
   midi.Start();
+  ASSERT_TRUE(receivers->Port && receivers->Input);
   wakes = 0;
-  const std::vector<uint8_t> note = {0x90, 0x3C, 0x40}, clock = {0xF8};
+  const uint8_t note[] = {0x90, 0x3C, 0x40}, clock[] = {0xF8};
   const Counts before = Here();
   for (int i = 0; i < 1000; ++i) {
-    loop->PlayIntoPort(note);
-    loop->PlayIntoPort(clock);
-    loop->PlayFrom("20:0", note);
+    receivers->Port(note, sizeof note);
+    receivers->Port(clock, sizeof clock);
+    receivers->Input(note, sizeof note);
   }
   const Counts after = Here();
   EXPECT_EQ(after.Allocations - before.Allocations, 0u);
