@@ -466,14 +466,6 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
   std::vector<MidiPort> ConnectableInputs() override { return Ports(JackPortIsOutput); }
   std::vector<MidiPort> ConnectableOutputs() override { return Ports(JackPortIsInput); }
 
-  // The server's MIDI ports with the flags given, but the client's own; none while it is gone.
-  std::vector<MidiPort> Ports(unsigned long flags) {
-    const auto link = Shared;
-    std::lock_guard guard(link->Lock);
-    if (!link->Current || !link->Alive.load()) return {};
-    return JackMidiPorts(link->Current->Client, flags);
-  }
-
   // What the input plays arrives in midi_in with everything else, and goes to the receiver
   // OpenPorts was given.
   bool ConnectInput(const std::string& input, MidiReceiver /*receiver*/) override {
@@ -520,6 +512,14 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
   }
 
  private:
+  // The server's MIDI ports with the flags given, but the client's own; none while it is gone.
+  std::vector<MidiPort> Ports(unsigned long flags) {
+    const auto link = Shared;
+    std::lock_guard guard(link->Lock);
+    if (!link->Current || !link->Alive.load()) return {};
+    return JackMidiPorts(link->Current->Client, flags);
+  }
+
   std::shared_ptr<Link> Shared;
   std::thread Supervisor;
 };

@@ -1,7 +1,6 @@
 #pragma once
-// What the JACK back end asks of a running server: which MIDI ports are physical (through a
-// short-lived client of its own, before its own client is there), and every MIDI port with its
-// aliases.
+// What the JACK back end asks of a running server through its client: every MIDI port with its
+// aliases, and which are physical.
 #include <jack/types.h>
 
 #include <string>
@@ -11,8 +10,6 @@
 
 namespace host {
 
-// Full names of the physical MIDI outputs of the running JACK server (what a keyboard plays into).
-std::vector<std::string> JackHardwareInputs();
 // The MIDI ports of the server that client sees with the given flags (JackPortIsOutput: those that
 // could play into an input port), but those of the client itself; physical ports count as hardware,
 // and JACK's aliases of a port ("alsa_pcm:Keystation/midi_capture_1") are kept.
