@@ -277,7 +277,13 @@ class Guest:
         # The marker may follow output that ended without a newline, on the same line.
         end, match = self.wait_line(marker + r" (\d+)$", timeout, start)
         if end is None:
-            raise Failure("timed out after %.0f s waiting for the guest to run: %s" % (timeout, command))
+            with self.changed:
+                since = self.lines[start:]
+            ended = self.process.poll()
+            raise Failure("%s waiting for the guest to run: %s\nthe console since:\n%s%s" % (
+                "timed out after %.0f s" % timeout if ended is None else "QEMU ended (exit %d)" % ended,
+                command, "\n".join(since[:12]) or "(nothing)",
+                "\n(%d lines more)" % (len(since) - 12) if len(since) > 12 else ""))
         with self.changed:
             output = self.lines[start:end] + ([self.lines[end][:match.start()]] if match.start() else [])
         return "\n".join(output), int(match.group(1))
