@@ -6,7 +6,7 @@ namespace pc {
 
 enum class WaitKind : uint8_t {
   Delay,  // the program blocks until a deadline (a played note, a beep)
-  Idle,   // the program polled for input and found none
+  Idle,   // the program has nothing to do until input arrives or the deadline
 };
 
 class Host {

@@ -38,7 +38,6 @@ Machine::Machine(Host& host, const MachineConfig& config)
       CardPresent(config.cardPresent),
       Display(config.monochrome),
       Mouse(config.mousePresent),
-      StartMicros(host.NowMicros()),
       OutParser([this](const MidiMessage& message) {
         for (auto& listener : OutListeners) listener(message);
       }) {
@@ -68,7 +67,6 @@ void Machine::DeliverInterrupts() {
     const auto line = Controller.Deliverable();
     if (!line) return;
     Controller.Acknowledge(*line);
-    ++Deliveries;
     InterruptFlag = false;
     ++DeliveryDepth;
     const InterruptHandler handler = Vectors[8 + *line];
@@ -79,17 +77,19 @@ void Machine::DeliverInterrupts() {
 }
 
 void Machine::TakeMidiIn() {
+  if (MidiInAllowance == 0) return;  // the rest waits for the program's next wait
   // Cleared before looking (an exchange, so that it sees every feed that set it before): a feed
   // from now on sets it again, so none is missed.
   MidiInWaiting.exchange(false, std::memory_order_acq_rel);
   const size_t inlets = std::min(InletsTaken.load(std::memory_order_acquire), MaxMidiInlets);
   for (;;) {
     while (PendingAt < PendingCount) {
-      if (!Card.HasRoom()) {
+      if (!Card.HasRoom() || MidiInAllowance == 0) {
         MidiInWaiting.store(true, std::memory_order_relaxed);
         return;
       }
       Card.ReceiveMidiIn(Pending[PendingAt++]);
+      --MidiInAllowance;
     }
     bool taken = false;
     for (size_t step = 0; step < inlets && !taken; ++step) {
@@ -104,6 +104,13 @@ void Machine::TakeMidiIn() {
     }
     if (!taken) return;
   }
+}
+
+bool Machine::TakeMidiInBurst() {
+  MidiInAllowance = Mpu401::FifoSize;
+  if (!MidiInWaiting.load(std::memory_order_acquire)) return false;
+  Service();
+  return MidiInAllowance < Mpu401::FifoSize;
 }
 
 void MidiInlet::Feed(const uint8_t* data, size_t count) {
@@ -184,25 +191,30 @@ void Machine::Out(uint16_t port, uint8_t value) {
   }
 }
 
+// MIDI IN that waits for the card comes in first, so that bytes arriving during a played note are
+// dropped as they arrive.
 void Machine::Delay(uint64_t micros) {
   const uint64_t deadline = HostPort.NowMicros() + micros;
   for (;;) {
     Service();
     if (HostPort.NowMicros() >= deadline) return;
-    HostPort.Wait(deadline, WaitKind::Delay);
+    if (!TakeMidiInBurst()) HostPort.Wait(deadline, WaitKind::Delay);
   }
 }
 
-void Machine::IdlePoll() {
-  const uint64_t wait = IdleStreak < PollsBeforeLongIdle ? IdlePollMicros : LongIdlePollMicros;
-  if (IdleStreak < PollsBeforeLongIdle) ++IdleStreak;
-  HostPort.Wait(HostPort.NowMicros() + wait, WaitKind::Idle);
+void Machine::ReleaseTimeSlice() {
+  Service();
+  if (TakeMidiInBurst()) return;
+  HostPort.Wait(Timer.NextTickMicros(HostPort.NowMicros()), WaitKind::Idle);
+  TakeMidiInBurst();
   Service();
 }
 
+// DOS counts the time of day in the BIOS clock's ticks, a day being the ticks after which the BIOS
+// starts its count over.
 uint32_t Machine::TimeOfDayHundredths() {
-  const uint64_t elapsed = (HostPort.NowMicros() - StartMicros) / 10'000;
-  return static_cast<uint32_t>((HostPort.StartTimeOfDay() + elapsed) % HundredthsPerDay);
+  const uint64_t ticks = Timer.BiosTicks(HostPort.NowMicros());
+  return static_cast<uint32_t>(ticks * HundredthsPerDay / Pit::TicksPerDay);
 }
 
 }  // namespace pc

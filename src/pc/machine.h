@@ -2,9 +2,21 @@
 // The emulated PC: owns its devices and delivers interrupts on the program's own thread.
 //
 // Every pc service call first calls Service(): it moves MIDI IN bytes that host threads have handed
-// in (each thread through an inlet of its own, a lock-free ring) into the card, ends the program when a stop was requested (a signal), and, while the interrupt
-// flag is set, calls the vector of every request the 8259 allows. A delivery clears the flag for the
-// handler and sets it again afterwards, so the handler's own port accesses never nest a delivery.
+// in (each thread through an inlet of its own, a lock-free ring) into the card, ends the program when
+// a stop was requested (a signal), and, while the interrupt flag is set, calls the vector of every
+// request the 8259 allows. A delivery clears the flag for the handler and sets it again afterwards,
+// so the handler's own port accesses never nest a delivery.
+//
+// The program runs at full speed; the host sleeps only when the program says it has nothing to do
+// (it releases its time slice, or waits in the BIOS for a key) or while it waits out a delay. Such a
+// sleep lasts until input arrives or the program could see something change: the time of day, which
+// moves in the BIOS clock's ticks of 18.2 a second.
+//
+// MIDI IN handed in by the host comes in bursts (a JACK period's worth, a thousand messages a
+// sequencer sent at once) that over a cable would arrive byte by byte. The card takes at most one
+// FIFO's worth of them each time the program waits or gives up its time slice, and the rest as the
+// program asks again: a program that drains its receive queue before it idles, as the answer wait
+// does, reads a burst of any size at its own full speed and never finds its queue overrun.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -67,11 +79,6 @@ class Machine {
  public:
   static constexpr uint32_t HundredthsPerDay = 8'640'000;
   static constexpr size_t MaxMidiInlets = 32;
-  // An idle poll lets the host sleep this long at most (input ends it at once); once the program has
-  // polled idly for a while, longer, so that waiting for the user costs next to nothing.
-  static constexpr uint64_t IdlePollMicros = 1000;
-  static constexpr uint64_t LongIdlePollMicros = 4000;
-  static constexpr uint32_t PollsBeforeLongIdle = 100;
 
   explicit Machine(Host& host, const MachineConfig& config = {});
   ~Machine();
@@ -83,7 +90,11 @@ class Machine {
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
   void Delay(uint64_t micros);
-  void IdlePoll();
+  // The program has nothing to do until something changes (INT 2Fh AX=1680h, or the BIOS waiting for
+  // a key): MIDI IN that waits for the card comes in at once; otherwise the host sleeps until input
+  // arrives or the clock ticks.
+  void ReleaseTimeSlice();
+  // The DOS time of day, from the BIOS clock's tick count.
   uint32_t TimeOfDayHundredths();
 
   // Host side, any thread but a real-time one (it allocates): an inlet for one producer thread,
@@ -98,6 +109,7 @@ class Machine {
 
   // Host side, any thread.
   void RequestStop();  // async-signal-safe
+  bool StopRequested() const { return StopFlag.load(std::memory_order_relaxed); }
 
   // Host side, program thread.
   void AddMidiOutListener(std::function<void(const MidiMessage&)> listener);
@@ -122,15 +134,13 @@ class Machine {
   uint32_t SpeakerHz = 0;  // 0: silent
   bool TracePorts = false;
   std::vector<PortAccess> PortTrace;
-  uint64_t Deliveries = 0;            // interrupts delivered so far
-  uint64_t DeliveriesAtLastPoll = 0;  // as the last keyboard poll found them
-  uint32_t IdleStreak = 0;            // idle polls since the program last found something
 
  private:
   void TakeMidiIn();
+  // Lets the card take another FIFO's worth of MIDI IN; true when some came in.
+  bool TakeMidiInBurst();
   void DeliverInterrupts();
 
-  uint64_t StartMicros;
   MidiStreamParser OutParser;
   std::vector<std::function<void(const MidiMessage&)>> OutListeners;
   std::vector<std::function<void(uint8_t)>> OutByteListeners;
@@ -146,6 +156,7 @@ class Machine {
   size_t PendingAt = 0;
   size_t PendingCount = 0;
   size_t NextInlet = 0;  // where the round of the inlets goes on
+  size_t MidiInAllowance = Mpu401::FifoSize;  // bytes the card may still take before the program next waits
   int DeliveryDepth = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "midi/mpu401_driver.h"
 #include "pc/services/dos_time.h"
 #include "practice/answer_history.h"
+#include "pc/services/time_slice.h"
 #include "practice/credits.h"
 #include "practice/options_menu.h"
 #include "practice/practice_set.h"
@@ -144,16 +145,21 @@ uint8_t RandomNote() {
   return static_cast<uint8_t>(12 * Settings.LowOctave + pitchClass + 12 * octave);
 }
 
-// The wait for the note number behind a 0x90 gives way to a key as well, so that a status byte whose
-// note never comes cannot hold the program.
+// The loop reads the queue as fast as it can while bytes wait; an empty queue gives the rest of the
+// time slice back (the program has nothing to do until a byte or a key arrives). The wait for the
+// note number behind a 0x90 gives way to a key as well, so that a status byte whose note never
+// comes cannot hold the program.
 void WaitForAnswer() {
   MpuQueueInput();
   MpuCommand(MpuEnterUartMode);
   Practice.AnswerKey = MidiAnswer;
   while (!KeyPressed()) {
-    if (MpuGetByte() != NoteOnChannel1) continue;
+    const int16_t status = MpuGetByte();
+    if (status < 0) pc::ReleaseTimeSlice();
+    if (status != NoteOnChannel1) continue;
     while (!KeyPressed()) {
       const int16_t note = MpuGetByte();
+      if (note < 0) pc::ReleaseTimeSlice();
       if (note < 0 || note > 127) continue;
       MarkAnswerArrived();
       ++Practice.Score.AnswerCount;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "pc/services/bios_keyboard.h"
+#include "pc/services/time_slice.h"
 #include "toolkit/module_state.h"
 #include "toolkit/mouse.h"
 
@@ -54,6 +55,7 @@ KeyCode ReadKeyOrMouse() {
     }
     if (button) Keyboard.MotionCount = 0;
     if (key || button || std::abs(Keyboard.MotionCount) >= MotionThreshold) break;
+    pc::ReleaseTimeSlice();
   }
 
   KeyCode result = 0;
@@ -81,8 +83,7 @@ KeyCode ReadKeyOrMouse() {
 
 // Leaves the untranslated key in LastKey: the character code, or an extended key's scan code.
 void WaitKeyOrClick() {
-  while (!pc::BiosKeyWaiting() && !MouseButtonDown()) {
-  }
+  while (!pc::BiosKeyWaiting() && !MouseButtonDown()) pc::ReleaseTimeSlice();
   if (MouseButtonDown()) {
     if (!MouseButtonUp(RightButton) || !MouseButtonUp(MiddleButton)) Keyboard.LastKey = KeyEsc;
     WaitMouseRelease(ReleaseWaitHundredths);

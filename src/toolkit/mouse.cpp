@@ -2,6 +2,7 @@
 
 #include "pc/services/dos_time.h"
 #include "pc/services/mouse.h"
+#include "pc/services/time_slice.h"
 #include "toolkit/module_state.h"
 
 MouseState Mouse;
@@ -47,6 +48,7 @@ void WaitMouseRelease(uint16_t hundredths) {
   while (MouseButtonDown()) {
     const uint32_t passed = (HundredthsOfDay() + HundredthsPerDay - start) % HundredthsPerDay;
     if (passed >= hundredths) return;
+    pc::ReleaseTimeSlice();
   }
 }
 

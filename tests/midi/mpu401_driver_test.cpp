@@ -10,6 +10,7 @@
 #include "pc/services/cpu.h"
 #include "pc/services/io.h"
 #include "pc/machine.h"
+#include "pc/services/time_slice.h"
 #include "pc/services/vectors.h"
 #include "support/scripted_pc.h"
 #include "toolkit/module_state.h"
@@ -43,8 +44,11 @@ void Pump() {
   for (int i = 0; i < 64; ++i) pc::InterruptsEnabled();
 }
 
+// Hands bytes to the card's MIDI IN and, as the program would, idles until every one of them has
+// come in (the card takes one FIFO's worth each time) and had its interrupt delivered.
 void Feed(ScriptedPc& pc, const std::vector<uint8_t>& bytes) {
   pc.Machine().FeedMidiIn(bytes.data(), bytes.size());
+  for (size_t taken = 0; taken <= bytes.size(); taken += pc::Mpu401::FifoSize) pc::ReleaseTimeSlice();
   Pump();
 }
 

@@ -7,6 +7,7 @@
 #include "pc/services/bios_keyboard.h"
 #include "pc/services/cpu.h"
 #include "pc/services/exit_chain.h"
+#include "pc/services/dos_time.h"
 #include "pc/services/io.h"
 #include "pc/machine.h"
 #include "pc/services/vectors.h"
@@ -185,11 +186,16 @@ void CardListens() {
   pc::In(0x330);
 }
 
-// Every byte waiting at the card's data port.
+// Every byte that reaches the card's data port, read as a program reads them: it waits a moment
+// whenever the card is empty, and the card takes the next FIFO's worth of what was handed in at each
+// wait of the program's.
 std::vector<uint8_t> CardBytes() {
   std::vector<uint8_t> bytes;
-  while ((pc::In(0x331) & 0x80) == 0) bytes.push_back(pc::In(0x330));
-  return bytes;
+  for (;;) {
+    while ((pc::In(0x331) & 0x80) == 0) bytes.push_back(pc::In(0x330));
+    pc::DelayMs(1);
+    if ((pc::In(0x331) & 0x80) != 0) return bytes;  // nothing came in meanwhile
+  }
 }
 
 TEST(MidiIn, MessagesOfTwoInletsReachTheCardWholeNeverMixed) {

@@ -113,7 +113,8 @@ std::vector<int> DrawsAt(uint32_t timeOfDay) {
 
 TEST(RandomSeed, ComesFromTheTimeOfDay) {
   EXPECT_EQ(DrawsAt(12u * 360000), DrawsAt(12u * 360000));
-  EXPECT_NE(DrawsAt(12u * 360000), DrawsAt(12u * 360000 + 1));
+  // The time of day moves in clock ticks of 5 or 6 hundredths: one tick later, another seed.
+  EXPECT_NE(DrawsAt(12u * 360000), DrawsAt(12u * 360000 + 6));
   EXPECT_NE(DrawsAt(12u * 360000), DrawsAt(9u * 360000));
 }
 

@@ -4,7 +4,7 @@
 //
 // Steps run in order, each once the one before has run and its own condition holds: a screen text to
 // appear (When), a virtual time to pass (After), or at once. The script advances whenever the program
-// waits (a delay or an idle poll). A program that polls for input the script never gives fails the
+// waits (a delay, or an idle wait for input). A program that waits for input the script never gives fails the
 // test with a ScriptStalled error that shows the screen, instead of hanging.
 #include <cstdint>
 #include <functional>
@@ -31,7 +31,7 @@ uint8_t ScanCodeOf(char c);
 
 class ScriptedPc : public pc::Host {
  public:
-  static constexpr uint64_t StallMicros = 30'000'000;  // idle polling this long with nothing to do
+  static constexpr uint64_t StallMicros = 30'000'000;  // idle this long with nothing to do
 
   explicit ScriptedPc(pc::MachineConfig config = {}, uint32_t startTimeOfDay = 12u * 360000);
   ~ScriptedPc() override;

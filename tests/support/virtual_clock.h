@@ -5,6 +5,10 @@
 
 namespace tonaril::test {
 
+// The BIOS clock's tick, in which the PC's time of day moves (65536 / 1,193,182 s, rounded up): a
+// wait timed by the time of day ends within a tick of its time.
+constexpr uint64_t ClockTickMicros = 54'926;
+
 class VirtualClock {
  public:
   uint64_t NowMicros() const { return Now; }

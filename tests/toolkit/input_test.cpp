@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "support/scripted_pc.h"
 #include "toolkit/key_codes.h"
@@ -23,6 +24,10 @@ class Input : public ::testing::Test {
   }
   // Virtual microseconds since the test began.
   uint64_t Elapsed() { return Pc.NowMicros() - Start; }
+  // Keys in the type-ahead buffer now, each with its US scan code.
+  void Type(std::string_view text) {
+    for (char c : text) Pc.Machine().Keys.Push({static_cast<uint8_t>(c), tonaril::test::ScanCodeOf(c)});
+  }
 
   ScriptedPc Pc;
   uint64_t Start = Pc.NowMicros();
@@ -58,7 +63,12 @@ TEST_F(Input, ThreeUpsAndOneDownLeaveTwoAndGoOnWaiting) {
 
 // The fourth reading of motion and the key come in the same pass of the loop.
 TEST_F(Input, AKeyWinsOverMotionAndDropsTheCount) {
-  Pc.Motion(-1).Motion(-1).Motion(-1).Motion(-1).Type("x");
+  Pc.Motion(-1).Motion(-1).Motion(-1).Do(
+      [](ScriptedPc& pc) {
+        pc.Machine().Mouse.AddMotion(-1);
+        pc.Machine().Keys.Push({'x', tonaril::test::ScanCodeOf('x')});
+      },
+      "move and type x together");
   EXPECT_EQ(ReadKeyOrMouse(), 'x');
   EXPECT_EQ(Keyboard.MotionCount, 0);
   EXPECT_FALSE(Pc.Machine().Keys.Waiting());
@@ -76,7 +86,13 @@ TEST_F(Input, AKeyWinsOverAHeldButton) {
 }
 
 TEST_F(Input, AButtonWinsOverMotionAtTheThreshold) {
-  Pc.Motion(-1).Motion(-1).Motion(-1).Motion(-1).Buttons(1).After(100).Buttons(0);
+  Pc.Motion(-1).Motion(-1).Motion(-1).Do(
+      [](ScriptedPc& pc) {
+        pc.Machine().Mouse.AddMotion(-1);
+        pc.Machine().Mouse.SetButtons(1);
+      },
+      "move and press the left button together");
+  Pc.After(100).Buttons(0);
   EXPECT_EQ(ReadKeyOrMouse(), KeyEnter);
   EXPECT_EQ(Keyboard.MotionCount, 0);
   EXPECT_TRUE(Pc.ScriptDone());
@@ -103,7 +119,7 @@ TEST_P(ButtonTest, HeldReturnsAfterOneSecond) {
   Pc.Buttons(c.buttons);
   EXPECT_EQ(ReadKeyOrMouse(), c.code) << c.what;
   EXPECT_GE(Elapsed(), OneSecond);
-  EXPECT_LT(Elapsed(), OneSecond + 30'000);
+  EXPECT_LE(Elapsed(), OneSecond + tonaril::test::ClockTickMicros);
   // Still held: the next call gives the button again a second later.
   EXPECT_EQ(ReadKeyOrMouse(), c.code) << c.what;
   EXPECT_GE(Elapsed(), 2 * OneSecond);
@@ -214,7 +230,7 @@ TEST_F(Input, WaitKeyOrClickWithAButtonHeldReturnsAfterOneSecond) {
   WaitKeyOrClick();
   EXPECT_EQ(Keyboard.LastKey, Untouched);
   EXPECT_GE(Elapsed(), OneSecond);
-  EXPECT_LT(Elapsed(), OneSecond + 30'000);
+  EXPECT_LE(Elapsed(), OneSecond + tonaril::test::ClockTickMicros);
 }
 
 TEST_F(Input, WaitKeyOrClickTakesOneKeyOnly) {
@@ -224,22 +240,24 @@ TEST_F(Input, WaitKeyOrClickTakesOneKeyOnly) {
   EXPECT_EQ(Pc.Machine().Keys.Count(), 1u);
 }
 
+// Both are checks, not waits: they look at the type-ahead buffer as it is.
 TEST_F(Input, EscPressedConsumesTheWaitingKey) {
   EXPECT_FALSE(EscPressed());  // nothing waits: at once
-  Pc.Type("A");
+  EXPECT_EQ(Elapsed(), 0u);
+  Type("A");
   EXPECT_FALSE(EscPressed());
   EXPECT_FALSE(Pc.Machine().Keys.Waiting());
-  Pc.Esc();
+  Pc.Machine().Keys.Push({27, 0x01});
   EXPECT_TRUE(EscPressed());
   EXPECT_FALSE(Pc.Machine().Keys.Waiting());
-  Pc.Type("bc");
+  Type("bc");
   EXPECT_FALSE(EscPressed());
   EXPECT_EQ(Pc.Machine().Keys.Count(), 1u);  // one key per test
 }
 
 TEST_F(Input, KeyAvailableDoesNotRemoveAndFlushEmpties) {
   EXPECT_FALSE(KeyAvailable());
-  Pc.Type("abc");
+  Type("abc");
   EXPECT_TRUE(KeyAvailable());
   EXPECT_TRUE(KeyAvailable());
   EXPECT_EQ(Pc.Machine().Keys.Count(), 3u);

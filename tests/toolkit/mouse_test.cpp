@@ -103,8 +103,11 @@ TEST_P(WaitMouseReleaseTest, ReturnsAtTheReleaseOrTheTimeOut) {
   const uint64_t start = pc.NowMicros();
   WaitMouseRelease(c.timeoutHundredths);
   const uint64_t waitedMs = (pc.NowMicros() - start) / 1000;
-  EXPECT_GE(waitedMs, c.returnsAfterMs) << c.what;
-  EXPECT_LE(waitedMs, c.returnsAfterMs + 20) << c.what;
+  // A release ends the wait at once; a time-out counts in the clock's ticks, so it ends within one
+  // of its time, either side, by where in a tick the wait began.
+  const uint64_t tickMs = c.releaseAfterMs >= 0 ? 0 : tonaril::test::ClockTickMicros / 1000 + 1;
+  EXPECT_GE(waitedMs + tickMs, c.returnsAfterMs) << c.what;
+  EXPECT_LE(waitedMs, c.returnsAfterMs + tickMs) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

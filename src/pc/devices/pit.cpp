@@ -11,7 +11,12 @@ uint16_t Pit::CountAt(uint64_t nowMicros) const {
 }
 
 uint32_t Pit::BiosTicks(uint64_t nowMicros) const {
-  return static_cast<uint32_t>(CountsAt(nowMicros) / 0x10000 % TicksPerDay);
+  return static_cast<uint32_t>(CountsAt(nowMicros) / CountsPerTick % TicksPerDay);
+}
+
+uint64_t Pit::NextTickMicros(uint64_t nowMicros) const {
+  const uint64_t next = (CountsAt(nowMicros) / CountsPerTick + 1) * CountsPerTick;
+  return StartMicros + ((next - StartCounts) * 1'000'000 + Hertz - 1) / Hertz;
 }
 
 void Pit::WriteMode(uint8_t value, uint64_t nowMicros) {

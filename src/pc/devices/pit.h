@@ -13,6 +13,7 @@ class Pit {
  public:
   static constexpr uint64_t Hertz = 1'193'182;
   static constexpr uint32_t TicksPerDay = 0x1800B0;  // where the BIOS tick count starts over
+  static constexpr uint64_t CountsPerTick = 0x10000;
 
   // startHundredths: the time of day at startMicros.
   Pit(uint64_t startMicros, uint32_t startHundredths)
@@ -21,6 +22,8 @@ class Pit {
   uint8_t ReadCounter0(uint64_t nowMicros);
   // The BIOS data area's tick count at 0040:006C.
   uint32_t BiosTicks(uint64_t nowMicros) const;
+  // When the tick count next moves on.
+  uint64_t NextTickMicros(uint64_t nowMicros) const;
 
  private:
   uint64_t CountsAt(uint64_t nowMicros) const;  // since the midnight before the start

@@ -11,7 +11,8 @@ struct TimeOfDay {
   uint8_t hundredths = 0;
 };
 
-// DOS function 2Ch. Reading the clock is a poll: the host may idle briefly.
+// DOS function 2Ch. DOS counts the time of day in the BIOS clock's ticks, 18.2 a second, so the
+// hundredths move in steps of 5 or 6.
 TimeOfDay GetTimeOfDay();
 // The BIOS data area's timer tick count (0040:006C): wraps of the 8253's channel 0 since midnight,
 // 18.2 a second, back to 0 after 0x1800B0. Read with the counter (port 0x40) for fine timing. A

@@ -6,6 +6,7 @@
 #include "pc/services/dos_time.h"
 #include "pc/services/io.h"
 #include "pc/services/mouse.h"
+#include "pc/services/time_slice.h"
 #include "pc/services/vectors.h"
 
 namespace pc {
@@ -36,31 +37,14 @@ void Out(uint16_t port, uint8_t value) { Current().Out(port, value); }
 InterruptHandler GetVector(uint8_t vector) { return Serviced().Vectors[vector]; }
 void SetVector(uint8_t vector, InterruptHandler handler) { Serviced().Vectors[vector] = handler; }
 
-bool BiosKeyWaiting() {
-  Machine& machine = Serviced();
-  if (machine.Keys.Waiting()) {
-    machine.IdleStreak = 0;
-    return true;
-  }
-  // A poll is idle only when nothing has arrived since the last one: after an interrupt, the
-  // program gets to look at what it brought before the host sleeps again.
-  if (machine.Deliveries != machine.DeliveriesAtLastPoll) {
-    machine.DeliveriesAtLastPoll = machine.Deliveries;
-    machine.IdleStreak = 0;
-    return false;
-  }
-  machine.IdlePoll();
-  return machine.Keys.Waiting();
-}
+bool BiosKeyWaiting() { return Serviced().Keys.Waiting(); }
 
+// The BIOS waits for the key with the time slice given back.
 KeyPair BiosReadKey() {
   Machine& machine = Serviced();
   for (;;) {
-    if (auto key = machine.Keys.Pop()) {
-      machine.IdleStreak = 0;
-      return *key;
-    }
-    machine.IdlePoll();
+    if (auto key = machine.Keys.Pop()) return *key;
+    machine.ReleaseTimeSlice();
   }
 }
 
@@ -84,9 +68,7 @@ uint16_t MouseDriverButtons() { return Serviced().Mouse.Buttons(); }
 int16_t MouseDriverMotion() { return Serviced().Mouse.TakeMotion(); }
 
 TimeOfDay GetTimeOfDay() {
-  Machine& machine = Serviced();
-  machine.IdlePoll();
-  uint32_t t = machine.TimeOfDayHundredths();
+  uint32_t t = Serviced().TimeOfDayHundredths();
   TimeOfDay time;
   time.hundredths = static_cast<uint8_t>(t % 100);
   t /= 100;
@@ -101,6 +83,8 @@ uint32_t BiosTickCount() {
   Machine& machine = Serviced();
   return machine.Timer.BiosTicks(machine.HostPort.NowMicros());
 }
+
+void ReleaseTimeSlice() { Serviced().ReleaseTimeSlice(); }
 
 void DelayMs(uint32_t milliseconds) { Current().Delay(uint64_t{milliseconds} * 1000); }
 
