@@ -3,8 +3,12 @@
 //                   the driver, its interrupt path and the practice loop;
 //   note timing     the length of a played note against NoteLength;
 //   idle load       CPU time per second of wall time while the program waits for an answer, against
-//                   a busy loop measured in the same run.
-// Usage: tonaril_bench [answers]   (default 1000 answers)
+//                   a busy loop measured in the same run;
+//   MIDI IN burst   an answer behind a thousand aftertouch messages handed over at once, against the
+//                   answer alone, and the drain rate (midi_in_bench.h);
+//   MIDI IN stream  aftertouch and pitch bend at the MIDI wire's full rate with an answer about
+//                   every second, for --wire SECONDS (default 60; 0 leaves it out).
+// Usage: tonaril_bench [answers] [--wire SECONDS]   (default 1000 answers)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,10 +18,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_host.h"
+#include "midi_in_bench.h"
 #include "midi/midi_messages.h"
 #include "midi/mpu401_driver.h"
 #include "pc/services/exit_chain.h"
@@ -172,7 +178,16 @@ Load MeasureIdleLoad(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int answers = argc > 1 ? std::atoi(argv[1]) : 1000;
+  int answers = 1000;
+  double wireSeconds = 60;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--wire" && i + 1 < argc) {
+      wireSeconds = std::atof(argv[++i]);
+    } else {
+      answers = std::atoi(argv[i]);
+    }
+  }
   // The program reads and writes its settings file in the current directory: use a scratch one.
   const auto dir = std::filesystem::temp_directory_path() / ("tonaril-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -196,6 +211,25 @@ int main(int argc, char** argv) {
   std::printf("idle load while waiting for an answer: %.2f %% of a core (busy loop: %.1f %%), ratio %.4f\n",
               load.programCpuPerSecond * 100, load.busyCpuPerSecond * 100,
               load.busyCpuPerSecond > 0 ? load.programCpuPerSecond / load.busyCpuPerSecond : 0);
+  constexpr int BurstMessages = 1000;
+  bench::BurstFigures burst = bench::MeasureBurst(20, BurstMessages);
+  std::printf("answer behind %d aftertouch messages (%d bytes at once): median %.3f ms, worst %.3f ms; "
+              "alone: median %.3f ms, worst %.3f ms\n",
+              BurstMessages, BurstMessages * 3, bench::Percentile(burst.BehindMicros, 0.5) / 1000,
+              bench::Percentile(burst.BehindMicros, 1.0) / 1000, bench::Percentile(burst.AloneMicros, 0.5) / 1000,
+              bench::Percentile(burst.AloneMicros, 1.0) / 1000);
+  std::printf("  drain rate %.0f bytes/s (the MIDI wire: 3125); %d of %d answers counted; %llu bytes dropped\n",
+              burst.DrainBytesPerSecond, burst.Counted, burst.Answers,
+              static_cast<unsigned long long>(burst.Dropped));
+
+  if (wireSeconds > 0) {
+    bench::StreamFigures stream = bench::MeasureWireStream(wireSeconds);
+    std::printf("MIDI wire's full rate for %.0f s (%llu bytes of aftertouch and pitch bend): %d answers, "
+                "%d counted, %d correct; %llu bytes dropped; answer median %.3f ms, worst %.3f ms\n",
+                stream.Seconds, static_cast<unsigned long long>(stream.Bytes), stream.Answers, stream.Counted,
+                stream.Correct, static_cast<unsigned long long>(stream.Dropped),
+                bench::Percentile(stream.AnswerMicros, 0.5) / 1000, bench::Percentile(stream.AnswerMicros, 1.0) / 1000);
+  }
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
   return 0;

@@ -1,0 +1,533 @@
+// The real path, measured: the tonaril binary in a pseudo-terminal on a JACK dummy server of the
+// bench's own, answered by the bench's JACK client, beside the echo floor (echo_client.h) measured
+// with the same probe in the same run.
+//
+//   answer -> MIDI reply      from the frame the answer was written at to the frame of the first
+//                             message the program sends back (Tonaril: the reset after the answer;
+//                             the floor: its echo), period 64;
+//   answer -> "Correct!"      from the process callback that wrote the answer to the read of
+//                             "Correct!" from the terminal, period 64;
+//   burst -> MIDI reply       the same, for an answer behind a burst of channel aftertouch written
+//                             as fast as the port's buffer takes it, from the cycle of its last
+//                             message (the answer);
+//   note length error         |frames from note-on to note-off / rate - 500 ms|, period 256;
+//   idle CPU and wakeups      CPU time and context switches of all the process's threads while it
+//                             waits (Tonaril for an answer, with its built-in synthesizer), period
+//                             256;
+//   start-up                  from just before the fork to the read of the title from the terminal
+//                             (Tonaril: its title box), with the JACK server running.
+//
+// Usage: tonaril_jack_bench [--answers N] [--bursts N] [--notes N] [--idle SECONDS] [--startups N]
+//                           [--tonaril PATH] [--tonaril-arg ARGUMENT]...
+//        tonaril_jack_bench --echo [--note-ms MS]   (the floor itself, as the bench runs it)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "echo_client.h"
+#include "jack_server.h"
+#include "probe_client.h"
+#include "pty_subject.h"
+
+namespace jackbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+  int Answers = 200;
+  int Bursts = 10;
+  int BurstMessages = 1000;
+  int Notes = 10;
+  int IdleSeconds = 30;
+  int Startups = 10;
+  int NoteMs = 500;
+  std::string Tonaril = TONARIL_BINARY;
+  std::vector<std::string> TonarilArguments;  // --tonaril-arg, each passed on
+  std::string Self;
+  bool KeepServer = false;  // for looking at it after a run: the server is left running
+};
+
+// A sample of figures in milliseconds.
+struct Sample {
+  std::vector<double> Ms;
+  double Quantile(double q) const {
+    if (Ms.empty()) return NAN;
+    std::vector<double> sorted = Ms;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(std::ceil(q * sorted.size())) - (q > 0));
+    return sorted[at];
+  }
+};
+
+struct IdleCost {
+  double CpuPercent = NAN;
+  double WakeupsPerSecond = NAN;
+  std::vector<std::pair<std::string, ThreadCost>> Threads;  // the busiest first
+  double Seconds = 0;
+};
+
+// What one program gave under the probe.
+struct Figures {
+  Sample Reply, Correct, BurstReply, NoteError, Startup;
+  IdleCost Idle;
+  int BurstPerCycle = 0;  // the most messages the probe's port took in one cycle
+  int Lost = 0, BurstLost = 0;  // answers that got no reply
+  int Failures = 0;
+};
+
+std::mt19937 Random(20240607);
+
+void Pause(int fromMs, int toMs) {
+  std::this_thread::sleep_for(std::chrono::microseconds(
+      std::uniform_int_distribution<int>(fromMs * 1000, toMs * 1000)(Random)));
+}
+
+double FramesToMs(int64_t frames) { return frames * 1000.0 / JackServer::Rate; }
+
+bool IsNoteOn(const Heard& h) { return h.Size == 3 && (h.Bytes[0] & 0xF0) == 0x90 && h.Bytes[2] != 0; }
+bool IsNoteEnd(const Heard& h) {
+  return h.Size == 3 && (((h.Bytes[0] & 0xF0) == 0x90 && h.Bytes[2] == 0) || (h.Bytes[0] & 0xF0) == 0x80);
+}
+
+std::optional<Heard> HearUntil(ProbeClient& probe, const std::function<bool(const Heard&)>& wanted, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto heard = probe.NextHeard(50)) {
+      if (wanted(*heard)) return heard;
+    }
+  }
+  return std::nullopt;
+}
+
+class Scratch {
+ public:
+  Scratch() : Dir(fs::temp_directory_path() / ("tonaril-jack-bench-" + std::to_string(getpid()))) {
+    fs::create_directories(Dir);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
+  }
+  // The settings: white on blue menus, the note length given, octave range 1, MIDI channel 2,
+  // patch 0, volume 127, two notes.
+  void Settings(int noteMs) const {
+    std::ofstream(Dir / "Tonaril.ini", std::ios::binary)
+        << "15\r\n1\r\n" << noteMs << "\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
+  }
+  std::string Path() const { return Dir.string(); }
+
+ private:
+  fs::path Dir;
+};
+
+// The practice history goes to the scratch directory, never to the user's own.
+std::vector<std::string> Environment(const Scratch& dir) {
+  return {"TERM=xterm-256color", std::string("JACK_DEFAULT_SERVER=") + JackServer::Name, "JACK_NO_START_SERVER=1",
+          "LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + dir.Path()};
+}
+
+// A program under the probe: Tonaril or the floor.
+class Subject {
+ public:
+  virtual ~Subject() = default;
+  virtual const char* Name() const = 0;
+  virtual const char* Client() const = 0;
+  virtual const char* Title() const = 0;
+  virtual std::vector<std::string> Command(int noteMs) const = 0;
+  // Starts it, connected to the probe, ready for its first answer (Tonaril: the first question
+  // asked; both: nothing heard left over). noteMs 0: for answers, short questions and no note ends.
+  virtual bool Start(ProbeClient& probe, const Scratch& dir, int noteMs) = 0;
+  // One answer: plays ahead (burst bytes first), then the answer; gives the cycle it was written in.
+  virtual std::optional<Played> Answer(ProbeClient& probe, int burstMessages, uint32_t tag) = 0;
+  // After an answer and its reply: ready for the next one.
+  virtual bool Next(ProbeClient& probe) = 0;
+  // Plays one note (Tonaril: the question's replay; the floor: a note-on it echoes and ends).
+  virtual bool StartNote(ProbeClient& probe) = 0;
+  // After the note has ended: ready for the next.
+  virtual void AfterNote() {}
+  std::unique_ptr<PtySubject> Pty;
+  size_t Mark = 0;  // terminal output already looked at
+  std::string Why;  // what a failed step waited for
+  bool Failed(const char* why) {
+    Why = why;
+    return false;
+  }
+};
+
+void PlayBurst(ProbeClient& probe, int messages) {
+  const uint8_t aftertouch[3] = {0xA0, 0x3C, 0x40};
+  for (int i = 0; i < messages; ++i) {
+    while (!probe.Play(aftertouch, 3, 0)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+class TonarilSubject : public Subject {
+ public:
+  TonarilSubject(std::string binary, std::vector<std::string> arguments)
+      : Binary(std::move(binary)), Arguments(std::move(arguments)) {}
+  const char* Name() const override { return "Tonaril"; }
+  const char* Client() const override { return "Tonaril"; }
+  const char* Title() const override { return "absolute pitch"; }
+  std::vector<std::string> Command(int) const override {
+    std::vector<std::string> command{Binary};
+    command.insert(command.end(), Arguments.begin(), Arguments.end());
+    return command;
+  }
+
+  bool Start(ProbeClient& probe, const Scratch& dir, int noteMs) override {
+    dir.Settings(noteMs > 0 ? noteMs : 100);
+    Mark = 0;
+    Pty = std::make_unique<PtySubject>(Command(noteMs), Environment(dir), dir.Path());
+    if (!Pty->WaitFor("Choose the Notes", 0, 10000)) return Failed("the note-set menu");
+    Pty->Type("\r");
+    if (!Pty->WaitFor("Choose the octave", 0, 10000)) return Failed("the octave menu");
+    if (!probe.ConnectTo(Client(), 10000)) return Failed("the program's JACK ports");
+    probe.DropHeard();
+    Pty->Type("\r");
+    return AwaitQuestion(probe);
+  }
+
+  std::optional<Played> Answer(ProbeClient& probe, int burstMessages, uint32_t tag) override {
+    Pause(3, 20);  // the program sleeps in its wait; answers come at any phase of the cycle
+    probe.DropHeard();
+    Mark = Pty->OutputSize();
+    PlayBurst(probe, burstMessages);
+    const uint8_t answer[3] = {0x90, static_cast<uint8_t>(QuestionNote + 12), 64};
+    probe.Play(answer, 3, tag);
+    return probe.WaitPlayed(tag, 10000);
+  }
+
+  bool Next(ProbeClient& probe) override { return AwaitQuestion(probe); }
+
+  void AfterNote() override {
+    if (const auto prompt = Pty->WaitFor("Play the note", Mark, 5000)) Mark = prompt->End;
+  }
+
+  bool StartNote(ProbeClient& probe) override {
+    Mark = Pty->OutputSize();
+    probe.DropHeard();
+    Pty->Type(" ");  // replays the question's note
+    return true;
+  }
+
+  // The question's note, sounded and ended, and the prompt on the terminal after it.
+  bool AwaitQuestion(ProbeClient& probe) {
+    const auto on = HearUntil(probe, IsNoteOn, 10000);
+    if (!on) return Failed("the question's note-on");
+    QuestionNote = on->Bytes[1];
+    if (!HearUntil(probe, IsNoteEnd, 10000)) return Failed("the question's note-off");
+    const auto prompt = Pty->WaitFor("Play the note", Mark, 10000);
+    if (!prompt) return Failed("the prompt");
+    Mark = prompt->End;
+    return true;
+  }
+
+ private:
+  std::string Binary;
+  std::vector<std::string> Arguments;
+  int QuestionNote = 60;
+};
+
+class EchoSubject : public Subject {
+ public:
+  explicit EchoSubject(std::string self) : Self(std::move(self)) {}
+  const char* Name() const override { return "echo floor"; }
+  const char* Client() const override { return "echo"; }
+  const char* Title() const override { return EchoTitle; }
+  std::vector<std::string> Command(int noteMs) const override {
+    return {Self, "--echo", "--note-ms", std::to_string(noteMs)};
+  }
+
+  bool Start(ProbeClient& probe, const Scratch& dir, int noteMs) override {
+    Mark = 0;
+    Pty = std::make_unique<PtySubject>(Command(noteMs), Environment(dir), dir.Path());
+    if (!Pty->WaitFor(Title(), 0, 10000)) return Failed("the title");
+    if (!probe.ConnectTo(Client(), 10000)) return Failed("the program's JACK ports");
+    probe.DropHeard();
+    return true;
+  }
+
+  std::optional<Played> Answer(ProbeClient& probe, int burstMessages, uint32_t tag) override {
+    Pause(20, 40);
+    probe.DropHeard();
+    Mark = Pty->OutputSize();
+    PlayBurst(probe, burstMessages);
+    const uint8_t note[3] = {0x90, 60, 64};
+    probe.Play(note, 3, tag);
+    return probe.WaitPlayed(tag, 10000);
+  }
+
+  bool Next(ProbeClient&) override { return true; }
+
+  bool StartNote(ProbeClient& probe) override {
+    Mark = Pty->OutputSize();
+    probe.DropHeard();
+    const uint8_t note[3] = {0x90, 60, 64};
+    probe.Play(note, 3, 0);
+    return true;
+  }
+
+ private:
+  std::string Self;
+};
+
+// N answers (behind burstMessages of aftertouch each) and their replies. An answer that gets no
+// reply is counted lost, and the answer is played again alone so that the run goes on.
+void MeasureAnswers(Subject& subject, ProbeClient& probe, int answers, int burstMessages, Figures& figures) {
+  const auto fail = [&](const char* why) {
+    std::fprintf(stderr, "tonaril_jack_bench: %s: no %s %s\n", subject.Name(), why, subject.Why.c_str());
+    ++figures.Failures;
+    const std::string tail = subject.Pty->Tail(600);
+    std::fprintf(stderr, "  the terminal's last output: %s\n", tail.c_str());
+  };
+  uint32_t tag = 0;
+  for (int i = 0; i < answers; ++i) {
+    auto played = subject.Answer(probe, burstMessages, ++tag);
+    if (!played) return fail("answer played");
+    auto reply = probe.NextHeard(3000);
+    if (!reply) {
+      ++(burstMessages > 0 ? figures.BurstLost : figures.Lost);
+      played = subject.Answer(probe, 0, ++tag);
+      reply = played ? probe.NextHeard(3000) : std::nullopt;
+      if (!reply) return fail("reply to an answer played again");
+      if (!subject.Pty->WaitFor("Correct!", subject.Mark, 3000) || !subject.Next(probe)) return fail("next question");
+      continue;
+    }
+    const auto correct = subject.Pty->WaitFor("Correct!", subject.Mark, 3000);
+    if (!correct) return fail("\"Correct!\"");
+    const double replyMs = FramesToMs(static_cast<int32_t>(reply->Frame - played->Frame));
+    if (burstMessages > 0) {
+      figures.BurstReply.Ms.push_back(replyMs);
+    } else {
+      figures.Reply.Ms.push_back(replyMs);
+      figures.Correct.Ms.push_back((correct->Micros - played->Micros) / 1000.0);
+    }
+    subject.Mark = correct->End;
+    if (!subject.Next(probe)) return fail("next question:");
+  }
+}
+
+void MeasureNotes(Subject& subject, ProbeClient& probe, int notes, int noteMs, Figures& figures) {
+  for (int i = 0; i < notes; ++i) {
+    subject.StartNote(probe);
+    const auto on = HearUntil(probe, IsNoteOn, 10000);
+    const auto off = on ? HearUntil(probe, IsNoteEnd, 10000) : std::nullopt;
+    if (!off) {
+      ++figures.Failures;
+      return;
+    }
+    const double lengthMs = FramesToMs(static_cast<int32_t>(off->Frame - on->Frame));
+    figures.NoteError.Ms.push_back(std::abs(lengthMs - noteMs));
+    subject.AfterNote();
+  }
+}
+
+IdleCost MeasureIdle(Subject& subject, int seconds) {
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // settles after the last output
+  IdleCost idle;
+  const ProcessCost before = CostOf(subject.Pty->Pid());
+  const uint64_t start = NowMicros();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const ProcessCost after = CostOf(subject.Pty->Pid());
+  idle.Seconds = (NowMicros() - start) / 1e6;
+  uint64_t run = 0, switches = 0;
+  for (const auto& [tid, cost] : CostBetween(before, after)) {
+    run += cost.RunNanos;
+    switches += cost.Switches;
+    idle.Threads.emplace_back(cost.Name + " (" + std::to_string(tid) + ")", cost);
+  }
+  std::sort(idle.Threads.begin(), idle.Threads.end(),
+            [](const auto& a, const auto& b) { return a.second.Switches > b.second.Switches; });
+  idle.CpuPercent = run / 1e9 / idle.Seconds * 100;
+  idle.WakeupsPerSecond = switches / idle.Seconds;
+  return idle;
+}
+
+void MeasureStartups(Subject& subject, const Scratch& dir, int runs, Figures& figures) {
+  for (int i = 0; i < runs; ++i) {
+    dir.Settings(100);
+    PtySubject run(subject.Command(0), Environment(dir), dir.Path());
+    const auto title = run.WaitFor(subject.Title(), 0, 10000);
+    if (title) {
+      figures.Startup.Ms.push_back((title->Micros - run.StartMicros()) / 1000.0);
+    } else {
+      ++figures.Failures;
+    }
+    // Lets it finish starting (ports, synthesizer) before it is ended, as a user would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.Terminate();
+  }
+}
+
+void Report(const char* what, const Sample& tonaril, const Sample& floor, bool withP99) {
+  if (withP99) {
+    const double t50 = tonaril.Quantile(0.5), t99 = tonaril.Quantile(0.99);
+    const double f50 = floor.Quantile(0.5), f99 = floor.Quantile(0.99);
+    std::printf("| %s, median / p99 | %.2f / %.2f ms | %.2f / %.2f ms | %.2f / %.2f |\n", what, t50, t99, f50, f99,
+                t50 / f50, t99 / f99);
+  } else {
+    const double t = tonaril.Quantile(0.5), f = floor.Quantile(0.5);
+    const double tw = tonaril.Quantile(1.0), fw = floor.Quantile(1.0);
+    std::printf("| %s, median (worst) | %.2f (%.2f) ms | %.2f (%.2f) ms | %.2f |\n", what, t, tw, f, fw, t / f);
+  }
+}
+
+void ReportThreads(const char* who, const IdleCost& idle) {
+  std::printf("  %s, per thread (CPU %%, wakeups/s):", who);
+  for (const auto& [name, cost] : idle.Threads) {
+    if (cost.Switches == 0 && cost.RunNanos == 0) continue;
+    std::printf(" %s %.2f %% %.1f;", name.c_str(), cost.RunNanos / 1e9 / idle.Seconds * 100,
+                cost.Switches / idle.Seconds);
+  }
+  std::printf("\n");
+}
+
+bool Session(JackServer& server, int period, std::string& error) {
+  server.Stop();
+  return server.Start(period, error);
+}
+
+int RunBench(const Options& options) {
+  Scratch dir;
+  JackServer server;
+  std::string error;
+  TonarilSubject tonaril(options.Tonaril, options.TonarilArguments);
+  EchoSubject echo(options.Self);
+  Figures t, f;
+  struct Pair {
+    Subject& S;
+    Figures& F;
+  };
+  Pair both[] = {{tonaril, t}, {echo, f}};
+
+  // Period 64: answers, then answers behind bursts.
+  if (!Session(server, 64, error)) {
+    std::fprintf(stderr, "tonaril_jack_bench: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("JACK dummy server \"%s\" at %d Hz, %s; %u cores; %s\n", JackServer::Name, JackServer::Rate,
+              server.Realtime() ? "real-time" : "not real-time", std::thread::hardware_concurrency(),
+              [] {
+                static char date[32];
+                const std::time_t now = std::time(nullptr);
+                std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&now));
+                return date;
+              }());
+  for (auto& [subject, figures] : both) {
+    if (options.KeepServer && &subject == &echo) break;
+    ProbeClient probe;
+    if (!probe.Open(error) || !subject.Start(probe, dir, 0)) {
+      std::fprintf(stderr, "tonaril_jack_bench: %s did not start (%s%s); the terminal's last output: %s\n",
+                   subject.Name(), error.c_str(), subject.Why.c_str(),
+                   subject.Pty ? subject.Pty->Tail(600).c_str() : "");
+      return 1;
+    }
+    MeasureAnswers(subject, probe, options.Answers, 0, figures);
+    MeasureAnswers(subject, probe, options.Bursts, options.BurstMessages, figures);
+    figures.BurstPerCycle = static_cast<int>(probe.MostPerCycle.load());
+    const uint64_t endAt = NowMicros();
+    const bool ended = subject.Pty->Terminate();
+    std::printf("  %s ended %s after %.0f ms\n", subject.Name(), ended ? "by SIGTERM" : "only by SIGKILL",
+                (NowMicros() - endAt) / 1000.0);
+    subject.Pty.reset();
+  }
+  if (options.KeepServer) {
+    std::printf("server pid %d left running\n", server.Pid());
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+    return 0;
+  }
+
+  // Period 256: note lengths, idle, start-up.
+  if (!Session(server, 256, error)) {
+    std::fprintf(stderr, "tonaril_jack_bench: %s\n", error.c_str());
+    return 1;
+  }
+  for (auto& [subject, figures] : both) {
+    ProbeClient probe;
+    if (!probe.Open(error) || !subject.Start(probe, dir, options.NoteMs)) {
+      std::fprintf(stderr, "tonaril_jack_bench: %s did not start (%s%s); the terminal's last output: %s\n",
+                   subject.Name(), error.c_str(), subject.Why.c_str(),
+                   subject.Pty ? subject.Pty->Tail(600).c_str() : "");
+      return 1;
+    }
+    MeasureNotes(subject, probe, options.Notes, options.NoteMs, figures);
+    probe.Disconnect();
+    figures.Idle = MeasureIdle(subject, options.IdleSeconds);
+    subject.Pty.reset();
+    MeasureStartups(subject, dir, options.Startups, figures);
+  }
+  server.Stop();
+
+  std::printf("\n| figure | Tonaril | echo floor | ratio |\n|---|---|---|---|\n");
+  Report("answer → MIDI reply, period 64", t.Reply, f.Reply, true);
+  Report("answer → \"Correct!\" on the terminal, period 64", t.Correct, f.Correct, true);
+  char burst[96];
+  std::snprintf(burst, sizeof burst, "answer behind %d aftertouch → MIDI reply, period 64", options.BurstMessages);
+  Report(burst, t.BurstReply, f.BurstReply, false);
+  char notes[96];
+  std::snprintf(notes, sizeof notes, "note length error, %d ms notes, period 256", options.NoteMs);
+  Report(notes, t.NoteError, f.NoteError, false);
+  std::printf("| idle CPU waiting, JACK + built-in synth, %d s, period 256 | %.2f %% | %.2f %% | %.2f |\n",
+              options.IdleSeconds, t.Idle.CpuPercent, f.Idle.CpuPercent, t.Idle.CpuPercent / f.Idle.CpuPercent);
+  std::printf("| wakeups per second, same | %.1f | %.1f | %.2f |\n", t.Idle.WakeupsPerSecond,
+              f.Idle.WakeupsPerSecond, t.Idle.WakeupsPerSecond / f.Idle.WakeupsPerSecond);
+  Report("start-up, exec → title, JACK + soundfont", t.Startup, f.Startup, false);
+  std::printf("\n");
+  ReportThreads("Tonaril idle", t.Idle);
+  ReportThreads("echo floor idle", f.Idle);
+  std::printf("  answers lost: Tonaril %d alone, %d behind bursts; the floor %d alone, %d behind bursts\n", t.Lost,
+              t.BurstLost, f.Lost, f.BurstLost);
+  std::printf("  the probe's port took at most %d messages a cycle (Tonaril's session), %d (the floor's)\n",
+              t.BurstPerCycle, f.BurstPerCycle);
+  std::printf("  samples: %zu answers, %zu bursts, %zu notes, %zu start-ups (Tonaril); failures: Tonaril %d, floor %d\n",
+              t.Reply.Ms.size(), t.BurstReply.Ms.size(), t.NoteError.Ms.size(), t.Startup.Ms.size(), t.Failures,
+              f.Failures);
+  return t.Failures + f.Failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace jackbench
+
+int main(int argc, char** argv) {
+  jackbench::Options options;
+  options.Self = std::filesystem::canonical("/proc/self/exe").string();
+  bool echo = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto number = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
+    if (arg == "--echo") echo = true;
+    else if (arg == "--note-ms") options.NoteMs = number();
+    else if (arg == "--answers") options.Answers = number();
+    else if (arg == "--bursts") options.Bursts = number();
+    else if (arg == "--notes") options.Notes = number();
+    else if (arg == "--idle") options.IdleSeconds = number();
+    else if (arg == "--startups") options.Startups = number();
+    else if (arg == "--tonaril" && i + 1 < argc) options.Tonaril = argv[++i];
+    else if (arg == "--tonaril-arg" && i + 1 < argc) options.TonarilArguments.push_back(argv[++i]);
+    else if (arg == "--keep-server") options.KeepServer = true;
+    else {
+      std::fprintf(stderr, "tonaril_jack_bench: unknown argument %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (echo) return jackbench::RunEcho(options.NoteMs);
+  jackbench::UseServer(jackbench::JackServer::Name);
+  return jackbench::RunBench(options);
+}
