@@ -8,20 +8,24 @@ namespace host {
 SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, SoundOptions options)
     : Options(std::move(options)), Wake(wake), Pc(machine) {
   QuietSoundLibraries();
-  auto system = OpenSystemMidi(Options.Midi);
-  Carrier = system ? system->Sound() : nullptr;
-  Midi = std::make_unique<MidiHost>(machine, std::move(system), std::move(wake), Options.Inputs);
-  if (Options.NoSynth)
-    Midi->SetSynthOn(false);
-  else
-    BuiltIn = MakeSynth();
-  // The synthesizer is made on this thread (at start or by its switch) and fed here too.
+  Midi = std::make_unique<MidiHost>(machine, nullptr, std::move(wake), Options.Inputs);
+  if (Options.NoSynth) Midi->SetSynthOn(false);
+  // The synthesizer is fed on this thread.
   Midi->SetSynth([this](const pc::MidiMessage& message) {
-    if (BuiltIn) BuiltIn->Play(message);
+    if (Synth* synth = Built()) synth->Play(message);
   });
-  Midi->Start();
+  // Opened on a thread of its own, the title box is drawn meanwhile. The synthesizer is made with
+  // it, as it renders in the MIDI system's own client where it can; a switch on that comes later
+  // makes it on this thread.
+  Midi->Start([this] {
+    auto system = OpenSystemMidi(Options.Midi);
+    Carrier = system ? system->Sound() : nullptr;
+    if (!Options.NoSynth) BuiltIn = MakeSynth();
+    return system;
+  });
   Echo = std::make_shared<NoteEcho>([this](const pc::MidiMessage& message) {
-    if (Midi->SynthOn() && BuiltIn) BuiltIn->Play(message);
+    Synth* synth = Built();
+    if (Midi->SynthOn() && synth) synth->Play(message);
   });
   machine.AddMidiOutListener(
       [echo = std::weak_ptr<NoteEcho>(Echo)](const pc::MidiMessage& message) {
@@ -61,29 +65,35 @@ std::unique_ptr<Synth> SoundWiring::MakeSynth() const {
 }
 
 void SoundWiring::ToggleSynth() {
-  if (!Midi->SynthOn() && !BuiltIn) BuiltIn = MakeSynth();
+  if (!Midi->Opening() && !Midi->SynthOn() && !BuiltIn) BuiltIn = MakeSynth();
   Midi->SetSynthOn(!Midi->SynthOn());
 }
 
+Synth* SoundWiring::Built() const { return Midi->Opening() ? nullptr : BuiltIn.get(); }
+
 PianoStatus SoundWiring::Status() const {
   PianoStatus status;
-  status.MidiIn = Midi->HasSystem() ? Midi->InWiring() : MissingMidiText(Options.Midi);
+  status.MidiIn = Midi->Opening()     ? "opening MIDI"
+                  : Midi->HasSystem() ? Midi->InWiring()
+                                      : MissingMidiText(Options.Midi);
   status.MidiOut = Midi->OutWiring();
   status.SynthOn = Midi->SynthOn();
-  if (BuiltIn) {
-    std::string driver = BuiltIn->DriverName();
-    AudioState state = BuiltIn->State();
+  if (const Synth* built = Built()) {
+    std::string driver = built->DriverName();
+    AudioState state = built->State();
     const bool systemGone = Midi->SystemName() == "JACK" && !Midi->SystemAlive();
     // Rendered in Tonaril's JACK client, with no other output open while the server is gone: told
     // as FluidSynth's own JACK driver would be.
-    if (Carrier && systemGone && state == AudioState::Silent && BuiltIn->Trouble() == SynthTrouble::NoAudio) {
+    if (Carrier && systemGone && state == AudioState::Silent && built->Trouble() == SynthTrouble::NoAudio) {
       driver = "jack";
       state = AudioState::Playing;
     }
     // FluidSynth's JACK driver joined the server the MIDI system did: it went with it.
     const bool jackGone = driver == "jack" && systemGone;
     status.Audio = SynthStatusText(
-        {state, BuiltIn->Trouble(), driver, BuiltIn->FailedSoundFont(), jackGone});
+        {state, built->Trouble(), driver, built->FailedSoundFont(), jackGone});
+  } else if (Midi->Opening() && !Options.NoSynth) {
+    status.Audio = SynthStatusText({});  // made with the MIDI system: loading
   }
   status.InputConnected = !Midi->ConnectedInputs().empty();
   status.KeyboardPianoOn = Typed && Typed->On();

@@ -52,10 +52,14 @@ class SoundWiring {
  private:
   std::unique_ptr<Synth> MakeSynth() const;
   void ToggleSynth();
+  // The synthesizer once the MIDI system's opening has made it (null before, or while switched off
+  // since start). Program thread.
+  Synth* Built() const;
 
   SoundOptions Options;
   std::function<void()> Wake;
   pc::Machine& Pc;
+  // Both set by the MIDI system's opening, the program thread's once it is over.
   std::unique_ptr<Synth> BuiltIn;  // null until switched on, with NoSynth
   SoundCarrier* Carrier = nullptr;  // the MIDI back end's audio outputs (JACK's), which Midi owns
   std::unique_ptr<MidiHost> Midi;

@@ -37,6 +37,7 @@ MidiHost::MidiHost(pc::Machine& machine, std::unique_ptr<MidiBackEnd> backEnd,
       Choice(std::move(choice)) {}
 
 MidiHost::~MidiHost() {
+  if (Opener.joinable()) Opener.join();  // the open function is bounded
   if (Watcher.joinable()) {
     Stopping.store(true);
     Signal();
@@ -54,6 +55,20 @@ MidiHost::~MidiHost() {
 }
 
 void MidiHost::Start() {
+  Attach();
+  Listen();
+}
+
+void MidiHost::Start(std::function<std::unique_ptr<MidiBackEnd>()> open) {
+  Listen();
+  Opener = std::thread([this, open = std::move(open)] {
+    BackEnd = open();
+    Attach();
+    if (Wake) Wake();  // the status line shows the wiring
+  });
+}
+
+void MidiHost::Attach() {
   if (BackEnd) {
     Open = BackEnd->OpenPorts(ClientName, ReceiverInto(Machine.AddMidiInlet()));
     Changes = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -67,9 +82,26 @@ void MidiHost::Start() {
     Rescan();
     if (Changes >= 0) Watcher = std::thread([this] { Watch(); });
   }
+  {
+    std::lock_guard guard(OpeningLock);
+    Attached.store(true, std::memory_order_release);
+  }
+  Opened.notify_all();
+}
+
+void MidiHost::Listen() {
   Machine.AddMidiOutListener([self = std::weak_ptr<MidiHost*>(Self)](const pc::MidiMessage& message) {
     if (const auto host = self.lock()) (*host)->Route(message);
   });
+}
+
+// Bounded, and in slices, so that a signal still ends the program within one.
+void MidiHost::AwaitOpening() {
+  const auto deadline = std::chrono::steady_clock::now() + OpenWait;
+  std::unique_lock guard(OpeningLock);
+  while (Opening() && !Machine.StopRequested() && std::chrono::steady_clock::now() < deadline)
+    Opened.wait_for(guard, std::chrono::milliseconds(20));
+  StoppedWaiting = true;
 }
 
 void MidiHost::Signal() {
@@ -162,6 +194,7 @@ void MidiHost::FeedIn(const uint8_t* data, size_t count) {
 }
 
 void MidiHost::Route(const pc::MidiMessage& message) {
+  if (!StoppedWaiting && Opening()) AwaitOpening();
   const int channel = message[0] & 0x0F;
   if ((message[0] & 0xF0) == 0xC0 && message.size() >= 2) {
     Program = ProgramSent{channel + 1, message[1]};
@@ -169,7 +202,7 @@ void MidiHost::Route(const pc::MidiMessage& message) {
   }
   if ((message[0] & 0xF0) == 0xB0 && message.size() >= 3 && message[1] == 0x07)
     Volumes[channel] = message[2];
-  if (Open) BackEnd->Send(message.data(), message.size());
+  if (PortsOpen()) BackEnd->Send(message.data(), message.size());
   if (SynthEnabled && SynthSink) SynthSink(message);
 }
 
@@ -194,7 +227,7 @@ void MidiHost::SetSynthOn(bool on) {
 // Short enough for the status line's 80 columns: the MIDI system and the input port, the number of
 // inputs connected and of those lost; the output port alone. A system that has gone says so.
 std::string MidiHost::InWiring() const {
-  if (!BackEnd) return "";
+  if (!HasSystem()) return "";
   if (!BackEnd->Alive())
     return BackEnd->ApiName() + (BackEnd->ApiName() == "JACK" ? ": server gone" : ": gone");
   std::vector<std::string> inputs, lost;
@@ -218,7 +251,7 @@ std::string MidiHost::InWiring() const {
 }
 
 std::string MidiHost::OutWiring() const {
-  return Open && BackEnd->Alive() ? BackEnd->OutputPortName() : "";
+  return PortsOpen() && BackEnd->Alive() ? BackEnd->OutputPortName() : "";
 }
 
 }  // namespace host

@@ -10,8 +10,14 @@
 // A watcher thread of the host's own lists the inputs again whenever the MIDI system reports a
 // change (and checks once a second whether the system is still there), so that no MIDI system
 // thread ever waits for the host's connecting, and no connecting waits on the program's thread.
+//
+// The MIDI system may also be opened on a thread of its own (Start with an open function), so that
+// start-up waits for nothing; until it is there, the host is as without one, and the card's first
+// message waits for it (bounded).
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +48,8 @@ class MidiHost {
   static constexpr const char* ClientName = "Tonaril";
   // How often the watcher asks whether the MIDI system is still there, when it reports nothing.
   static constexpr int AliveCheckMs = 1000;
+  // How long the card's first message waits for a MIDI system still being opened.
+  static constexpr std::chrono::milliseconds OpenWait{3000};
 
   // backEnd may be null: no MIDI system, only the piano and the built-in synthesizer. wake ends the
   // program thread's wait once a message has been handed to the card, or the inputs changed.
@@ -56,6 +64,13 @@ class MidiHost {
   // Opens the ports, connects the chosen inputs present now, starts the watcher and listening to
   // the card's MIDI OUT. Program thread, once.
   void Start();
+  // The same with the MIDI system that open gives (null: none), opened on a thread of its own: the
+  // program needs the card only after its start-up menus. The card's first message waits for the
+  // opening, at most OpenWait, and less when the program is asked to stop. What open sets up beside
+  // the system is the program thread's once Opening() is false.
+  void Start(std::function<std::unique_ptr<MidiBackEnd>()> open);
+  // True while the MIDI system is being opened.
+  bool Opening() const { return !Attached.load(std::memory_order_acquire); }
 
   // A message for the card's MIDI IN from the program's thread (the pianos). What the MIDI system
   // delivers on its own threads goes through inlets of its own.
@@ -75,11 +90,11 @@ class MidiHost {
   // Inputs the host had connected that have gone since (a keyboard unplugged); one that comes back
   // is connected again and leaves this list.
   std::vector<std::string> LostInputs() const;
-  bool PortsOpen() const { return Open; }
-  bool HasSystem() const { return BackEnd != nullptr; }
-  std::string SystemName() const { return BackEnd ? BackEnd->ApiName() : ""; }
+  bool PortsOpen() const { return !Opening() && Open; }
+  bool HasSystem() const { return !Opening() && BackEnd != nullptr; }
+  std::string SystemName() const { return HasSystem() ? BackEnd->ApiName() : ""; }
   // False once the MIDI system has gone.
-  bool SystemAlive() const { return !BackEnd || BackEnd->Alive(); }
+  bool SystemAlive() const { return !HasSystem() || BackEnd->Alive(); }
   // Program thread.
   std::optional<ProgramSent> LastProgram() const { return Program; }
 
@@ -96,11 +111,16 @@ class MidiHost {
   // A receiver for the MIDI system's threads: the filter, the inlet given (nullptr: dropped, once
   // the machine's inlets have run out) and a wake; nothing that locks, allocates or waits.
   MidiReceiver ReceiverInto(pc::MidiInlet* inlet);
+  // Opens the ports and connects the inputs, then tells the program thread the system is there.
+  void Attach();
+  void Listen();
+  void AwaitOpening();
   void Route(const pc::MidiMessage& message);
   void Watch();
   void Signal();
 
   pc::Machine& Machine;
+  // Set, with Open, Changes and the watcher, before Attached; read by the program thread after it.
   std::unique_ptr<MidiBackEnd> BackEnd;
   std::function<void()> Wake;
   InputChoice Choice;
@@ -125,6 +145,12 @@ class MidiHost {
   int Changes = -1;  // eventfd: the MIDI system's reports and the stop request
   std::atomic<bool> Stopping{false};
   std::thread Watcher;
+
+  std::atomic<bool> Attached{false};  // the MIDI system is there, or there is none
+  bool StoppedWaiting = false;        // program thread: the first message has had its wait
+  std::mutex OpeningLock;
+  std::condition_variable Opened;
+  std::thread Opener;
   // The machine keeps its MIDI OUT listeners for its whole life; this tells them the host is gone.
   std::shared_ptr<MidiHost*> Self = std::make_shared<MidiHost*>(this);
 };

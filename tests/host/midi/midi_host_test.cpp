@@ -3,11 +3,13 @@
 // on the card's MIDI IN. A loopback MIDI system stands in for the OS's.
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "host/midi/input_choice.h"
 #include "host/midi/loopback_midi.h"
@@ -392,5 +394,67 @@ TEST(MidiHostWithoutPorts, PianoAndSynthStillWork) {
     EXPECT_EQ(midi.InWiring(), c.inWiring) << c.what;
   }
 }
+
+// The MIDI system opened on a thread of its own: nothing is wired meanwhile, and the card's first
+// message waits for the opening instead of being lost (the patch and volume the program sends
+// right after its start-up menus).
+TEST(MidiHostOpening, TheFirstMessageWaitsForTheMidiSystemOpenedMeanwhile) {
+  ScriptedPc pc;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  host::LoopbackMidi* loop = nullptr;
+  std::atomic<int> wakes{0};
+  host::MidiHost midi(pc.Machine(), nullptr, [&] { ++wakes; });
+  midi.Start([&]() -> std::unique_ptr<host::MidiBackEnd> {
+    released.wait();
+    auto loopback = std::make_unique<host::LoopbackMidi>(std::vector<std::string>{"20:0"});
+    loop = loopback.get();
+    return loopback;
+  });
+  EXPECT_TRUE(midi.Opening());
+  EXPECT_FALSE(midi.PortsOpen());
+  EXPECT_FALSE(midi.HasSystem());
+  EXPECT_EQ(midi.InWiring(), "");
+  EXPECT_EQ(midi.OutWiring(), "");
+
+  // A server that answers while the program already sends: released once the program thread is on
+  // its way to the card (a late release only makes the wait shorter, never the test fail).
+  std::atomic<bool> sending{false};
+  std::thread server([&] {
+    while (!sending) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+  });
+  pc::DisableInterrupts();
+  pc::Out(0x331, 0x3F);
+  pc::In(0x330);
+  sending = true;
+  for (uint8_t value : {0xC1, 0x28}) pc::Out(0x330, value);
+  server.join();
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(loop->Sent(), (std::vector<std::vector<uint8_t>>{{0xC1, 0x28}}));
+  EXPECT_FALSE(midi.Opening());
+  EXPECT_TRUE(midi.PortsOpen());
+  EXPECT_EQ(midi.InWiring(), "loopback Tonaril:midi_in +1 input");
+  EXPECT_EQ(loop->Connected(), (std::vector<std::string>{"20:0"}));
+  EXPECT_GE(wakes.load(), 1);  // the status line is told
+}
+
+TEST(MidiHostOpening, NoMidiSystemToOpenLeavesPianoAndSynth) {
+  ScriptedPc pc;
+  host::MidiHost midi(pc.Machine(), nullptr, nullptr);
+  std::vector<pc::MidiMessage> synth;
+  midi.SetSynth([&](const pc::MidiMessage& message) { synth.push_back(message); });
+  midi.Start([]() -> std::unique_ptr<host::MidiBackEnd> { return nullptr; });
+  pc::DisableInterrupts();
+  pc::Out(0x331, 0x3F);
+  pc::In(0x330);
+  for (uint8_t value : {0xC1, 0x28}) pc::Out(0x330, value);
+  EXPECT_FALSE(midi.Opening());
+  EXPECT_FALSE(midi.HasSystem());
+  EXPECT_EQ(midi.InWiring(), "");
+  EXPECT_EQ(synth, (std::vector<pc::MidiMessage>{{0xC1, 0x28}}));
+}
+
 
 }  // namespace
