@@ -17,7 +17,7 @@ class RealClock {
   static constexpr uint64_t PreciseSpinMicros = 1500;
 
   // Sleeps until the deadline, a Wake, or input on watchFd (when it is not -1). Returns true when
-  // watchFd became readable. A precise sleep (for a delay, not for an idle poll) spins its last
+  // watchFd became readable. A precise sleep (for a delay, not for an idle wait) spins its last
   // stretch instead of waking for input then.
   bool SleepUntil(uint64_t deadlineMicros, int watchFd = -1, bool precise = false);
   // Ends the current or next sleep early. Safe from any thread and from a signal handler.

@@ -90,26 +90,20 @@ void RealHost::TakeSignals() {
 void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
   TakeSignals();
   uint64_t wakeAt = deadlineMicros;
-  const uint64_t now = NowMicros();
   const uint8_t* frame = Pc->Display.Shown();
   const pc::CursorState cursor = Pc->Display.Cursor(0);
   if (Screen.NeedsDrawing(frame, cursor, HostPanel)) {
-    if (now >= LastDrawMicros + RenderIntervalMicros) {
-      // The layout follows the frame; the panel learns its place before it is drawn there.
-      const ScreenLayout layout = Screen.LayoutFor(frame, HostPanel);
-      if (layout != Placed) PlacePanel(layout);
-      Screen.Draw(frame, cursor, HostPanel);
-      LastDrawMicros = now;
-    } else {
-      wakeAt = std::min(wakeAt, LastDrawMicros + RenderIntervalMicros);
-    }
+    // The layout follows the frame; the panel learns its place before it is drawn there.
+    const ScreenLayout layout = Screen.LayoutFor(frame, HostPanel);
+    if (layout != Placed) PlacePanel(layout);
+    Screen.Draw(frame, cursor, HostPanel);
   }
   if (const auto escDeadline = Decoder->Deadline()) wakeAt = std::min(wakeAt, *escDeadline);
   if (const auto mouseDeadline = Router->Deadline()) wakeAt = std::min(wakeAt, *mouseDeadline);
   if (TypedPiano) {
     if (const auto noteOff = TypedPiano->Deadline()) wakeAt = std::min(wakeAt, *noteOff);
   }
-  // A delay (a played note) ends when it is due; an idle poll or an early wake need not be exact.
+  // A delay (a played note) ends when it is due; an idle wait or an early wake need not be exact.
   const bool precise = kind == pc::WaitKind::Delay && wakeAt == deadlineMicros;
   const bool readable = RealTime.SleepUntil(wakeAt, WatchInput ? STDIN_FILENO : -1, precise);
   const uint64_t woke = NowMicros();

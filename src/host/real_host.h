@@ -1,8 +1,9 @@
 #pragma once
 // A real machine: the emulated PC wired to this computer's terminal and clock. The program runs on
-// the calling thread; whenever it waits, the host draws what changed (at most every
-// RenderIntervalMicros, and always before a wait goes on), then sleeps until the wait's deadline,
-// terminal input, or a Wake from another thread (MIDI arrival), and hands the PC what came in.
+// the calling thread; whenever it waits, the host draws the cells that changed, once, then sleeps
+// until the wait's deadline (a delay's end, or the next tick of the PC's clock for a program with
+// nothing to do), terminal input, or a Wake from another thread (MIDI arrival, a signal), and hands
+// the PC what came in.
 //
 // Wiring of further host parts goes between Start and Run: they may use Machine() and Wake(),
 // SetPanel gives the terminal the panel to show below the PC screen, and SetKeyboardPiano the piano
@@ -30,7 +31,6 @@ namespace host {
 
 class RealHost final : public pc::Host {
  public:
-  static constexpr uint64_t RenderIntervalMicros = 10'000;
   // The exit code when the program ends with a run-time error (an exception no one caught).
   static constexpr int RunTimeErrorCode = 1;
 
@@ -80,7 +80,6 @@ class RealHost final : public pc::Host {
   std::function<void()> Restored;
   std::vector<TerminalEvent> Events;
   uint32_t StartTod = 0;
-  uint64_t LastDrawMicros = 0;
   bool WatchInput = true;
 };
 

@@ -27,12 +27,13 @@ constexpr uint32_t StatusPolls = 65535;
 constexpr uint32_t AcknowledgePasses = 65535;
 constexpr uint32_t VersionPolls = 10000;
 
-// An interface acknowledges a command within microseconds; one it ignores (any command but reset in
-// UART mode) sends nothing at all. Besides its pass count, the wait for the acknowledge ends after
-// about 100 µs on the 8253 timer, so an ignored command costs that and not the time 65535 status
-// reads take, which would otherwise delay the verdict after every answer.
-constexpr uint16_t AcknowledgeTicks = 120;  // at 1,193,182 Hz
-constexpr uint32_t PassesPerTimerRead = 64;
+// An interface acknowledges a command within microseconds; in UART mode it sends nothing at all
+// (it ignores every command but reset, which it carries out without an acknowledge). Besides its
+// pass count, the wait for the acknowledge ends after about 10 µs on the 8253 timer, so each of the
+// two commands the answer wait's clean-up sends in UART mode costs that, and not the time 65535
+// status reads take, before the verdict.
+constexpr uint16_t AcknowledgeTicks = 12;  // at 1,193,182 Hz
+constexpr uint32_t PassesPerTimerRead = 16;
 
 uint16_t ReadTimer() {
   pc::Out(0x43, 0x00);  // latch channel 0

@@ -422,7 +422,7 @@ class AdvancingHost : public tonaril::test::ScriptedPc {
   uint64_t Reads = 0;
 };
 
-TEST(DriverTimer, IgnoredCommandGivesUpAfterAboutOneHundredMicroseconds) {
+TEST(DriverTimer, IgnoredCommandGivesUpAfterAboutTenMicroseconds) {
   AdvancingHost pc;
   ASSERT_TRUE(MpuOpen(MpuBasePort, 2));
   ASSERT_TRUE(MpuCommand(0x3F));  // UART mode: every further 0x3F is ignored
@@ -430,8 +430,8 @@ TEST(DriverTimer, IgnoredCommandGivesUpAfterAboutOneHundredMicroseconds) {
   const uint64_t before = pc.NowMicros();
   EXPECT_FALSE(MpuCommand(0x3F));
   const uint64_t spent = pc.NowMicros() - before;
-  EXPECT_GE(spent, 90u);
-  EXPECT_LT(spent, 200u);
+  EXPECT_GE(spent, 9u);
+  EXPECT_LT(spent, 30u);
   EXPECT_LT(Accesses(pc.Machine(), 0x331, false).size(), 65535u);
 }
 

@@ -131,6 +131,11 @@ bool Terminal::Open(std::string& error) {
   std::string undo(MouseOff);
   undo += ShapeReset + Capability("cnorm") + Capability("sgr0") + Capability("rmcup");
   PrepareEmergencyRestore(modes, undo);
+  // Until the screen has once been suspended and resumed, ncurses flushes its output after every
+  // cursor movement, so that one update reaches the terminal in dozens of writes; a suspend and
+  // resume now, before anything is drawn, makes each update a single write.
+  endwin();
+  doupdate();
   WriteRaw(MouseOn);
   Resize();
   return true;
@@ -185,6 +190,7 @@ void Terminal::Resize() {
 
 bool Terminal::NeedsDrawing(const uint8_t* frame, const pc::CursorState& cursor, const Panel* panel) const {
   if (!Screen) return false;
+  if (BellPending) return true;
   const ScreenLayout layout = LayoutFor(frame, panel);
   if (!layout.Shown) return !RequestShown;
   if (RequestShown || !PcShown || layout != Drawn || Diff.Differs(frame) ||
@@ -199,6 +205,7 @@ void Terminal::Draw(const uint8_t* frame, const pc::CursorState& cursor, Panel* 
   const ScreenLayout layout = LayoutFor(frame, panel);
   if (!layout.Shown) {
     if (!RequestShown) DrawRequest();
+    WriteExtras();
     return;
   }
   if (RequestShown || layout != Drawn) {
@@ -272,18 +279,30 @@ void Terminal::DrawPanel(Panel& panel, int top, int rows) {
   PanelStale = false;
 }
 
+// The screen's cells in one write, and what goes outside ncurses' update (showing the cursor, its
+// shape, the bell) after it: whoever watches the terminal sees the text as early as can be. A cursor
+// that goes away goes before the update, so that it is not seen moving.
 void Terminal::PlaceCursor(const CursorLook& look) {
-  const bool shapeChanges = look.visible && !ShapeCapability.empty() && DrawnBlock != look.block;
-  if (!DrawnCursor || DrawnCursor->visible != look.visible) curs_set(look.visible ? 1 : 0);
+  const bool visibilityChanges = !DrawnCursor || DrawnCursor->visible != look.visible;
+  if (visibilityChanges && !look.visible) curs_set(0);
   move(look.row, look.column);
   wnoutrefresh(stdscr);
   doupdate();
-  if (shapeChanges) {
+  if (visibilityChanges && look.visible) curs_set(1);
+  if (look.visible && !ShapeCapability.empty() && DrawnBlock != look.block) {
     // Blinking block or blinking underline, as the PC's cursor blinks.
-    WriteRaw(tiparm(ShapeCapability.c_str(), look.block ? 1 : 3));
+    Extras += tiparm(ShapeCapability.c_str(), look.block ? 1 : 3);
     DrawnBlock = look.block;
   }
   DrawnCursor = look;
+  WriteExtras();
+}
+
+void Terminal::WriteExtras() {
+  if (BellPending) Extras += '\a';
+  BellPending = false;
+  if (!Extras.empty()) WriteRaw(Extras);
+  Extras.clear();
 }
 
 void Terminal::Put(int row, int column, const CellLook& look) {
@@ -299,6 +318,8 @@ void Terminal::Put(int row, int column, const CellLook& look) {
   mvwadd_wch(stdscr, row, column, &cell);
 }
 
-void Terminal::Bell() { WriteRaw("\a"); }
+void Terminal::Bell() {
+  if (Screen) BellPending = true;
+}
 
 }  // namespace host

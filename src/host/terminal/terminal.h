@@ -50,12 +50,14 @@ class Terminal {
   bool NeedsDrawing(const uint8_t* frame, const pc::CursorState& cursor, const Panel* panel) const;
   // Draws what changed since the last time, places the cursor and flushes.
   void Draw(const uint8_t* frame, const pc::CursorState& cursor, Panel* panel);
+  // Rings the bell with the next Draw.
   void Bell();
 
  private:
   void DrawRequest();
   void DrawPanel(Panel& panel, int top, int rows);
   void PlaceCursor(const CursorLook& look);
+  void WriteExtras();
   void Put(int row, int column, const CellLook& look);
 
   screen* Screen = nullptr;
@@ -67,6 +69,8 @@ class Terminal {
   bool PcShown = false;
   ScreenLayout Drawn;  // where the PC rows and the panel went when last drawn
   bool MouseReports = false;
+  bool BellPending = false;
+  std::string Extras;  // what goes to the terminal after ncurses' update
   bool PanelStale = true;
   std::vector<std::vector<PanelCell>> PanelCells;
   std::vector<std::vector<PanelCell>> DrawnPanelCells;
