@@ -33,7 +33,7 @@ void MouseRouter::Report(const MouseReport& report, uint64_t nowMicros) {
 
 void MouseRouter::Expire(uint64_t nowMicros) {
   ExpireHeld(nowMicros);
-  if (WheelMotion != 0) {
+  if (WheelMotion != 0 && Driver.PendingMotion() == 0) {
     const int step = WheelMotion > 0 ? 1 : -1;
     Driver.AddMotion(step);
     WheelMotion -= step;
@@ -45,7 +45,8 @@ void MouseRouter::ExpireHeld(uint64_t nowMicros) {
 }
 
 std::optional<uint64_t> MouseRouter::Deadline() const {
-  if (WheelMotion != 0) return 0;  // the next wait hands on the next row
+  // The next wait hands on the next row, once the program has read the one before.
+  if (WheelMotion != 0 && Driver.PendingMotion() == 0) return 0;
   if (Held.empty()) return std::nullopt;
   return PcPressedAt + ShortestPressMicros;
 }

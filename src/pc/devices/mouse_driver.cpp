@@ -33,6 +33,11 @@ void MouseDriver::AddMotion(int dy) {
   MotionY = std::clamp<int32_t>(MotionY + dy, -1'000'000, 1'000'000);
 }
 
+int32_t MouseDriver::PendingMotion() const {
+  std::lock_guard guard(Lock);
+  return MotionY;
+}
+
 int MouseDriver::ResetCount() const {
   std::lock_guard guard(Lock);
   return Resets;

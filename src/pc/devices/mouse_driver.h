@@ -17,6 +17,8 @@ class MouseDriver {
   // Host side.
   void SetButtons(uint16_t bits);
   void AddMotion(int dy);
+  // Motion the program has not read yet.
+  int32_t PendingMotion() const;
   int ResetCount() const;
 
  private:

@@ -226,6 +226,21 @@ TEST_F(Router, AWheelNotchIsMotionOverFourReadingsOneAWait) {
   EXPECT_EQ(readings, (std::vector<int>{-1, -1, -1, -1, 0, 0}));
 }
 
+// A delay woken early waits again without the program reading the counter: the rows wait for the
+// readings, so that four waits do not become one reading of four rows.
+TEST_F(Router, TheNextRowWaitsUntilTheOneBeforeWasRead) {
+  Send(WheelDown, None, 10, 10);
+  for (int wait = 0; wait < 4; ++wait) router.Expire(now);
+  EXPECT_FALSE(router.Deadline().has_value());  // nothing to hand on until the program reads
+  std::vector<int> readings;
+  for (int wait = 0; wait < 5; ++wait) {
+    readings.push_back(driver.TakeMotion());
+    router.Expire(now);
+    router.Expire(now);
+  }
+  EXPECT_EQ(readings, (std::vector<int>{1, 1, 1, 1, 0}));
+}
+
 TEST_F(Router, TheWheelOverThePanelDoesNothing) {
   router.SetPanel(&panel, 25, 5);
   Send(WheelUp, None, 10, 27);
