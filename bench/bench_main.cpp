@@ -53,7 +53,7 @@ bool ThroughMenus(BenchHost& host, const std::string& screen) {
 }
 
 struct Latency {
-  std::vector<double> micros;
+  std::vector<double> Micros;
 };
 
 Latency MeasureAnswerLatency(int answers) {
@@ -72,7 +72,7 @@ Latency MeasureAnswerLatency(int answers) {
     const std::string screen = host.Screen();
     if (waitingVerdict) {
       if (screen.find("Correct!") == std::string::npos) return false;
-      result.micros.push_back(static_cast<double>(host.NowMicros() - sentAt.load()));
+      result.Micros.push_back(static_cast<double>(host.NowMicros() - sentAt.load()));
       waitingVerdict = false;
       ++answered;
       return false;
@@ -109,7 +109,7 @@ Latency MeasureAnswerLatency(int answers) {
 }
 
 struct Timing {
-  std::vector<double> errorsMicros;
+  std::vector<double> ErrorsMicros;
 };
 
 Timing MeasureNoteTiming() {
@@ -131,7 +131,7 @@ Timing MeasureNoteTiming() {
         PlayNote(60);
         if (onTimes.size() == before + 1 && offTimes.size() == before + 1) {
           const double held = static_cast<double>(offTimes.back() - onTimes.back());
-          result.errorsMicros.push_back(std::abs(held - length * 1000.0));
+          result.ErrorsMicros.push_back(std::abs(held - length * 1000.0));
         }
       }
     }
@@ -141,8 +141,8 @@ Timing MeasureNoteTiming() {
 }
 
 struct Load {
-  double programCpuPerSecond = 0;
-  double busyCpuPerSecond = 0;
+  double ProgramCpuPerSecond = 0;
+  double BusyCpuPerSecond = 0;
 };
 
 Load MeasureIdleLoad(double seconds) {
@@ -158,7 +158,7 @@ Load MeasureIdleLoad(double seconds) {
         wallStart = wall;
         cpuStart = CpuSeconds();
       } else if (wall - *wallStart >= seconds) {
-        load.programCpuPerSecond = (CpuSeconds() - *cpuStart) / (wall - *wallStart);
+        load.ProgramCpuPerSecond = (CpuSeconds() - *cpuStart) / (wall - *wallStart);
         host.Pc.Keys.Push({27, 0x01});
         return true;
       }
@@ -171,7 +171,7 @@ Load MeasureIdleLoad(double seconds) {
   volatile uint64_t spins = 0;
   while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) spins = spins + 1;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  load.busyCpuPerSecond = (CpuSeconds() - cpu0) / wall;
+  load.BusyCpuPerSecond = (CpuSeconds() - cpu0) / wall;
   return load;
 }
 
@@ -199,18 +199,18 @@ int main(int argc, char** argv) {
 
   Latency latency = MeasureAnswerLatency(answers);
   std::printf("answer latency over %zu answers: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",
-              latency.micros.size(), bench::Percentile(latency.micros, 0.5) / 1000,
-              bench::Percentile(latency.micros, 0.99) / 1000, bench::Percentile(latency.micros, 1.0) / 1000);
+              latency.Micros.size(), bench::Percentile(latency.Micros, 0.5) / 1000,
+              bench::Percentile(latency.Micros, 0.99) / 1000, bench::Percentile(latency.Micros, 1.0) / 1000);
 
   Timing timing = MeasureNoteTiming();
   std::printf("note timing over %zu notes of 100..1000 ms: median error %.3f ms, worst %.3f ms\n",
-              timing.errorsMicros.size(), bench::Percentile(timing.errorsMicros, 0.5) / 1000,
-              bench::Percentile(timing.errorsMicros, 1.0) / 1000);
+              timing.ErrorsMicros.size(), bench::Percentile(timing.ErrorsMicros, 0.5) / 1000,
+              bench::Percentile(timing.ErrorsMicros, 1.0) / 1000);
 
   Load load = MeasureIdleLoad(3.0);
   std::printf("idle load while waiting for an answer: %.2f %% of a core (busy loop: %.1f %%), ratio %.4f\n",
-              load.programCpuPerSecond * 100, load.busyCpuPerSecond * 100,
-              load.busyCpuPerSecond > 0 ? load.programCpuPerSecond / load.busyCpuPerSecond : 0);
+              load.ProgramCpuPerSecond * 100, load.BusyCpuPerSecond * 100,
+              load.BusyCpuPerSecond > 0 ? load.ProgramCpuPerSecond / load.BusyCpuPerSecond : 0);
   constexpr int BurstMessages = 1000;
   bench::BurstFigures burst = bench::MeasureBurst(20, BurstMessages);
   std::printf("answer behind %d aftertouch messages (%d bytes at once): median %.3f ms, worst %.3f ms; "

@@ -67,9 +67,9 @@ void Check(bool ok, const char* what, const host::TerminalEvent* event = nullptr
   if (ok) return;
   std::fprintf(stderr, "key decoder fuzz: %s", what);
   if (event) {
-    std::fprintf(stderr, " (key %d/%d, mouse %d %d at %d,%d)", event->key.character, event->key.scanCode,
-                 static_cast<int>(event->mouse.action), event->mouse.button, event->mouse.column,
-                 event->mouse.row);
+    std::fprintf(stderr, " (key %d/%d, mouse %d %d at %d,%d)", event->Key.Character, event->Key.ScanCode,
+                 static_cast<int>(event->Mouse.action), event->Mouse.Button, event->Mouse.Column,
+                 event->Mouse.Row);
   }
   std::fprintf(stderr, "\n");
   abort();
@@ -79,12 +79,12 @@ void CheckEvents(std::vector<host::TerminalEvent>& events) {
   for (const host::TerminalEvent& e : events) {
     switch (e.kind) {
       case host::TerminalEvent::Kind::Key:
-        Check(ValidPairs().count({e.key.character, e.key.scanCode}) == 1, "a key the PC does not have", &e);
+        Check(ValidPairs().count({e.Key.Character, e.Key.ScanCode}) == 1, "a key the PC does not have", &e);
         break;
       case host::TerminalEvent::Kind::Mouse:
-        Check(e.mouse.column >= 0 && e.mouse.row >= 0, "a mouse report off the screen", &e);
-        Check(e.mouse.button <= host::MouseReport::NoButton, "a mouse button that does not exist", &e);
-        Check(e.mouse.action != host::MouseReport::Action::Press || e.mouse.button < host::MouseReport::NoButton,
+        Check(e.Mouse.Column >= 0 && e.Mouse.Row >= 0, "a mouse report off the screen", &e);
+        Check(e.Mouse.Button <= host::MouseReport::NoButton, "a mouse button that does not exist", &e);
+        Check(e.Mouse.action != host::MouseReport::Action::Press || e.Mouse.Button < host::MouseReport::NoButton,
               "a press of no button", &e);
         break;
       case host::TerminalEvent::Kind::Break:

@@ -82,8 +82,8 @@ constexpr int BurstRepeats = 16;
 
 struct Message {
   Bytes bytes;
-  bool gap = false;
-  bool burst = false;
+  bool Gap = false;
+  bool Burst = false;
 };
 
 std::vector<Message> Messages(const uint8_t* data, size_t size) {
@@ -92,8 +92,8 @@ std::vector<Message> Messages(const uint8_t* data, size_t size) {
   while (i < size) {
     const uint8_t control = data[i++];
     Message m;
-    m.gap = control & 0x40;
-    m.burst = control & 0x80;
+    m.Gap = control & 0x40;
+    m.Burst = control & 0x80;
     const size_t length = std::min<size_t>(control & 0x3F, size - i);
     m.bytes.assign(data + i, data + i + length);
     i += length;
@@ -145,15 +145,15 @@ class MidiInPc : public tonaril::test::ScriptedPc {
     size_t pollBytes = 0;
     while (Next < Queue.size()) {
       const Message& m = Queue[Next];
-      if (m.gap && !GapTaken) {
+      if (m.Gap && !GapTaken) {
         GapTaken = true;
         return;
       }
-      const size_t repeats = m.burst ? BurstRepeats : 1;
+      const size_t repeats = m.Burst ? BurstRepeats : 1;
       const size_t bytes = pollBytes + repeats * m.bytes.size();
       const bool safe =
           cardEmpty && bytes <= pc::Mpu401::FifoSize && Mpu.QueueCount + bytes <= MpuQueueSize;
-      if (!m.burst && !safe) {
+      if (!m.Burst && !safe) {
         Check(++PollsWithoutRoom <= PollsForRoom, "the answer wait stopped reading the queue");
         return;
       }
@@ -165,7 +165,7 @@ class MidiInPc : public tonaril::test::ScriptedPc {
       if (!passed) continue;
       Lossy = Lossy || !safe;
       pollBytes = bytes;
-      if (!m.burst) return;  // one paced message per poll
+      if (!m.Burst) return;  // one paced message per poll
     }
     if (pollBytes != 0) return;
     // Everything is handed over: a key once it has all been read.

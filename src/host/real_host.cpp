@@ -32,7 +32,7 @@ bool RealHost::Start() {
       SequencesOfCurrentTerminal(),
       EscDelayMicros(std::getenv("ESCDELAY")).value_or(KeyDecoder::DefaultEscTimeoutMicros));
   StartTod = LocalTimeOfDay();
-  Pc = std::make_unique<pc::Machine>(*this, pc::MachineConfig{.monochrome = Screen.Depth() == ColourDepth::None});
+  Pc = std::make_unique<pc::Machine>(*this, pc::MachineConfig{.Monochrome = Screen.Depth() == ColourDepth::None});
   Router.emplace(Pc->Mouse);
   SetSignalledMachine(Pc.get());
   return true;
@@ -140,12 +140,12 @@ void RealHost::Deliver(uint64_t nowMicros) {
     if (!Screen.ShowsPc()) continue;
     switch (event.kind) {
       case TerminalEvent::Kind::Key:
-        if (!TypedPiano || !TypedPiano->Take(event.key, nowMicros)) Pc->Keys.Push(event.key);
+        if (!TypedPiano || !TypedPiano->Take(event.Key, nowMicros)) Pc->Keys.Push(event.Key);
         break;
       case TerminalEvent::Kind::F12:
         if (TypedPiano) TypedPiano->Toggle();
         break;
-      case TerminalEvent::Kind::Mouse: Router->Report(event.mouse, nowMicros); break;
+      case TerminalEvent::Kind::Mouse: Router->Report(event.Mouse, nowMicros); break;
       case TerminalEvent::Kind::Break: break;
     }
   }

@@ -34,10 +34,10 @@ bool HasCurrent() { return CurrentMachine != nullptr; }
 Machine::Machine(Host& host, const MachineConfig& config)
     : HostPort(host),
       Timer(host.NowMicros(), host.StartTimeOfDay()),
-      Card(Controller, config.cardLine),
-      CardPresent(config.cardPresent),
-      Display(config.monochrome),
-      Mouse(config.mousePresent),
+      Card(Controller, config.CardLine),
+      CardPresent(config.CardPresent),
+      Display(config.Monochrome),
+      Mouse(config.MousePresent),
       OutParser([this](const MidiMessage& message) {
         for (auto& listener : OutListeners) listener(message);
       }) {

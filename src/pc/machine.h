@@ -39,16 +39,16 @@
 namespace pc {
 
 struct MachineConfig {
-  bool cardPresent = true;
-  uint8_t cardLine = 2;  // 2, 3, 5 or 7
-  bool monochrome = false;
-  bool mousePresent = true;
+  bool CardPresent = true;
+  uint8_t CardLine = 2;  // 2, 3, 5 or 7
+  bool Monochrome = false;
+  bool MousePresent = true;
 };
 
 struct PortAccess {
-  uint16_t port = 0;
-  uint8_t value = 0;
-  bool write = false;
+  uint16_t Port = 0;
+  uint8_t Value = 0;
+  bool Write = false;
   bool operator==(const PortAccess&) const = default;
 };
 

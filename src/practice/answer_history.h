@@ -24,7 +24,7 @@ struct AnswerRecord {
   int16_t OctaveCount = 0;
   uint8_t Patch = 0;
   uint16_t Replays = 0;          // plays of the note beyond the first (Space or another key)
-  int16_t ComparisonPlays = -1;  // after a wrong answer: -1 while it plays, then 1..7; 0 when right
+  int16_t ComparisonPlays = -1;  // after a wrong answer: -1 while it plays, then 1..7; 0 when Right
 };
 
 enum class AnswerEvent : uint8_t {

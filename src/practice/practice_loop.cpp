@@ -136,7 +136,7 @@ void ShowWrongAnswer() {
 
 void SeedRandom() {
   const pc::TimeOfDay time = pc::GetTimeOfDay();
-  Practice.Generator.seed(((time.hours * 60u + time.minutes) * 60u + time.seconds) * 100u + time.hundredths);
+  Practice.Generator.seed(((time.Hours * 60u + time.Minutes) * 60u + time.Seconds) * 100u + time.Hundredths);
 }
 
 uint8_t RandomNote() {

@@ -54,7 +54,7 @@ void Beep() {
 void InitConsole() {
   const uint8_t* cells = pc::VideoMemory(ScreenSegment());
   const pc::CursorState cursor = pc::GetCursor(pc::GetActivePage());
-  uint8_t attribute = cells[(cursor.row * pc::TextColumns + cursor.column) * 2 + 1];
+  uint8_t attribute = cells[(cursor.Row * pc::TextColumns + cursor.Column) * 2 + 1];
   if (attribute == 0) attribute = 0x07;
   Console.NormalAttribute = attribute;
   Console.TextAttribute = attribute;
@@ -98,14 +98,14 @@ void GotoXY(int column, int row) {
   CursorTo(x, y);
 }
 
-int WhereX() { return pc::GetCursor(pc::GetActivePage()).column - Console.Window.Left + 2; }
-int WhereY() { return pc::GetCursor(pc::GetActivePage()).row - Console.Window.Top + 2; }
+int WhereX() { return pc::GetCursor(pc::GetActivePage()).Column - Console.Window.Left + 2; }
+int WhereY() { return pc::GetCursor(pc::GetActivePage()).Row - Console.Window.Top + 2; }
 
 void WriteChar(uint8_t character) {
   const TextWindow& w = Console.Window;
   const pc::CursorState cursor = pc::GetCursor(pc::GetActivePage());
-  int x = cursor.column;
-  int y = cursor.row;
+  int x = cursor.Column;
+  int y = cursor.Row;
   // A cursor moved off the screen is taken back to the window's nearest cell, so that no character
   // lands outside the text memory of the screen.
   if (x >= pc::TextColumns || y >= pc::TextRows) {
@@ -181,8 +181,8 @@ uint8_t ReadKey() {
     return scan;
   }
   const pc::KeyPair key = pc::BiosReadKey();
-  if (key.character == 0) Console.PendingScanCode = key.scanCode;
-  return key.character;
+  if (key.Character == 0) Console.PendingScanCode = key.ScanCode;
+  return key.Character;
 }
 
 void ReadLine() {

@@ -15,8 +15,8 @@ pc::CursorState ActivePageCursor() { return pc::GetCursor(pc::GetActivePage()); 
 
 }  // namespace
 
-uint8_t CursorColumn() { return static_cast<uint8_t>(ActivePageCursor().column + 1); }
-uint8_t CursorRow() { return static_cast<uint8_t>(ActivePageCursor().row + 1); }
+uint8_t CursorColumn() { return static_cast<uint8_t>(ActivePageCursor().Column + 1); }
+uint8_t CursorRow() { return static_cast<uint8_t>(ActivePageCursor().Row + 1); }
 
 void MoveCursor(uint8_t column, uint8_t row) {
   pc::SetCursorPosition(pc::GetActivePage(), static_cast<uint8_t>(column - 1),
@@ -45,8 +45,8 @@ void CursorBack(uint8_t count) {
 
 void GetCursorShape(uint8_t& startLine, uint8_t& endLine) {
   const pc::CursorState cursor = ActivePageCursor();
-  startLine = cursor.startLine;
-  endLine = cursor.endLine;
+  startLine = cursor.StartLine;
+  endLine = cursor.EndLine;
 }
 
 void SetCursorShape(uint8_t startLine, uint8_t endLine) { pc::SetCursorType(startLine, endLine); }

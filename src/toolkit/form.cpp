@@ -15,7 +15,7 @@ constexpr int MaxTextLength = 80;
 constexpr uint32_t ClosingWaitMs = 100;  // reverted values of an Esc stay visible meanwhile
 
 struct FormRectangle {
-  int left, top, right, bottom;
+  int Left, Top, Right, Bottom;
 };
 
 FormRectangle FormWindow(const MenuRecord& menu) {
@@ -26,7 +26,7 @@ FormRectangle FormWindow(const MenuRecord& menu) {
 // The value column: from screen column Left + Width + 2 to the form's right edge.
 void SetValueWindow(const MenuRecord& menu) {
   const FormRectangle form = FormWindow(menu);
-  SetWindow(menu.Left + menu.Width + 2, form.top, form.right, form.bottom);
+  SetWindow(menu.Left + menu.Width + 2, form.Top, form.Right, form.Bottom);
 }
 
 int FieldRow(int field) { return field + Menus.TitleShift + 1; }
@@ -48,7 +48,7 @@ void ClearValueArea(const MenuRecord& menu, int field) {
 
 void DrawForm(const MenuRecord& menu, const FormFields& fields) {
   const FormRectangle form = FormWindow(menu);
-  SetWindow(form.left, form.top, form.right, form.bottom);
+  SetWindow(form.Left, form.Top, form.Right, form.Bottom);
   ClearWindow();
   DrawTitle(menu, true);
   for (int i = 1; i <= menu.ItemCount; ++i) {
@@ -91,8 +91,8 @@ void RunForm(MenuRecord& menu, FormFields& fields) {
   CountRows(menu);
   FitOnScreen(menu, WindowKind::Form);
   const FormRectangle form = FormWindow(menu);
-  PushScreen(static_cast<uint8_t>(form.left), static_cast<uint8_t>(form.top),
-             static_cast<uint8_t>(form.right), static_cast<uint8_t>(form.bottom));
+  PushScreen(static_cast<uint8_t>(form.Left), static_cast<uint8_t>(form.Top),
+             static_cast<uint8_t>(form.Right), static_cast<uint8_t>(form.Bottom));
 
   for (bool done = false; !done;) {
     HideCursor();

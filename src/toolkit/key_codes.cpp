@@ -5,15 +5,15 @@ namespace {
 // Alt-letters arrive with the scan code of the letter's key; the codes run alphabetically.
 // Keys of the three letter rows, with the scan code of each row's first key.
 struct LetterRow {
-  uint8_t firstScanCode;
-  const char* letters;
+  uint8_t FirstScanCode;
+  const char* Letters;
 };
 constexpr LetterRow LetterRows[] = {{16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, "ZXCVBNM"}};
 
 KeyCode AltLetter(uint8_t scanCode) {
   for (const LetterRow& row : LetterRows) {
-    for (int i = 0; row.letters[i] != '\0'; ++i) {
-      if (row.firstScanCode + i == scanCode) return static_cast<KeyCode>(KeyAltA + (row.letters[i] - 'A'));
+    for (int i = 0; row.Letters[i] != '\0'; ++i) {
+      if (row.FirstScanCode + i == scanCode) return static_cast<KeyCode>(KeyAltA + (row.Letters[i] - 'A'));
     }
   }
   return 0;

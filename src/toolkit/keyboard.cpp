@@ -25,10 +25,10 @@ bool KeyAvailable() { return pc::BiosKeyWaiting(); }
 
 KeyCode ReadKeyCode() {
   const pc::KeyPair key = pc::BiosReadKey();
-  Keyboard.LastScanCode = key.scanCode;
-  Keyboard.AltTyped = key.scanCode == 0;
-  if (key.character != 0) return key.character;
-  return TranslateScanCode(key.scanCode);
+  Keyboard.LastScanCode = key.ScanCode;
+  Keyboard.AltTyped = key.ScanCode == 0;
+  if (key.Character != 0) return key.Character;
+  return TranslateScanCode(key.ScanCode);
 }
 
 KeyCode ReadKeyOrMouse() {
@@ -90,7 +90,7 @@ void WaitKeyOrClick() {
     return;
   }
   const pc::KeyPair key = pc::BiosReadKey();
-  Keyboard.LastKey = key.character != 0 ? key.character : key.scanCode;
+  Keyboard.LastKey = key.Character != 0 ? key.Character : key.ScanCode;
 }
 
 // A waiting key other than Esc is consumed all the same.

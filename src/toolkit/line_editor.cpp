@@ -11,34 +11,34 @@ constexpr uint8_t HiddenStart = 32;
 constexpr uint8_t HiddenEnd = 0;
 
 struct CursorShape {
-  uint8_t start = 0;
-  uint8_t end = 0;
+  uint8_t Start = 0;
+  uint8_t End = 0;
 };
 
 // The state of one EditLine call. index is the number of characters in front of the cursor; the
 // cursor stands on character index + 1 (1-based).
 struct LineEdit {
-  std::string& text;
-  int width;
-  CharSet refused;
-  CursorShape overstrikeShape;
-  CursorShape insertShape{4, 7};
-  bool insertMode = false;
-  int index = 0;
+  std::string& Text;
+  int Width;
+  CharSet Refused;
+  CursorShape OverstrikeShape;
+  CursorShape InsertShape{4, 7};
+  bool InsertMode = false;
+  int Index = 0;
 
-  int Length() const { return static_cast<int>(text.size()); }
+  int Length() const { return static_cast<int>(Text.size()); }
 
   void Hide() { SetCursorShape(HiddenStart, HiddenEnd); }
   void ShowEditingShape() {
-    const CursorShape shape = insertMode ? insertShape : overstrikeShape;
-    SetCursorShape(shape.start, shape.end);
+    const CursorShape shape = InsertMode ? InsertShape : OverstrikeShape;
+    SetCursorShape(shape.Start, shape.End);
   }
   static void Back(int count) { CursorBack(static_cast<uint8_t>(count)); }
 
-  // Rewrites the text from character `from` (1-based) on, after stepping `back` cells back, followed
-  // by `extra` blanks for cells the text no longer covers; the cursor ends where it stood before.
+  // Rewrites the Text from character `from` (1-based) on, after stepping `back` cells back, followed
+  // by `extra` blanks for cells the Text no longer covers; the cursor ends where it stood before.
   void RedrawTail(int extra, int back, int from) {
-    const std::string tail = from - 1 < Length() ? text.substr(from - 1) : std::string();
+    const std::string tail = from - 1 < Length() ? Text.substr(from - 1) : std::string();
     Hide();
     Back(back);
     WriteText(tail);
@@ -48,32 +48,32 @@ struct LineEdit {
   }
 
   // Puts c at the cursor: inserted in insert mode or at the end, written over the character under the
-  // cursor otherwise. A full field takes only overstrikes inside the text.
+  // cursor otherwise. A full field takes only overstrikes inside the Text.
   void TypeKey(KeyCode c) {
-    if (refused[c] || (c >= 128 && !Keyboard.AltTyped)) return;
-    if (Length() >= width && (insertMode || index >= Length())) return;
+    if (Refused[c] || (c >= 128 && !Keyboard.AltTyped)) return;
+    if (Length() >= Width && (InsertMode || Index >= Length())) return;
     WriteChar(c);
-    if (insertMode || index == Length()) {
-      text.insert(text.begin() + index, static_cast<char>(c));
-      if (index < Length() - 1) RedrawTail(0, 0, index + 2);
+    if (InsertMode || Index == Length()) {
+      Text.insert(Text.begin() + Index, static_cast<char>(c));
+      if (Index < Length() - 1) RedrawTail(0, 0, Index + 2);
     } else {
-      text[index] = static_cast<char>(c);
+      Text[Index] = static_cast<char>(c);
     }
-    ++index;
+    ++Index;
   }
 
   void Backspace() {
-    if (index == 0) return;
-    text.erase(index - 1, 1);
-    RedrawTail(1, 1, index);
-    --index;
+    if (Index == 0) return;
+    Text.erase(Index - 1, 1);
+    RedrawTail(1, 1, Index);
+    --Index;
     Back(1);
   }
 
   void BackToStart() {
     Hide();
-    Back(index);
-    index = 0;
+    Back(Index);
+    Index = 0;
     ShowEditingShape();
   }
 
@@ -81,54 +81,54 @@ struct LineEdit {
     const int extra = Length() > static_cast<int>(startingText.size())
                           ? Length() - static_cast<int>(startingText.size())
                           : 0;
-    text = startingText;
-    RedrawTail(extra, index, 1);
+    Text = startingText;
+    RedrawTail(extra, Index, 1);
     BackToStart();
   }
 
   void DeleteUnderCursor() {
-    if (index >= Length()) return;
-    text.erase(index, 1);
-    RedrawTail(1, 0, index + 1);
+    if (Index >= Length()) return;
+    Text.erase(Index, 1);
+    RedrawTail(1, 0, Index + 1);
   }
 
   void DeleteToStart() {
-    if (index == 0) return;
-    text.erase(0, index);
-    RedrawTail(index, index, 1);
+    if (Index == 0) return;
+    Text.erase(0, Index);
+    RedrawTail(Index, Index, 1);
     BackToStart();
   }
 
   void DeleteToEnd() {
-    if (index >= Length()) return;
-    const int count = Length() - index;
-    text.erase(index);
-    RedrawTail(count, 0, index + 1);
+    if (Index >= Length()) return;
+    const int count = Length() - Index;
+    Text.erase(Index);
+    RedrawTail(count, 0, Index + 1);
   }
 
   void GoToEnd() {
     Hide();
-    Back(index);
-    WriteText(text);
+    Back(Index);
+    WriteText(Text);
     ShowEditingShape();
-    index = Length();
+    Index = Length();
   }
 
   void Left() {
-    if (index == 0) return;
+    if (Index == 0) return;
     Back(1);
-    --index;
+    --Index;
   }
 
   void Right() {
-    if (index >= Length()) return;
+    if (Index >= Length()) return;
     const uint8_t column = CursorColumn();
     if (column >= ScreenColumns()) {
       MoveCursor(1, static_cast<uint8_t>(CursorRow() + 1));
     } else {
       MoveCursor(static_cast<uint8_t>(column + 1), CursorRow());
     }
-    ++index;
+    ++Index;
   }
 };
 
@@ -156,15 +156,15 @@ void EditLine(std::string& text, uint8_t width, CharSet refused, HelpProcedure h
   refused.set(26);
   const CursorShape overstrikeShape =
       VideoMode() == MonochromeMode ? CursorShape{12, 13} : CursorShape{6, 7};
-  LineEdit edit{.text = text, .width = width, .refused = refused, .overstrikeShape = overstrikeShape};
+  LineEdit edit{.Text = text, .Width = width, .Refused = refused, .OverstrikeShape = overstrikeShape};
   const std::string startingText = text;
   CursorShape entryShape;
-  GetCursorShape(entryShape.start, entryShape.end);
+  GetCursorShape(entryShape.Start, entryShape.End);
 
   WriteText(text);
   edit.Hide();
   LineEdit::Back(edit.Length());
-  edit.index = 0;
+  edit.Index = 0;
   edit.ShowEditingShape();
 
   for (;;) {
@@ -175,7 +175,7 @@ void EditLine(std::string& text, uint8_t width, CharSet refused, HelpProcedure h
     }
     if (EndsEditing(key)) {
       edit.Hide();
-      LineEdit::Back(edit.index);
+      LineEdit::Back(edit.Index);
       WriteText(text);
       Keyboard.LastKey = key;
       break;
@@ -187,7 +187,7 @@ void EditLine(std::string& text, uint8_t width, CharSet refused, HelpProcedure h
         break;
       case KeyF2: edit.RestoreStartingText(startingText); break;
       case KeyIns:
-        edit.insertMode = !edit.insertMode;
+        edit.InsertMode = !edit.InsertMode;
         edit.ShowEditingShape();
         break;
       case KeyDel: edit.DeleteUnderCursor(); break;
@@ -200,11 +200,11 @@ void EditLine(std::string& text, uint8_t width, CharSet refused, HelpProcedure h
       default:
         edit.TypeKey(key);
         // A character in the field's last cell keeps the cursor on it, so the next one overwrites it.
-        if (edit.index > edit.width - 1) {
+        if (edit.Index > edit.Width - 1) {
           LineEdit::Back(1);
-          --edit.index;
+          --edit.Index;
         }
     }
   }
-  SetCursorShape(entryShape.start, entryShape.end);
+  SetCursorShape(entryShape.Start, entryShape.End);
 }

@@ -15,7 +15,7 @@ constexpr uint32_t HundredthsPerDay = 8'640'000;
 
 uint32_t HundredthsOfDay() {
   const pc::TimeOfDay time = pc::GetTimeOfDay();
-  return ((time.hours * 60u + time.minutes) * 60u + time.seconds) * 100u + time.hundredths;
+  return ((time.Hours * 60u + time.Minutes) * 60u + time.Seconds) * 100u + time.Hundredths;
 }
 
 }  // namespace

@@ -25,18 +25,18 @@ CharSet RefusedExcept(std::string_view accepted) {
   return refused;
 }
 
-// A Real as 11 significant decimal digits: |value| = d[0].d[1]..d[10] x 10^exponent. Zero has
+// A Real as 11 significant decimal digits: |value| = d[0].D[1]..D[10] x 10^exponent. Zero has
 // exponent 0.
 struct Digits {
-  bool negative = false;
-  std::array<char, SignificantDigits> d{};
-  int exponent = 0;
+  bool Negative = false;
+  std::array<char, SignificantDigits> D{};
+  int Exponent = 0;
 };
 
 Digits ToDigits(Real value) {
   Digits result;
-  result.negative = value < 0;
-  result.d.fill('0');
+  result.Negative = value < 0;
+  result.D.fill('0');
   const Real magnitude = std::fabs(value);
   if (!(magnitude > 0) || !std::isfinite(magnitude)) return result;
 
@@ -45,17 +45,17 @@ Digits ToDigits(Real value) {
   char text[800];
   std::snprintf(text, sizeof text, "%.780e", magnitude);
   const char* exponentMark = std::strchr(text, 'e');
-  result.exponent = std::atoi(exponentMark + 1);
-  result.d[0] = text[0];
-  for (int i = 1; i < SignificantDigits; ++i) result.d[i] = text[i + 1];
+  result.Exponent = std::atoi(exponentMark + 1);
+  result.D[0] = text[0];
+  for (int i = 1; i < SignificantDigits; ++i) result.D[i] = text[i + 1];
   if (text[SignificantDigits + 1] >= '5') {
     int i = SignificantDigits - 1;
-    while (i >= 0 && result.d[i] == '9') result.d[i--] = '0';
+    while (i >= 0 && result.D[i] == '9') result.D[i--] = '0';
     if (i >= 0) {
-      ++result.d[i];
+      ++result.D[i];
     } else {
-      result.d[0] = '1';
-      ++result.exponent;
+      result.D[0] = '1';
+      ++result.Exponent;
     }
   }
   return result;
@@ -65,11 +65,11 @@ Digits ToDigits(Real value) {
 std::string FixedNotation(const Digits& digits, int decimals) {
   decimals = std::min(decimals, MostFixedDecimals);
   auto digitAt = [&](int place) {
-    const int i = digits.exponent - place;
-    return i >= 0 && i < SignificantDigits ? digits.d[i] : '0';
+    const int i = digits.Exponent - place;
+    return i >= 0 && i < SignificantDigits ? digits.D[i] : '0';
   };
   std::string places;  // from the highest integer place down to 10^-decimals
-  for (int place = std::max(digits.exponent, 0); place >= -decimals; --place)
+  for (int place = std::max(digits.Exponent, 0); place >= -decimals; --place)
     places += digitAt(place);
   if (digitAt(-decimals - 1) >= '5') {
     int i = static_cast<int>(places.size()) - 1;
@@ -84,7 +84,7 @@ std::string FixedNotation(const Digits& digits, int decimals) {
   const size_t firstNonZero = integerPart.find_first_not_of('0');
   integerPart = firstNonZero == std::string::npos ? "0" : integerPart.substr(firstNonZero);
 
-  std::string result = digits.negative ? "-" : "";
+  std::string result = digits.Negative ? "-" : "";
   result += integerPart;
   if (decimals > 0) result += "." + places.substr(places.size() - decimals);
   return result;
@@ -92,13 +92,13 @@ std::string FixedNotation(const Digits& digits, int decimals) {
 
 // A sign place, one digit, a point, ten digits, "E", the exponent's sign and two or more digits.
 std::string ScientificNotation(const Digits& digits) {
-  std::string result(1, digits.negative ? '-' : ' ');
-  result += digits.d[0];
+  std::string result(1, digits.Negative ? '-' : ' ');
+  result += digits.D[0];
   result += '.';
-  result.append(digits.d.begin() + 1, digits.d.end());
+  result.append(digits.D.begin() + 1, digits.D.end());
   char exponent[16];
-  std::snprintf(exponent, sizeof exponent, "E%c%02d", digits.exponent < 0 ? '-' : '+',
-                std::abs(digits.exponent));
+  std::snprintf(exponent, sizeof exponent, "E%c%02d", digits.Exponent < 0 ? '-' : '+',
+                std::abs(digits.Exponent));
   return result + exponent;
 }
 

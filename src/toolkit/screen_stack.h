@@ -24,7 +24,7 @@ extern ScreenStackState ScreenStack;
 
 // Slot 0 by the video mode: segment 0xB000 in mode 7, 0xB800 otherwise.
 void InitScreenStack();
-// Saves the screen and the window, then makes columns left..right, rows top..bottom the window (a
+// Saves the screen and the window, then makes columns left..Right, rows top..bottom the window (a
 // rectangle that does not lie on the screen leaves the window as it is). Beyond ten saved screens
 // the window is still opened but nothing is saved.
 void PushScreen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);

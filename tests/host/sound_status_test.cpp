@@ -10,8 +10,8 @@ namespace {
 
 TEST(SynthStatus, EveryStateAndReason) {
   struct Case {
-    SynthView synth;
-    std::string text;
+    SynthView Synth;
+    std::string Text;
   };
   const Case cases[] = {
       {{AudioState::Loading, SynthTrouble::None, "", ""}, "loading"},
@@ -28,7 +28,7 @@ TEST(SynthStatus, EveryStateAndReason) {
        "no audio output: JACK server gone"},
       {{AudioState::Silent, SynthTrouble::NoAudio, "", "/x/broken.sf2"}, "no audio output"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SynthStatusText(c.synth), c.text);
+  for (const auto& c : cases) EXPECT_EQ(SynthStatusText(c.Synth), c.Text);
 }
 
 // The same texts from real synthesizers in those states.

@@ -34,18 +34,18 @@ class Messages : public ::testing::Test {
 };
 
 struct PatchVolumeCase {
-  int16_t channel;
-  uint8_t patch;
-  uint8_t volume;
-  Bytes sent;
+  int16_t Channel;
+  uint8_t Patch;
+  uint8_t Volume;
+  Bytes Sent;
 };
 
 class PatchAndVolume : public Messages, public ::testing::WithParamInterface<PatchVolumeCase> {};
 
 TEST_P(PatchAndVolume, SendsOnlyTheMessagesInRange) {
   const PatchVolumeCase c = GetParam();
-  SendPatchAndVolume(c.channel, c.patch, c.volume);
-  EXPECT_EQ(pc.MidiOutBytes, c.sent);
+  SendPatchAndVolume(c.Channel, c.Patch, c.Volume);
+  EXPECT_EQ(pc.MidiOutBytes, c.Sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,12 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PatchVolumeCase{3, 255, 200, {}}));
 
 struct NoteCase {
-  const char* what;
-  bool off;
-  uint8_t channel;
-  uint8_t note;
-  Bytes sent;
-  bool speakerOff;
+  const char* What;
+  bool Off;
+  uint8_t Channel;
+  uint8_t Note;
+  Bytes Sent;
+  bool SpeakerOff;
 };
 
 class Notes : public Messages, public ::testing::WithParamInterface<NoteCase> {};
@@ -75,14 +75,14 @@ class Notes : public Messages, public ::testing::WithParamInterface<NoteCase> {}
 TEST_P(Notes, SendWholeMessagesOnlyForAValidChannelAndNote) {
   const NoteCase c = GetParam();
   pc::SpeakerTone(150);
-  if (c.off) {
-    NoteOff(c.channel, c.note);
+  if (c.Off) {
+    NoteOff(c.Channel, c.Note);
   } else {
-    NoteOn(c.channel, c.note, 100);
+    NoteOn(c.Channel, c.Note, 100);
   }
-  EXPECT_EQ(pc.MidiOutBytes, c.sent);
+  EXPECT_EQ(pc.MidiOutBytes, c.Sent);
   ASSERT_FALSE(pc.SpeakerLog.empty());
-  EXPECT_EQ(pc.SpeakerLog.back().first == 0, c.speakerOff);
+  EXPECT_EQ(pc.SpeakerLog.back().first == 0, c.SpeakerOff);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // No MIDI for a bad channel, but the speaker is still silenced.
                       NoteCase{"off_channel_0", true, 0, 60, {}, true},
                       NoteCase{"off_channel_17", true, 17, 60, {}, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.What); });
 
 TEST_F(Messages, MidiResetWritesTheCommandThenTwoDataBytes) {
   pc::Out(0x331, 0xFF);  // intelligent mode, so that the command takes effect
@@ -110,7 +110,7 @@ TEST_F(Messages, MidiResetWritesTheCommandThenTwoDataBytes) {
   std::vector<pc::PortAccess> writes;
   for (const auto& access : pc.Machine().PortTrace) {
     // The timer latch that bounds the acknowledge wait is not the card's.
-    if (access.write && access.port != 0x43) writes.push_back(access);
+    if (access.Write && access.Port != 0x43) writes.push_back(access);
   }
   const std::vector<pc::PortAccess> expected = {{0x331, 0x3F, true}, {0x330, 0x7B, true}, {0x330, 0x00, true}};
   EXPECT_EQ(writes, expected);

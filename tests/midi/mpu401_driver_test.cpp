@@ -25,7 +25,7 @@ constexpr uint16_t DataPort = 0x330;
 std::vector<pc::PortAccess> Accesses(pc::Machine& machine, uint16_t port, bool write) {
   std::vector<pc::PortAccess> found;
   std::copy_if(machine.PortTrace.begin(), machine.PortTrace.end(), std::back_inserter(found),
-               [&](const pc::PortAccess& a) { return a.port == port && a.write == write; });
+               [&](const pc::PortAccess& a) { return a.Port == port && a.Write == write; });
   return found;
 }
 
@@ -35,7 +35,7 @@ bool IsTimerPort(uint16_t port) { return port == 0x40 || port == 0x43; }
 std::vector<pc::PortAccess> Writes(pc::Machine& machine) {
   std::vector<pc::PortAccess> found;
   std::copy_if(machine.PortTrace.begin(), machine.PortTrace.end(), std::back_inserter(found),
-               [](const pc::PortAccess& a) { return a.write && !IsTimerPort(a.port); });
+               [](const pc::PortAccess& a) { return a.Write && !IsTimerPort(a.Port); });
   return found;
 }
 
@@ -78,8 +78,8 @@ class OpenDriver : public Driver {
 // --- Detection ---
 
 struct DetectCase {
-  uint8_t line;
-  uint8_t maskAtStart;
+  uint8_t Line;
+  uint8_t MaskAtStart;
 };
 
 class DetectLine : public ::testing::TestWithParam<DetectCase> {
@@ -89,10 +89,10 @@ class DetectLine : public ::testing::TestWithParam<DetectCase> {
 
 TEST_P(DetectLine, FindsTheCardsLineAndLeavesTheMaskAsFound) {
   const DetectCase c = GetParam();
-  ScriptedPc pc({.cardLine = c.line});
-  pc::Out(0x21, c.maskAtStart);
-  EXPECT_EQ(MpuDetectIrq(MpuBasePort), c.line);
-  EXPECT_EQ(pc::In(0x21), c.maskAtStart);
+  ScriptedPc pc({.CardLine = c.Line});
+  pc::Out(0x21, c.MaskAtStart);
+  EXPECT_EQ(MpuDetectIrq(MpuBasePort), c.Line);
+  EXPECT_EQ(pc::In(0x21), c.MaskAtStart);
   EXPECT_TRUE(pc::InterruptsEnabled());
   // The reset's acknowledge was read again, so no request of the card is left behind.
   EXPECT_EQ(pc.Machine().Card.Waiting(), 0u);
@@ -102,13 +102,13 @@ TEST_P(DetectLine, FindsTheCardsLineAndLeavesTheMaskAsFound) {
 INSTANTIATE_TEST_SUITE_P(Lines, DetectLine,
                          ::testing::Values(DetectCase{2, pc::Pic::PowerOnMask}, DetectCase{3, 0xFF},
                                            DetectCase{5, pc::Pic::PowerOnMask}, DetectCase{7, 0xAD}),
-                         [](const auto& info) { return "line" + std::to_string(info.param.line); });
+                         [](const auto& info) { return "line" + std::to_string(info.param.Line); });
 
 struct FailedDetectCase {
-  const char* what;
-  pc::MachineConfig config;
-  pc::Mpu401Faults faults;
-  int spuriousLine;  // -1: none
+  const char* What;
+  pc::MachineConfig Config;
+  pc::Mpu401Faults Faults;
+  int SpuriousLine;  // -1: none
 };
 
 class DetectFails : public ::testing::TestWithParam<FailedDetectCase> {
@@ -118,9 +118,9 @@ class DetectFails : public ::testing::TestWithParam<FailedDetectCase> {
 
 TEST_P(DetectFails, GivesZeroAfterFiveProbesWithTheMaskAsFound) {
   const FailedDetectCase c = GetParam();
-  ScriptedPc pc(c.config);
-  pc.Machine().Card.Faults = c.faults;
-  if (c.spuriousLine >= 0) pc.Machine().Controller.RaiseSpuriousRequest(static_cast<uint8_t>(c.spuriousLine));
+  ScriptedPc pc(c.Config);
+  pc.Machine().Card.Faults = c.Faults;
+  if (c.SpuriousLine >= 0) pc.Machine().Controller.RaiseSpuriousRequest(static_cast<uint8_t>(c.SpuriousLine));
   pc::Out(0x21, 0x9C);
   pc.Machine().TracePorts = true;
   EXPECT_EQ(MpuDetectIrq(MpuBasePort), 0);
@@ -128,17 +128,17 @@ TEST_P(DetectFails, GivesZeroAfterFiveProbesWithTheMaskAsFound) {
   EXPECT_TRUE(pc::InterruptsEnabled());
   std::vector<pc::PortAccess> resets = Accesses(pc.Machine(), StatusPort, true);
   EXPECT_EQ(resets.size(), 5u);
-  for (const auto& reset : resets) EXPECT_EQ(reset.value, 0xFF);
+  for (const auto& reset : resets) EXPECT_EQ(reset.Value, 0xFF);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectFails,
-    ::testing::Values(FailedDetectCase{"no card", {.cardPresent = false}, {}, -1},
-                      FailedDetectCase{"card never acknowledges", {.cardLine = 5}, {.neverAcknowledge = true}, -1},
-                      FailedDetectCase{"requests on lines 3 and 5", {.cardLine = 5}, {}, 3},
-                      FailedDetectCase{"requests on lines 2 and 7", {.cardLine = 2}, {}, 7}),
+    ::testing::Values(FailedDetectCase{"no card", {.CardPresent = false}, {}, -1},
+                      FailedDetectCase{"card never acknowledges", {.CardLine = 5}, {.NeverAcknowledge = true}, -1},
+                      FailedDetectCase{"requests on lines 3 and 5", {.CardLine = 5}, {}, 3},
+                      FailedDetectCase{"requests on lines 2 and 7", {.CardLine = 2}, {}, 7}),
     [](const auto& info) {
-      std::string name = info.param.what;
+      std::string name = info.param.What;
       std::replace(name.begin(), name.end(), ' ', '_');
       return name;
     });
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Open and close ---
 
 TEST_F(Driver, OpenHooksTheLineAndEndsInDiscardModeWithTheVersionDropped) {
-  ScriptedPc pc({.cardLine = 5});
+  ScriptedPc pc({.CardLine = 5});
   const pc::InterruptHandler bios = pc::GetVector(13);
   ASSERT_TRUE(MpuOpen(MpuBasePort, 5));
   EXPECT_TRUE(Mpu.MpuIsOpen);
@@ -165,8 +165,8 @@ TEST_F(Driver, OpenHooksTheLineAndEndsInDiscardModeWithTheVersionDropped) {
 }
 
 TEST_F(Driver, OpenWithoutVersionByteClosesAgainAndGivesEverythingBack) {
-  ScriptedPc pc({.cardLine = 3});
-  pc.Machine().Card.Faults.noVersionByte = true;
+  ScriptedPc pc({.CardLine = 3});
+  pc.Machine().Card.Faults.NoVersionByte = true;
   const pc::InterruptHandler bios = pc::GetVector(11);
   EXPECT_FALSE(MpuOpen(MpuBasePort, 3));
   EXPECT_FALSE(Mpu.MpuIsOpen);
@@ -223,7 +223,7 @@ TEST_F(OpenDriver, CloseMasksTheLineResetsTheCardAndGivesTheVectorBack) {
 // --- Commands and byte output ---
 
 TEST_F(OpenDriver, CardThatNeverClearsBit6TakesNothing) {
-  pc.Machine().Card.Faults.neverReady = true;
+  pc.Machine().Card.Faults.NeverReady = true;
   for (bool enabled : {true, false}) {
     SCOPED_TRACE(enabled ? "interrupts enabled" : "interrupts disabled");
     pc::SetInterruptsEnabled(enabled);
@@ -241,7 +241,7 @@ TEST_F(OpenDriver, CardThatNeverClearsBit6TakesNothing) {
     EXPECT_EQ(pc::InterruptsEnabled(), enabled);
   }
   pc::EnableInterrupts();
-  pc.Machine().Card.Faults.neverReady = false;
+  pc.Machine().Card.Faults.NeverReady = false;
   EXPECT_TRUE(pc.MidiOutBytes.empty());  // the dropped byte is not kept for later
   EXPECT_TRUE(MpuPutByte(0x80));
   EXPECT_EQ(pc.MidiOutBytes, (std::vector<uint8_t>{0x80}));
@@ -250,7 +250,7 @@ TEST_F(OpenDriver, CardThatNeverClearsBit6TakesNothing) {
 TEST_F(Driver, CommandWithoutAcknowledgeGivesUpAndRestoresTheInterruptState) {
   ScriptedPc pc;
   ASSERT_TRUE(MpuOpen(MpuBasePort, 2));
-  pc.Machine().Card.Faults.neverAcknowledge = true;
+  pc.Machine().Card.Faults.NeverAcknowledge = true;
   for (bool enabled : {true, false}) {
     SCOPED_TRACE(enabled ? "interrupts enabled" : "interrupts disabled");
     pc::SetInterruptsEnabled(enabled);
@@ -279,8 +279,8 @@ TEST_F(OpenDriver, AcknowledgeIsTakenByTheCommandNotByTheHandler) {
 // A byte waiting ahead of the acknowledge: the version byte of an earlier request whose own
 // acknowledge was read with interrupts off.
 struct AheadCase {
-  bool queueMode;
-  std::vector<int> queued;
+  bool QueueMode;
+  std::vector<int> Queued;
 };
 
 class ByteAheadOfAcknowledge : public ::testing::TestWithParam<AheadCase> {
@@ -291,7 +291,7 @@ class ByteAheadOfAcknowledge : public ::testing::TestWithParam<AheadCase> {
 TEST_P(ByteAheadOfAcknowledge, GoesToTheReceiveRoutineAndTheAcknowledgeReachesNeither) {
   ScriptedPc pc;
   ASSERT_TRUE(MpuOpen(MpuBasePort, 2));
-  if (GetParam().queueMode) MpuQueueInput();
+  if (GetParam().QueueMode) MpuQueueInput();
   pc::DisableInterrupts();
   pc::Out(StatusPort, 0xAC);
   ASSERT_EQ(pc::In(DataPort), 0xFE);  // the version byte 0x15 is left waiting
@@ -300,12 +300,12 @@ TEST_P(ByteAheadOfAcknowledge, GoesToTheReceiveRoutineAndTheAcknowledgeReachesNe
   EXPECT_EQ(pc.Machine().Card.Waiting(), 0u);
   pc::EnableInterrupts();
   Pump();
-  EXPECT_EQ(ReadAll(), GetParam().queued);
+  EXPECT_EQ(ReadAll(), GetParam().Queued);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ByteAheadOfAcknowledge,
                          ::testing::Values(AheadCase{true, {0x15}}, AheadCase{false, {}}),
-                         [](const auto& info) { return info.param.queueMode ? "queue" : "discard"; });
+                         [](const auto& info) { return info.param.QueueMode ? "queue" : "discard"; });
 
 TEST_F(OpenDriver, ResetReadsTheDataPortOnceAfterTheCommand) {
   pc::Out(StatusPort, 0xFF);  // intelligent mode again
@@ -313,11 +313,11 @@ TEST_F(OpenDriver, ResetReadsTheDataPortOnceAfterTheCommand) {
   EXPECT_TRUE(MpuReset());
   const auto& trace = pc.Machine().PortTrace;
   ASSERT_GE(trace.size(), 2u);
-  EXPECT_EQ(trace.back().port, DataPort);
-  EXPECT_FALSE(trace.back().write);
+  EXPECT_EQ(trace.back().Port, DataPort);
+  EXPECT_FALSE(trace.back().Write);
   EXPECT_EQ(Accesses(pc.Machine(), DataPort, false).size(), 2u);  // the acknowledge, then the drop
 
-  pc.Machine().Card.Faults.neverAcknowledge = true;
+  pc.Machine().Card.Faults.NeverAcknowledge = true;
   EXPECT_FALSE(MpuReset());
 }
 

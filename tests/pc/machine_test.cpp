@@ -18,7 +18,7 @@ namespace {
 using tonaril::test::ScriptedPc;
 
 TEST(Bus, AddressWithNoDeviceReadsFF) {
-  ScriptedPc pc({.cardPresent = false});
+  ScriptedPc pc({.CardPresent = false});
   EXPECT_EQ(pc::In(0x330), 0xFF);
   EXPECT_EQ(pc::In(0x331), 0xFF);
   EXPECT_EQ(pc::In(0x123), 0xFF);
@@ -70,12 +70,12 @@ TEST(Card, DataGoesOutOnlyInUartModeAndMidiInOnlyQueuedThere) {
 
 TEST(Card, FaultsAsTestsAskForThem) {
   ScriptedPc pc;
-  pc.Machine().Card.Faults.neverReady = true;
+  pc.Machine().Card.Faults.NeverReady = true;
   EXPECT_NE(pc::In(0x331) & 0x40, 0);
-  pc.Machine().Card.Faults = {.neverAcknowledge = true};
+  pc.Machine().Card.Faults = {.NeverAcknowledge = true};
   pc::Out(0x331, 0xFF);
   EXPECT_NE(pc::In(0x331) & 0x80, 0);
-  pc.Machine().Card.Faults = {.noVersionByte = true};
+  pc.Machine().Card.Faults = {.NoVersionByte = true};
   pc::Out(0x331, 0xAC);
   EXPECT_EQ(pc::In(0x330), 0xFE);
   EXPECT_NE(pc::In(0x331) & 0x80, 0);

@@ -17,14 +17,14 @@ std::vector<Bytes> Parse(const Bytes& stream) {
 }
 
 struct Case {
-  const char* name;
-  Bytes stream;
-  std::vector<Bytes> messages;
+  const char* Name;
+  Bytes Stream;
+  std::vector<Bytes> Messages;
 };
 
 class StreamParser : public testing::TestWithParam<Case> {};
 
-TEST_P(StreamParser, ReadsWholeMessages) { EXPECT_EQ(Parse(GetParam().stream), GetParam().messages); }
+TEST_P(StreamParser, ReadsWholeMessages) { EXPECT_EQ(Parse(GetParam().Stream), GetParam().Messages); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamParser,
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SystemCommon", {0xF2, 1, 2, 0xF3, 4, 0xF6, 5}, {{0xF2, 1, 2}, {0xF3, 4}, {0xF6}}},
         Case{"StrayEndAndUndefinedIgnored", {0xF7, 0xF4, 0xF5, 60}, {}},
         Case{"StatusInterruptsMessage", {0x90, 60, 0xB0, 7, 100}, {{0xB0, 7, 100}}}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& info) { return info.param.Name; });
 
 TEST(StreamParserLimits, OverlongSysExIsCutAndStillEnded) {
   Bytes stream{0xF0};

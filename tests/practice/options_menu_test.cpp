@@ -39,12 +39,12 @@ constexpr int FirstFieldRow = 9;
 using Edits = std::vector<std::pair<int, std::string>>;
 
 struct Stored {
-  int fore, back, noteLength, octave, channel, patch, volume, noteCount;
+  int Fore, Back, NoteLength, Octave, Channel, Patch, Volume, NoteCount;
   bool operator==(const Stored&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Stored& s) {
-  return os << "{" << s.fore << ", " << s.back << ", " << s.noteLength << ", " << s.octave << ", " << s.channel
-            << ", " << s.patch << ", " << s.volume << ", " << s.noteCount << "}";
+  return os << "{" << s.Fore << ", " << s.Back << ", " << s.NoteLength << ", " << s.Octave << ", " << s.Channel
+            << ", " << s.Patch << ", " << s.Volume << ", " << s.NoteCount << "}";
 }
 Stored InForce() {
   return {Settings.MenuForeColor, Settings.MenuBackColor, Settings.NoteLength, Settings.OctaveChoice,
@@ -90,13 +90,13 @@ class OptionsMenuTest : public testing::Test {
 };
 
 struct AcceptCase {
-  const char* name;
+  const char* Name;
   Edits edits;
-  Stored after;             // Settings after the read-back
-  SampleSettings file;      // the file as written, before the read-back's range rules
-  std::vector<uint8_t> midi;  // what goes to the synthesizer
+  Stored After;             // Settings After the read-back
+  SampleSettings File;      // the File as written, before the read-back's range rules
+  std::vector<uint8_t> Midi;  // what goes to the synthesizer
 };
-void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.Name; }
 
 class OptionsAccepted : public OptionsMenuTest, public testing::WithParamInterface<AcceptCase> {};
 
@@ -108,9 +108,9 @@ TEST_P(OptionsAccepted, TakesTheValuesSavesReadsBackAndSends) {
   EditFields(c.edits);
   Pc.Enter();
   OptionsMenu();
-  EXPECT_EQ(InForce(), c.after);
-  EXPECT_EQ(FileText(), c.file.FileText());
-  EXPECT_EQ(Pc.MidiOutBytes, c.midi);
+  EXPECT_EQ(InForce(), c.After);
+  EXPECT_EQ(FileText(), c.File.FileText());
+  EXPECT_EQ(Pc.MidiOutBytes, c.Midi);
   EXPECT_TRUE(Pc.ScriptDone());
 }
 
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {.MenuForeColor = 14, .Patch = 255}, {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
         AcceptCase{"Volume256BecomesEighty", {{6, "256"}}, {14, 1, 2000, 1, 2, 0, 80, 2},
                    {.MenuForeColor = 14, .Volume = 0}, {0xC1, 0x00, 0xB1, 0x07, 0x50}}),
-    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(OptionsMenuTest, OpensWithTheSettingsInTheirColoursAndLeavesAClearedScreen) {
   OpenInterface();

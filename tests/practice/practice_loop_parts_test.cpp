@@ -37,9 +37,9 @@ std::string Trimmed(std::string row) {
 }
 
 struct PlaceCase {
-  int correct;
-  int answer;
-  int placed;
+  int Correct;
+  int Answer;
+  int Placed;
 };
 
 TEST(PlaceAnswer, WithinSixBelowToFiveAbove) {
@@ -52,8 +52,8 @@ TEST(PlaceAnswer, WithinSixBelowToFiveAbove) {
       {107, 0, 108}, {24, 30, 18},  {24, 35, 23},  {83, 72, 84},
   };
   for (const PlaceCase& c : cases) {
-    EXPECT_EQ(PlaceAnswer(static_cast<uint8_t>(c.correct), static_cast<int16_t>(c.answer)), c.placed)
-        << "correct " << c.correct << ", answer " << c.answer;
+    EXPECT_EQ(PlaceAnswer(static_cast<uint8_t>(c.Correct), static_cast<int16_t>(c.Answer)), c.Placed)
+        << "correct " << c.Correct << ", answer " << c.Answer;
   }
 }
 
@@ -122,15 +122,15 @@ TEST(RandomSeed, ComesFromTheTimeOfDay) {
 bool Waiting(const ScriptedPc&) { return Mpu.ReceiveHandler == ReceiveRoutine::Queue; }
 
 struct WaitCase {
-  const char* name;
-  std::vector<uint8_t> midi;
-  std::optional<std::pair<uint8_t, uint8_t>> key;  // character, scan code
-  int answerKey;
-  int answerNote;
-  int answerCount;
+  const char* Name;
+  std::vector<uint8_t> Midi;
+  std::optional<std::pair<uint8_t, uint8_t>> Key;  // character, scan code
+  int AnswerKey;
+  int AnswerNote;
+  int AnswerCount;
 };
 
-void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.Name; }
 
 class WaitForAnswerTable : public ::testing::TestWithParam<WaitCase> {};
 
@@ -138,16 +138,16 @@ TEST_P(WaitForAnswerTable, TakesOnlyANoteOnOnChannelOneOrAKey) {
   const WaitCase& c = GetParam();
   ModuleState::ResetAll();
   ScriptedPc pc;
-  if (!c.midi.empty()) pc.WhenScreen(Waiting, "the answer wait").Midi(c.midi);
-  if (c.key) pc.WhenScreen(Waiting, "the answer wait").Key(c.key->first, c.key->second);
+  if (!c.Midi.empty()) pc.WhenScreen(Waiting, "the answer wait").Midi(c.Midi);
+  if (c.Key) pc.WhenScreen(Waiting, "the answer wait").Key(c.Key->first, c.Key->second);
   EXPECT_EQ(pc.Run([] {
     OpenMidiInterface();
     Practice.AnswerNote = -1;
     WaitForAnswer();
   }), 0);
-  EXPECT_EQ(Practice.AnswerKey, c.answerKey);
-  EXPECT_EQ(Practice.AnswerNote, c.answerNote);
-  EXPECT_EQ(Practice.Score.AnswerCount, c.answerCount);
+  EXPECT_EQ(Practice.AnswerKey, c.AnswerKey);
+  EXPECT_EQ(Practice.AnswerNote, c.AnswerNote);
+  EXPECT_EQ(Practice.Score.AnswerCount, c.AnswerCount);
   // The interface is left in UART mode with input dropped and nothing queued.
   EXPECT_EQ(Mpu.ReceiveHandler, ReceiveRoutine::Discard);
   EXPECT_EQ(Mpu.QueueCount, 0);
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"ExtendedKeyGivesItsScanCode", {}, std::pair<uint8_t, uint8_t>{0, 0x43}, 0x43, -1, 0},
                       // A status byte whose note never comes gives way to a key.
                       WaitCase{"KeyAfterALoneStatusByte", {0x90}, std::pair<uint8_t, uint8_t>{'y', 0x15}, 'y', -1, 0}),
-    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.Name); });
 
 TEST(WaitForAnswer, NotesBetweenWaitsAreNeverAnswers) {
   ModuleState::ResetAll();
@@ -193,11 +193,11 @@ TEST(WaitForAnswer, NotesBetweenWaitsAreNeverAnswers) {
 }
 
 struct ComparisonCase {
-  int keyAtPlay;  // 0: no key
-  uint8_t key;
-  int plays;
-  const char* lastLabel;
-  bool keyLeft;
+  int KeyAtPlay;  // 0: no Key
+  uint8_t Key;
+  int Plays;
+  const char* LastLabel;
+  bool KeyLeft;
 };
 
 TEST(PlayComparison, SevenPlaysUnlessEscAfterOneOfTheFirstFive) {
@@ -214,11 +214,11 @@ TEST(PlayComparison, SevenPlaysUnlessEscAfterOneOfTheFirstFive) {
     ModuleState::ResetAll();
     ScriptedPc pc;
     size_t before = 0;
-    if (c.keyAtPlay != 0) {
+    if (c.KeyAtPlay != 0) {
       pc.WhenScreen(
-            [&](const ScriptedPc& p) { return NotesPlayed(p).size() == before + c.keyAtPlay; },
-            "play " + std::to_string(c.keyAtPlay))
-          .Key(c.key, c.key == 27 ? 0x01 : 0x1E);
+            [&](const ScriptedPc& p) { return NotesPlayed(p).size() == before + c.KeyAtPlay; },
+            "play " + std::to_string(c.KeyAtPlay))
+          .Key(c.Key, c.Key == 27 ? 0x01 : 0x1E);
     }
     pc.Run([&] {
       OpenMidiInterface();
@@ -228,11 +228,11 @@ TEST(PlayComparison, SevenPlaysUnlessEscAfterOneOfTheFirstFive) {
       PlayComparison(60, 59);
     });
     std::vector<int> expected;
-    for (int play = 0; play < c.plays; ++play) expected.push_back(play % 2 == 0 ? 60 : 59);
+    for (int play = 0; play < c.Plays; ++play) expected.push_back(play % 2 == 0 ? 60 : 59);
     const std::vector<int> played = NotesPlayed(pc);
-    EXPECT_EQ(std::vector<int>(played.begin() + before, played.end()), expected) << "key at play " << c.keyAtPlay;
-    EXPECT_EQ(Trimmed(pc.Row(9)), c.lastLabel) << "key at play " << c.keyAtPlay;
-    EXPECT_EQ(pc.Machine().Keys.Waiting(), c.keyLeft) << "key at play " << c.keyAtPlay;
+    EXPECT_EQ(std::vector<int>(played.begin() + before, played.end()), expected) << "key at play " << c.KeyAtPlay;
+    EXPECT_EQ(Trimmed(pc.Row(9)), c.LastLabel) << "key at play " << c.KeyAtPlay;
+    EXPECT_EQ(pc.Machine().Keys.Waiting(), c.KeyLeft) << "key at play " << c.KeyAtPlay;
   }
 }
 

@@ -132,9 +132,9 @@ TEST_F(PracticeRun, FirstQuestionScreen) {
       "C to choose different notes to practice, O for Options Menu, or Q to quit",
   });
   EXPECT_EQ(shown, expected) << ScreenDiff(expected, shown);
-  EXPECT_EQ(cursor.column, 0);
-  EXPECT_EQ(cursor.row, 10);
-  EXPECT_NE(cursor.startLine & 0x20, 0) << "hidden";
+  EXPECT_EQ(cursor.Column, 0);
+  EXPECT_EQ(cursor.Row, 10);
+  EXPECT_NE(cursor.StartLine & 0x20, 0) << "hidden";
 
   // The note sounded on channel 2 at velocity 80 for 2000 ms, and ended before the prompt.
   const uint8_t note = Practice.CurrentNote;
@@ -199,8 +199,8 @@ TEST_F(PracticeRun, CorrectAnswerInAnotherOctave) {
 }
 
 struct WrongCase {
-  int shift;   // the answer, in semitones from the question's note
-  int placed;  // where the comparison plays it, from the question's note
+  int Shift;   // the answer, in semitones from the question's note
+  int Placed;  // where the comparison plays it, from the question's note
 };
 
 class WrongAnswer : public PracticeRun, public ::testing::WithParamInterface<WrongCase> {};
@@ -208,7 +208,7 @@ class WrongAnswer : public PracticeRun, public ::testing::WithParamInterface<Wro
 TEST_P(WrongAnswer, ScreenAndComparison) {
   ScriptedPc pc;
   PassStartMenus(pc);
-  Answer(pc, 1, GetParam().shift);
+  Answer(pc, 1, GetParam().Shift);
   std::string shown;
   size_t playsWhenShown = 0;
   pc.When("Press <space> to continue . . .")
@@ -227,7 +227,7 @@ TEST_P(WrongAnswer, ScreenAndComparison) {
   const std::vector<int> played = NotesPlayed(pc);
   ASSERT_EQ(playsWhenShown, 8u);
   const int question = played[0];
-  const int placed = question + GetParam().placed;
+  const int placed = question + GetParam().Placed;
   EXPECT_EQ(std::vector<int>(played.begin() + 1, played.begin() + 8),
             (std::vector<int>{question, placed, question, placed, question, placed, question}));
   static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
@@ -309,13 +309,13 @@ TEST_F(PracticeRun, KeysTypedDuringTheLastPlaysDoNotPassTheContinuePrompt) {
 enum class Effect { Replay, NoteSetMenus, OptionsForm, End };
 
 struct KeyCase {
-  const char* name;
-  uint8_t character;
-  uint8_t scanCode;
+  const char* Name;
+  uint8_t Character;
+  uint8_t ScanCode;
   Effect effect;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.Name; }
 
 class KeyTable : public PracticeRun, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -323,7 +323,7 @@ TEST_P(KeyTable, ActsByItsCode) {
   const KeyCase& c = GetParam();
   ScriptedPc pc;
   PassStartMenus(pc);
-  WhenAsked(pc, 1).Key(c.character, c.scanCode);
+  WhenAsked(pc, 1).Key(c.Character, c.ScanCode);
   switch (c.effect) {
     case Effect::Replay:
       pc.WhenScreen([](const ScriptedPc& p) { return NotesPlayed(p).size() == 2 && p.ScreenHas("Play the note"); },
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"End", 0, 0x4F, Effect::OptionsForm}, KeyCase{"Q", 'Q', 0x10, Effect::End},
                       KeyCase{"LowerQ", 'q', 0x10, Effect::End}, KeyCase{"PageDown", 0, 0x51, Effect::End},
                       KeyCase{"Esc", 27, 0x01, Effect::End}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(PracticeRun, OnlyANoteOnOnChannelOneAnswers) {
   ScriptedPc pc;
@@ -419,15 +419,15 @@ TEST_F(PracticeRun, NotesPlayedWhileTheQuestionSoundsAreDropped) {
 }
 
 struct ScoreCase {
-  const char* answers;  // R right, W wrong, in order
-  const char* row4;
-  const char* row5;
+  const char* Answers;  // R right, W wrong, in order
+  const char* Row4;
+  const char* Row5;
 };
 
 class ScoreTable : public PracticeRun, public ::testing::WithParamInterface<ScoreCase> {};
 
 TEST_P(ScoreTable, CountersAndPercentage) {
-  const std::string answers = GetParam().answers;
+  const std::string answers = GetParam().Answers;
   ScriptedPc pc;
   PassStartMenus(pc);
   int n = 1;
@@ -453,7 +453,7 @@ TEST_P(ScoreTable, CountersAndPercentage) {
       },
       "look").Esc();
   EXPECT_EQ(pc.Run(RunTonaril), 0);
-  std::string want4 = GetParam().row4, want5 = GetParam().row5;
+  std::string want4 = GetParam().Row4, want5 = GetParam().Row5;
   want4.resize(80, ' ');
   want5.resize(80, ' ');
   EXPECT_EQ(row4, want4);
@@ -482,29 +482,29 @@ TEST_F(PracticeRun, ScoreSurvivesTheMenus) {
 }
 
 struct EndCase {
-  const char* name;
-  bool cardPresent;
+  const char* Name;
+  bool CardPresent;
   void (*script)(ScriptedPc&);
-  bool writesSettings;
+  bool WritesSettings;
 };
 
-void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.Name; }
 
 class EndTable : public PracticeRun, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(EndTable, ByeAndExitCodeZeroAndTheFileOnlyWhenAsked) {
   WriteFile(SampleSettings{3, 4, 50, 2, 5, 9, 100, 4}.FileText());  // a NoteLength raised to 100
-  ScriptedPc pc({.cardPresent = GetParam().cardPresent});
+  ScriptedPc pc({.CardPresent = GetParam().CardPresent});
   GetParam().script(pc);
   EXPECT_EQ(pc.Run(RunTonaril), 0);
   EXPECT_TRUE(pc.ScriptDone());
   ExpectBye(pc);
   const SampleSettings raised{3, 4, 100, 2, 5, 9, 100, 4};
   const SampleSettings asFound{3, 4, 50, 2, 5, 9, 100, 4};
-  EXPECT_EQ(FileText(), (GetParam().writesSettings ? raised : asFound).FileText());
+  EXPECT_EQ(FileText(), (GetParam().WritesSettings ? raised : asFound).FileText());
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), {}), 1)
       << "a temporary file left behind";
-  if (GetParam().cardPresent) {
+  if (GetParam().CardPresent) {
     EXPECT_NE(pc.Machine().Controller.ReadMask() & 0x04, 0) << "the card's line is masked again";
     EXPECT_FALSE(Mpu.MpuIsOpen);
   }
@@ -546,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
                   pc.When("press <return> to continue").Enter();
                 },
                 false}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(PracticeRun, StartsFromTheDefaultsWhateverTheStateBefore) {
   Settings.NoteLength = 300;

@@ -75,7 +75,7 @@ const std::string OctaveScreen = Screen80x25(
     "\n"
     "                          <Enter> accepts, <Esc> ends\n");
 
-// The row of the window whose cells all have the attribute, within columns left..right; 0 when none.
+// The row of the window whose cells all have the attribute, within columns left..Right; 0 when none.
 int RowInAttribute(const ScriptedPc& pc, int left, int right, uint8_t attribute) {
   for (int row = 1; row <= 25; ++row) {
     bool all = true;
@@ -159,32 +159,32 @@ TEST_F(PracticeSet, StartUpScreensAndAHotKeyInTheOctaveMenu) {
 
 TEST_F(PracticeSet, TheMenusOpenOnTheChoicesInForce) {
   struct Case {
-    int16_t noteCount, octaveChoice;
-    int noteSetRow, octaveRow;
+    int16_t NoteCount, OctaveChoice;
+    int NoteSetRow, OctaveRow;
   } cases[] = {{12, 1, 21, 8}, {2, 8, 11, 15}, {7, 4, 16, 11}};
   for (const Case& c : cases) {
     SettingsDirectory directory;
     ScriptedPc pc;
     SetUp();
-    Settings.NoteCount = c.noteCount;
-    Settings.OctaveChoice = c.octaveChoice;
+    Settings.NoteCount = c.NoteCount;
+    Settings.OctaveChoice = c.OctaveChoice;
     int noteSetRow = 0, octaveRow = 0;
     pc.When(NoteSetTitle).Do([&](ScriptedPc& p) { noteSetRow = RowInAttribute(p, 21, 60, 0x71); }, "highlight");
     pc.After(KeyGapMs).Enter();
     pc.When(OctaveTitle).Do([&](ScriptedPc& p) { octaveRow = RowInAttribute(p, 17, 63, 0x71); }, "highlight");
     pc.After(KeyGapMs).Enter();
     EXPECT_EQ(pc.Run(ChoosePracticeSet), 0);
-    EXPECT_EQ(noteSetRow, c.noteSetRow) << c.noteCount;
-    EXPECT_EQ(octaveRow, c.octaveRow) << c.octaveChoice;
-    EXPECT_EQ(Settings.NoteCount, c.noteCount);
-    EXPECT_EQ(Settings.OctaveChoice, c.octaveChoice);
+    EXPECT_EQ(noteSetRow, c.NoteSetRow) << c.NoteCount;
+    EXPECT_EQ(octaveRow, c.OctaveRow) << c.OctaveChoice;
+    EXPECT_EQ(Settings.NoteCount, c.NoteCount);
+    EXPECT_EQ(Settings.OctaveChoice, c.OctaveChoice);
   }
 }
 
 TEST_F(PracticeSet, EachOctaveRangeGivesItsOctaves) {
   struct Case {
-    char key;
-    int16_t lowOctave, octaveCount;
+    char Key;
+    int16_t LowOctave, OctaveCount;
   } cases[] = {{'1', 3, 4}, {'2', 2, 6}, {'3', 2, 7}, {'4', 4, 2},
                {'5', 3, 2}, {'6', 5, 2}, {'7', 2, 3}, {'8', 5, 3}};
   for (const Case& c : cases) {
@@ -192,11 +192,11 @@ TEST_F(PracticeSet, EachOctaveRangeGivesItsOctaves) {
     ScriptedPc pc;
     SetUp();
     pc.When(NoteSetTitle).After(KeyGapMs).Enter();
-    pc.When(OctaveTitle).After(KeyGapMs).Key(static_cast<uint8_t>(c.key), tonaril::test::ScanCodeOf(c.key));
+    pc.When(OctaveTitle).After(KeyGapMs).Key(static_cast<uint8_t>(c.Key), tonaril::test::ScanCodeOf(c.Key));
     EXPECT_EQ(pc.Run(ChoosePracticeSet), 0);
-    EXPECT_EQ(Settings.OctaveChoice, c.key - '0');
-    EXPECT_EQ(Settings.LowOctave, c.lowOctave) << c.key;
-    EXPECT_EQ(Settings.OctaveCount, c.octaveCount) << c.key;
+    EXPECT_EQ(Settings.OctaveChoice, c.Key - '0');
+    EXPECT_EQ(Settings.LowOctave, c.LowOctave) << c.Key;
+    EXPECT_EQ(Settings.OctaveCount, c.OctaveCount) << c.Key;
   }
 }
 

@@ -39,24 +39,24 @@ class Messages : public ::testing::Test {
 };
 
 struct PlayCase {
-  int16_t channel;
-  int16_t lengthMs;
-  Bytes sent;
+  int16_t Channel;
+  int16_t LengthMs;
+  Bytes Sent;
 };
 
 class Play : public Messages, public ::testing::WithParamInterface<PlayCase> {};
 
 TEST_P(Play, HoldsTheNoteForNoteLengthOnTheVirtualClock) {
   const PlayCase c = GetParam();
-  Settings.MidiChannel = c.channel;
-  Settings.NoteLength = c.lengthMs;
+  Settings.MidiChannel = c.Channel;
+  Settings.NoteLength = c.LengthMs;
   const uint64_t start = pc.NowMicros();
   PlayNote(60);
-  EXPECT_EQ(pc.MidiOutBytes, c.sent);
-  EXPECT_EQ(pc.NowMicros() - start, uint64_t(c.lengthMs) * 1000);
-  if (c.sent.size() == 6) {
+  EXPECT_EQ(pc.MidiOutBytes, c.Sent);
+  EXPECT_EQ(pc.NowMicros() - start, uint64_t(c.LengthMs) * 1000);
+  if (c.Sent.size() == 6) {
     EXPECT_EQ(pc.MidiOutTimes[0], start);
-    EXPECT_EQ(pc.MidiOutTimes[3], start + uint64_t(c.lengthMs) * 1000);
+    EXPECT_EQ(pc.MidiOutTimes[3], start + uint64_t(c.LengthMs) * 1000);
   }
 }
 
@@ -99,24 +99,24 @@ std::vector<std::string> FailureText(const std::string& firstLine) {
 }
 
 struct FailureCase {
-  const char* what;
-  pc::MachineConfig config;
-  pc::Mpu401Faults faults;
-  const char* firstLine;
+  const char* What;
+  pc::MachineConfig Config;
+  pc::Mpu401Faults Faults;
+  const char* FirstLine;
 };
 
 class OpenFails : public Open, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(OpenFails, ShowsWhyWaitsForEnterAndHaltsWithZero) {
   const FailureCase c = GetParam();
-  ScriptedPc pc(c.config);
-  pc.Machine().Card.Faults = c.faults;
+  ScriptedPc pc(c.Config);
+  pc.Machine().Card.Faults = c.Faults;
   const auto vectors = pc.Machine().Vectors;
   pc.When("press <return>").Type("ok").Enter();
   EXPECT_EQ(RunOpen(pc), 0);
   EXPECT_TRUE(pc.ScriptDone());
   EXPECT_TRUE(ExitHandlerRan);
-  const std::vector<std::string> expected = FailureText(c.firstLine);
+  const std::vector<std::string> expected = FailureText(c.FirstLine);
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(Trimmed(pc.Row(int(i) + 1)), expected[i]) << "row " << i + 1;
   }
@@ -130,14 +130,14 @@ TEST_P(OpenFails, ShowsWhyWaitsForEnterAndHaltsWithZero) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenFails,
     ::testing::Values(
-        FailureCase{"no_card", {.cardPresent = false}, {},
+        FailureCase{"no_card", {.CardPresent = false}, {},
                     "Unable to determine IRQ level. The program will not operate properly"},
-        FailureCase{"no_version_byte", {.cardLine = 5}, {.noVersionByte = true},
+        FailureCase{"no_version_byte", {.CardLine = 5}, {.NoVersionByte = true},
                     "Unable to open the MIDI interface. The program will not operate properly"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.What); });
 
 TEST_F(Open, GoodCardEndsInUartModeWithInputDropped) {
-  ScriptedPc pc({.cardLine = 7});
+  ScriptedPc pc({.CardLine = 7});
   pc.Machine().TracePorts = true;
   OpenMidiInterface();
   EXPECT_TRUE(Mpu.MpuIsOpen);
@@ -149,7 +149,7 @@ TEST_F(Open, GoodCardEndsInUartModeWithInputDropped) {
   // The last command written is the UART-mode command after the reset.
   std::vector<uint8_t> commands;
   for (const auto& access : pc.Machine().PortTrace) {
-    if (access.write && access.port == 0x331) commands.push_back(access.value);
+    if (access.Write && access.Port == 0x331) commands.push_back(access.Value);
   }
   ASSERT_GE(commands.size(), 3u);
   EXPECT_EQ(Bytes(commands.end() - 3, commands.end()), (Bytes{0x3F, 0xFF, 0x3F}));

@@ -87,19 +87,19 @@ std::string Lines(std::initializer_list<const char*> lines) {
 }
 
 struct LoadCase {
-  const char* name;
-  std::string contents;
-  Stored expected;
+  const char* Name;
+  std::string Contents;
+  Stored Expected;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.Name; }
 
 class LoadTable : public SettingsFile, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadTable, GivesTheSettings) {
-  Write(File, GetParam().contents);
+  Write(File, GetParam().Contents);
   LoadSettings(File);
-  EXPECT_EQ(Current(), GetParam().expected);
+  EXPECT_EQ(Current(), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NoFinalLineEnd", "4\r\n2\r\n3000\r\n5\r\n9\r\n20\r\n100\r\n7", {4, 2, 3000, 5, 9, 20, 100, 7}},
         LoadCase{"TabsAndControlCharacters", "\t4\r\n\x01 2\r\n3000\r\n5\r\n9\r\n20\r\n100\r\n7\r\n",
                  {4, 2, 3000, 5, 9, 20, 100, 7}}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(SettingsFile, NoFileChangesNothing) {
   Settings.NoteLength = 50;  // out of range: the rules would change it if they ran
@@ -286,7 +286,7 @@ TEST_F(SettingsFile, SaveLeavesWhateverIsAtTheOldTemporaryNameAlone) {
   const fs::path victim = Dir / "victim";
   const fs::path nowhere = Dir / "nowhere";
   struct Case {
-    const char* name;
+    const char* Name;
     std::function<void()> plant;
     std::function<bool()> unchanged;
   };
@@ -306,7 +306,7 @@ TEST_F(SettingsFile, SaveLeavesWhateverIsAtTheOldTemporaryNameAlone) {
        [&] { return Read(planted) == "left over\n"; }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     for (const fs::path& p : {fs::path(File), planted, victim, nowhere}) fs::remove_all(p);
     Write(File, OldText);
     c.plant();
@@ -325,11 +325,11 @@ TEST_F(SettingsFile, SaveLeavesWhateverIsAtTheOldTemporaryNameAlone) {
 // it.
 TEST_F(SettingsFile, SaveThroughLinksWritesTheLinkedFile) {
   struct Case {
-    const char* name;
-    const char* file;  // the name saved to, inside Dir
+    const char* Name;
+    const char* File;  // the Name saved to, inside Dir
     std::vector<std::pair<const char*, const char*>>
-        links;           // link, what it holds ("": the absolute path)
-    const char* target;  // the file that gets the text
+        Links;           // link, what it holds ("": the absolute path)
+    const char* Target;  // the File that gets the text
   };
   const Case cases[] = {
       {"relative", "Tonaril.ini", {{"Tonaril.ini", "linked/real.ini"}}, "linked/real.ini"},
@@ -351,18 +351,18 @@ TEST_F(SettingsFile, SaveThroughLinksWritesTheLinkedFile) {
   const fs::path absolute = Dir / "linked/real.ini";
   Settings.NoteLength = 4000;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     for (const char* p : {"Tonaril.ini", "hop", "sub", "linked"}) fs::remove_all(Dir / p);
     fs::create_directory(Dir / "sub");
     fs::create_directory(Dir / "linked");
     Write(absolute, OldText);
-    for (const auto& [link, holds] : c.links)
+    for (const auto& [link, holds] : c.Links)
       fs::create_symlink(*holds ? fs::path(holds) : absolute, Dir / link);
     const std::vector<std::string> before = Entries(Dir);
-    const fs::path target = Dir / c.target;
+    const fs::path target = Dir / c.Target;
 
-    ASSERT_TRUE(SaveSettings((Dir / c.file).string())) << LastSettingsSaveFailure();
-    for (const auto& [link, holds] : c.links) {
+    ASSERT_TRUE(SaveSettings((Dir / c.File).string())) << LastSettingsSaveFailure();
+    for (const auto& [link, holds] : c.Links) {
       ASSERT_TRUE(fs::is_symlink(Dir / link)) << link;
       EXPECT_EQ(fs::read_symlink(Dir / link), *holds ? fs::path(holds) : absolute) << link;
     }
@@ -430,8 +430,8 @@ TEST_F(SettingsFile, WithoutRoomBesideItTheFileIsSavedInPlace) {
   // Root's child becomes a user who may not write the directory; others take their own right away.
   ASSERT_EQ(::chmod(Dir.c_str(), root ? 0755 : 0555), 0);
   struct Restore {
-    fs::path dir;
-    ~Restore() { ::chmod(dir.c_str(), 0700); }
+    fs::path Dir;
+    ~Restore() { ::chmod(Dir.c_str(), 0700); }
   } restore{Dir};
   Write(File, OldText);
   ASSERT_EQ(
@@ -480,7 +480,7 @@ TEST_F(SettingsFile, AFileThatMayNotBeWrittenIsNotReplaced) {
 // it counts as a file that cannot be opened.
 TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
   struct Case {
-    const char* name;
+    const char* Name;
     std::function<void()> make;
     std::function<bool()> unchanged;
   };
@@ -501,7 +501,7 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
        [&] { return fs::is_directory(fs::symlink_status(File)); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     fs::remove_all(File);
     fs::remove_all(Dir / "fifo");
     c.make();

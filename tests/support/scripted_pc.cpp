@@ -61,9 +61,9 @@ ScriptedPc& ScriptedPc::After(uint32_t milliseconds) {
 void ScriptedPc::AddStep(std::function<void(ScriptedPc&)> action, std::string what) {
   Step step;
   step.ready = std::move(PendingReady);
-  step.afterMs = PendingAfterMs;
+  step.AfterMs = PendingAfterMs;
   step.action = std::move(action);
-  step.what = PendingWhat.empty() ? what : PendingWhat + ": " + what;
+  step.What = PendingWhat.empty() ? what : PendingWhat + ": " + what;
   PendingReady = nullptr;
   PendingWhat.clear();
   PendingAfterMs = 0;
@@ -118,7 +118,7 @@ ScriptedPc& ScriptedPc::Do(std::function<void(ScriptedPc&)> action, std::string 
 bool ScriptedPc::RunReadyStep() {
   if (Next >= Steps.size()) return false;
   Step& step = Steps[Next];
-  if (NowMicros() < StepArmedAt + uint64_t{step.afterMs} * 1000) return false;
+  if (NowMicros() < StepArmedAt + uint64_t{step.AfterMs} * 1000) return false;
   if (step.ready && !step.ready(*this)) return false;
   ++Next;
   StepArmedAt = NowMicros();
@@ -132,7 +132,7 @@ void ScriptedPc::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
   uint64_t until = deadlineMicros;
   if (Next < Steps.size()) {
     const Step& step = Steps[Next];
-    const uint64_t due = StepArmedAt + uint64_t{step.afterMs} * 1000;
+    const uint64_t due = StepArmedAt + uint64_t{step.AfterMs} * 1000;
     if (due > NowMicros() && due < until) until = due;
   }
   const uint64_t before = NowMicros();
@@ -144,7 +144,7 @@ void ScriptedPc::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
     }
     if (NowMicros() - IdleSince > StallMicros) {
       Idling = false;
-      std::string waiting = Next < Steps.size() ? "its next step waits: " + Steps[Next].what
+      std::string waiting = Next < Steps.size() ? "its next step waits: " + Steps[Next].What
                                                 : "the script has no steps left";
       throw ScriptStalled("the program polls for input that never comes (" + waiting +
                           "); the screen:\n" + Screen());

@@ -85,9 +85,9 @@ class ScriptedPc : public pc::Host {
  private:
   struct Step {
     std::function<bool(const ScriptedPc&)> ready;
-    uint32_t afterMs = 0;
+    uint32_t AfterMs = 0;
     std::function<void(ScriptedPc&)> action;
-    std::string what;
+    std::string What;
   };
   void AddStep(std::function<void(ScriptedPc&)> action, std::string what);
   bool RunReadyStep();

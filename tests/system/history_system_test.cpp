@@ -94,32 +94,32 @@ TEST(History, TwoShortDrillsThenStatsAndSqliteCountEveryAnswer) {
     EXPECT_TRUE(second.Shows("This session: 1 answer,")) << second.Screen();
   }
   const auto stats = tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--history=" + file});
-  EXPECT_EQ(stats.status, 0);
-  EXPECT_NE(stats.output.find("Tonaril history: 3 answers in 2 sessions"), std::string::npos)
-      << stats.output;
-  EXPECT_NE(stats.output.find("Answers by the note asked (rows) and the note played (columns)"),
+  EXPECT_EQ(stats.Status, 0);
+  EXPECT_NE(stats.Output.find("Tonaril history: 3 answers in 2 sessions"), std::string::npos)
+      << stats.Output;
+  EXPECT_NE(stats.Output.find("Answers by the note asked (rows) and the note played (columns)"),
             std::string::npos);
-  EXPECT_NE(stats.output.find("Per day, "), std::string::npos);
+  EXPECT_NE(stats.Output.find("Per day, "), std::string::npos);
   // Every answer was C: the confusions have a column for C, and one for D, the other note of the
   // set, when D was asked and taken for C.
   const std::string header = wrong > 0 ? "\n        C    D\n" : "\n        C\n";
-  EXPECT_NE(stats.output.find(header), std::string::npos) << wrong << " wrong\n" << stats.output;
+  EXPECT_NE(stats.Output.find(header), std::string::npos) << wrong << " wrong\n" << stats.Output;
 
   setenv("LC_ALL", "C", 1);
   const auto ascii = tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--history=" + file});
   unsetenv("LC_ALL");
-  EXPECT_TRUE(std::all_of(ascii.output.begin(), ascii.output.end(), [](char c) {
+  EXPECT_TRUE(std::all_of(ascii.Output.begin(), ascii.Output.end(), [](char c) {
     return (c & 0x80) == 0;
-  })) << ascii.output;
+  })) << ascii.Output;
 
   const auto csv =
       tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--format=csv", "--history=" + file});
-  EXPECT_EQ(csv.output.substr(0, csv.output.find('\n')),
+  EXPECT_EQ(csv.Output.substr(0, csv.Output.find('\n')),
             "note,answers,right,percent_right,median_ms");
 
   const auto count = tonaril::system_test::Run(
       {"/usr/bin/sqlite3", file, "select count(*), sum(answer_note = 60) from answers"});
-  EXPECT_EQ(count.output, "3|3\n");
+  EXPECT_EQ(count.Output, "3|3\n");
   fs::remove(file);
 }
 
@@ -135,7 +135,7 @@ TEST(History, ADamagedFileIsToldOnceAndLeftAsItIs) {
     Drill(pane, 1);
     EXPECT_TRUE(pane.Shows("This session: 1 answer,")) << pane.Screen();
     // One line on stderr after the end (wrapped in the pane: -J joins it again).
-    const std::string screen = pane.Tmux({"capture-pane", "-p", "-J"}).output;
+    const std::string screen = pane.Tmux({"capture-pane", "-p", "-J"}).Output;
     EXPECT_EQ(Occurrences(screen, "history not kept"), 1u) << screen;
     EXPECT_NE(screen.find("history not kept: " + file + " is damaged (file is not a database)"),
               std::string::npos)

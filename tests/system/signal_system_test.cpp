@@ -23,13 +23,13 @@ using tonaril::system_test::X10;
 
 // A screen of the program, how to get there from the start, and what shows it is there.
 struct Screen {
-  const char* name;
-  int noteLengthMs;
+  const char* Name;
+  int NoteLengthMs;
   std::function<void(const Pane&)> reach;
-  const char* shows;
-  bool whileTheNoteSounds = false;  // the signal must end the note's wait, not wait for its end
+  const char* Shows;
+  bool WhileTheNoteSounds = false;  // the signal must end the note's wait, not wait for its end
 };
-void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.name; }
+void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.Name; }
 
 // Both start-up menus taken as they open, one key at a time (a menu drops keys typed ahead).
 void PassStartMenus(const Pane& pane) {
@@ -88,10 +88,10 @@ const Screen Screens[] = {
 };
 
 struct Ender {
-  const char* name;
-  int signal;
+  const char* Name;
+  int Signal;
 };
-void PrintTo(const Ender& ender, std::ostream* os) { *os << ender.name; }
+void PrintTo(const Ender& ender, std::ostream* os) { *os << ender.Name; }
 const Ender Signals[] = {{"Sigterm", SIGTERM}, {"Sighup", SIGHUP}, {"Sigint", SIGINT}};
 
 class SignalInScreen : public testing::TestWithParam<std::tuple<Screen, Ender>> {};
@@ -99,15 +99,15 @@ class SignalInScreen : public testing::TestWithParam<std::tuple<Screen, Ender>> 
 TEST_P(SignalInScreen, EndsWithByeExitCodeZeroAndTheTerminalAsFound) {
   const auto& [screen, ender] = GetParam();
   Pane pane("tmux-256color", 100, 30,
-            tonaril::test::SampleSettings{.NoteLength = screen.noteLengthMs}.FileText());
+            tonaril::test::SampleSettings{.NoteLength = screen.NoteLengthMs}.FileText());
   screen.reach(pane);
-  ASSERT_TRUE(pane.Shows(screen.shows)) << pane.Screen();
+  ASSERT_TRUE(pane.Shows(screen.Shows)) << pane.Screen();
   const auto signalled = std::chrono::steady_clock::now();
-  Signal(pane, ender.signal);
+  Signal(pane, ender.Signal);
   ASSERT_TRUE(pane.Shows("EXIT=")) << pane.Screen();
-  if (screen.whileTheNoteSounds) {
+  if (screen.WhileTheNoteSounds) {
     // The note had most of its 8 seconds to go; an end that waited for it would come that late.
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(screen.noteLengthMs / 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(screen.NoteLengthMs / 2));
   }
   const std::string last = pane.Screen();
   EXPECT_TRUE(EndsWithByeAndExit(last)) << last;
@@ -116,7 +116,7 @@ TEST_P(SignalInScreen, EndsWithByeExitCodeZeroAndTheTerminalAsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Program, SignalInScreen, testing::Combine(testing::ValuesIn(Screens), testing::ValuesIn(Signals)),
                          [](const testing::TestParamInfo<std::tuple<Screen, Ender>>& info) {
-                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                           return std::string(std::get<0>(info.param).Name) + std::get<1>(info.param).Name;
                          });
 
 }  // namespace

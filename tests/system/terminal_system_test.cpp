@@ -76,11 +76,11 @@ TEST(Terminal, RunsInMonochromeOnATerminalWithoutColours) {
 }
 
 struct Ending {
-  const char* name;
+  const char* Name;
   std::function<void(const Pane&)> end;
 };
 
-void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.Name; }
 
 class Endings : public testing::TestWithParam<Ending> {};
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"Sigterm", [](const Pane& p) { Signal(p, SIGTERM); }},
                     Ending{"Sigint", [](const Pane& p) { Signal(p, SIGINT); }},
                     Ending{"Sighup", [](const Pane& p) { Signal(p, SIGHUP); }}),
-    [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.Name); });
 
 // A save that cannot be done leaves the program quiet, as it always was; once it has ended, the
 // user is told why, once, below "Bye". Here the settings file is a FIFO, which start-up must not

@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 constexpr auto Patience = 10s;  // how long the program may take to show what a step expects
 
 struct Result {
-  int status = -1;
-  std::string output;
+  int Status = -1;
+  std::string Output;
 };
 
 // Runs a program with its arguments (no shell) and gives its exit status and standard output.
@@ -55,12 +55,12 @@ inline Result Run(const std::vector<std::string>& argv) {
   Result result;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.Output.append(buffer, static_cast<size_t>(n));
   close(pipeFds[0]);
   if (spawned != 0) return result;
   int status = 0;
   waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 
@@ -121,7 +121,7 @@ class Pane {
   std::string Screen(bool withAttributes = false) const {
     return Tmux(withAttributes ? std::vector<std::string>{"capture-pane", "-p", "-e"}
                                : std::vector<std::string>{"capture-pane", "-p"})
-        .output;
+        .Output;
   }
 
   // Polls the pane until the text appears (the program's report of the sound libraries' messages
@@ -149,10 +149,20 @@ class Pane {
   }
 
   // Polls the pane until its look (text or attributes) is no longer the one given.
+  // Only the PC's 25 rows count: the status line below them changes on its own (the MIDI system
+  // and the synthesizer come up while the first menu shows).
   bool ChangesFrom(const std::string& look) const {
+    const auto pcRows = [](const std::string& screen) {
+      size_t end = 0;
+      for (int row = 0; row < 25 && end != std::string::npos; ++row) {
+        end = screen.find('\n', end);
+        if (end != std::string::npos) ++end;
+      }
+      return screen.substr(0, end);
+    };
     const auto deadline = std::chrono::steady_clock::now() + Patience;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Screen(true) != look) return true;
+      if (pcRows(Screen(true)) != pcRows(look)) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -176,7 +186,7 @@ class Pane {
   }
 
   std::string Flag(const std::string& format) const {
-    std::string value = Tmux({"display-message", "-p", format}).output;
+    std::string value = Tmux({"display-message", "-p", format}).Output;
     while (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
   }

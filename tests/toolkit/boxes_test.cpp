@@ -70,18 +70,18 @@ TEST_F(Boxes, TheHelpBoxTextsAndPlace) {
 
 TEST_F(Boxes, TheHelpBoxBackgroundNeverMatchesTheMenuOrItsText) {
   struct Case {
-    int16_t fore, back;
-    uint8_t helpBack;
+    int16_t Fore, Back;
+    uint8_t HelpBack;
   } cases[] = {{15, 1, 0}, {15, 4, 1}, {1, 4, 2}, {0, 1, 1}, {7, 0, 1}, {14, 2, 1}};
   for (const Case& c : cases) {
     ScriptedPc pc;
     SetUp();
-    Settings.MenuForeColor = c.fore;
-    Settings.MenuBackColor = c.back;
+    Settings.MenuForeColor = c.Fore;
+    Settings.MenuBackColor = c.Back;
     pc.Do(
         [&](ScriptedPc& p) {
-          SCOPED_TRACE(std::to_string(c.fore) + "/" + std::to_string(c.back));
-          ExpectAttributes(p, 16, 7, 64, 18, static_cast<uint8_t>(c.helpBack << 4 | c.fore), 0x07);
+          SCOPED_TRACE(std::to_string(c.Fore) + "/" + std::to_string(c.Back));
+          ExpectAttributes(p, 16, 7, 64, 18, static_cast<uint8_t>(c.HelpBack << 4 | c.Fore), 0x07);
         },
         "check the colours");
     pc.Type("x");
@@ -91,7 +91,7 @@ TEST_F(Boxes, TheHelpBoxBackgroundNeverMatchesTheMenuOrItsText) {
 }
 
 TEST_F(Boxes, TheHelpBoxOnAMonochromeScreen) {
-  ScriptedPc mono({.monochrome = true});
+  ScriptedPc mono({.Monochrome = true});
   SetUp();
   mono.Do([](ScriptedPc& p) { ExpectAttributes(p, 16, 7, 64, 18, 0x70, 0x07); }, "check the colours");
   mono.Type("x");
@@ -102,9 +102,9 @@ TEST_F(Boxes, TheHelpBoxOnAMonochromeScreen) {
 // Inside a form the help box opens over the field editor and everything comes back as it was.
 TEST_F(Boxes, AnyKeyOrButtonClosesTheHelpAndTheFieldCarriesOn) {
   struct Case {
-    const char* what;
+    const char* What;
     std::function<void(ScriptedPc&)> close;
-    int lastKey;  // -1: a left click stores no key
+    int LastKey;  // -1: a left click stores no key
   } cases[] = {
       {"a letter", [](ScriptedPc& p) { p.Type("q"); }, 'q'},
       {"Esc", [](ScriptedPc& p) { p.Esc(); }, KeyEsc},
@@ -114,7 +114,7 @@ TEST_F(Boxes, AnyKeyOrButtonClosesTheHelpAndTheFieldCarriesOn) {
       {"the middle button", [](ScriptedPc& p) { p.Buttons(4).After(50).Buttons(0); }, KeyEsc},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     ScriptedPc pc;
     SetUp();
     ResetMouse();
@@ -146,8 +146,8 @@ TEST_F(Boxes, AnyKeyOrButtonClosesTheHelpAndTheFieldCarriesOn) {
     GetCursorShape(start, end);
     EXPECT_EQ(start, 6);
     EXPECT_EQ(end, 7);
-    if (c.lastKey >= 0) {
-      EXPECT_EQ(Keyboard.LastKey, c.lastKey);
+    if (c.LastKey >= 0) {
+      EXPECT_EQ(Keyboard.LastKey, c.LastKey);
     }
   }
 }

@@ -70,10 +70,10 @@ TEST_F(Console, WritingTheLastCellOfTheWholeScreenScrollsIt) {
 }
 
 struct ControlCase {
-  const char* what;
-  std::string text;
-  std::vector<std::pair<int, std::string>> rows;  // rows 10..12 of the screen
-  int column, row;                                 // cursor afterwards, within the window
+  const char* What;
+  std::string Text;
+  std::vector<std::pair<int, std::string>> Rows;  // Rows 10..12 of the screen
+  int Column, Row;                                 // cursor afterwards, within the window
 };
 
 class ConsoleControl : public Console, public ::testing::WithParamInterface<ControlCase> {};
@@ -82,13 +82,13 @@ TEST_P(ConsoleControl, ControlCharactersMoveTheCursor) {
   const ControlCase& c = GetParam();
   SetWindow(6, 10, 15, 12);
   ClearWindow();
-  WriteText(c.text);
+  WriteText(c.Text);
   std::vector<std::pair<int, std::string>> rows;
-  for (const auto& [row, text] : c.rows) rows.push_back({row, "....." + text});
+  for (const auto& [row, text] : c.Rows) rows.push_back({row, "....." + text});
   const std::string expected = DottedScreen(rows);
-  EXPECT_EQ(Pc.Screen(), expected) << c.what << "\n" << ScreenDiff(expected, Pc.Screen());
-  EXPECT_EQ(WhereX(), c.column) << c.what;
-  EXPECT_EQ(WhereY(), c.row) << c.what;
+  EXPECT_EQ(Pc.Screen(), expected) << c.What << "\n" << ScreenDiff(expected, Pc.Screen());
+  EXPECT_EQ(WhereX(), c.Column) << c.What;
+  EXPECT_EQ(WhereY(), c.Row) << c.What;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"LF on the last row scrolls", "a\r\nb\r\nc\nd", {{10, "b         "}, {11, "c         "}, {12, " d        "}}, 3, 3}),
     [](const ::testing::TestParamInfo<ControlCase>& info) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p) {
+      for (const char* p = info.param.What; *p; ++p) {
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       }
       return name;
@@ -120,7 +120,7 @@ TEST_F(Console, BellBeepsAndWritesNothing) {
 }
 
 struct WindowCase {
-  int left, top, right, bottom;
+  int Left, Top, Right, Bottom;
 };
 
 class IgnoredWindow : public Console, public ::testing::WithParamInterface<WindowCase> {};
@@ -129,7 +129,7 @@ TEST_P(IgnoredWindow, LeavesTheWindowAndTheCursorAlone) {
   const WindowCase& c = GetParam();
   SetWindow(5, 5, 20, 10);
   GotoXY(3, 2);
-  SetWindow(c.left, c.top, c.right, c.bottom);
+  SetWindow(c.Left, c.Top, c.Right, c.Bottom);
   EXPECT_EQ(::Console.Window.Left, 5);
   EXPECT_EQ(::Console.Window.Top, 5);
   EXPECT_EQ(::Console.Window.Right, 20);
@@ -170,9 +170,9 @@ TEST_F(Console, GotoOutsideTheWindowIsIgnored) {
 
 // Each step applies one colour call to the attribute the step before left.
 struct ColourStep {
-  bool background;
-  int color;
-  uint8_t attribute;
+  bool Background;
+  int Color;
+  uint8_t Attribute;
 };
 
 TEST_F(Console, BackgroundAndForegroundKeepTheBlinkRule) {
@@ -190,13 +190,13 @@ TEST_F(Console, BackgroundAndForegroundKeepTheBlinkRule) {
       {false, 15, 0x0F},
   };
   for (const ColourStep& step : steps) {
-    if (step.background) {
-      SetBackground(step.color);
+    if (step.Background) {
+      SetBackground(step.Color);
     } else {
-      SetForeground(step.color);
+      SetForeground(step.Color);
     }
-    EXPECT_EQ(::Console.TextAttribute, step.attribute)
-        << (step.background ? "background " : "foreground ") << step.color;
+    EXPECT_EQ(::Console.TextAttribute, step.Attribute)
+        << (step.Background ? "background " : "foreground ") << step.Color;
   }
   WriteChar('x');
   EXPECT_EQ(Pc.AttrAt(1, 1), 0x0F);

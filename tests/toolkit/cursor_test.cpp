@@ -17,8 +17,8 @@ TEST(Cursor, PositionsAreOneBasedAndAbsolute) {
   ScriptedPc pc;
   ModuleState::ResetAll();
   MoveCursor(80, 25);
-  EXPECT_EQ(pc::GetCursor(0).column, 79);
-  EXPECT_EQ(pc::GetCursor(0).row, 24);
+  EXPECT_EQ(pc::GetCursor(0).Column, 79);
+  EXPECT_EQ(pc::GetCursor(0).Row, 24);
   EXPECT_EQ(CursorColumn(), 80);
   EXPECT_EQ(CursorRow(), 25);
   // The console window does not move the origin.
@@ -30,8 +30,8 @@ TEST(Cursor, PositionsAreOneBasedAndAbsolute) {
 }
 
 struct BackCase {
-  int column, row, count;
-  int toColumn, toRow;
+  int Column, Row, Count;
+  int ToColumn, ToRow;
 };
 
 class CursorBackTest : public ::testing::TestWithParam<BackCase> {};
@@ -40,10 +40,10 @@ TEST_P(CursorBackTest, WalksBackAcrossRowEnds) {
   const BackCase& c = GetParam();
   ScriptedPc pc;
   ModuleState::ResetAll();
-  MoveCursor(static_cast<uint8_t>(c.column), static_cast<uint8_t>(c.row));
-  CursorBack(static_cast<uint8_t>(c.count));
-  EXPECT_EQ(CursorColumn(), c.toColumn);
-  EXPECT_EQ(CursorRow(), c.toRow);
+  MoveCursor(static_cast<uint8_t>(c.Column), static_cast<uint8_t>(c.Row));
+  CursorBack(static_cast<uint8_t>(c.Count));
+  EXPECT_EQ(CursorColumn(), c.ToColumn);
+  EXPECT_EQ(CursorRow(), c.ToRow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, CursorBackTest,
@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Moves, CursorBackTest,
                                            BackCase{3, 1, 5, 1, 1}, BackCase{1, 1, 1, 1, 1}),
                          [](const ::testing::TestParamInfo<BackCase>& info) {
                            const BackCase& c = info.param;
-                           return "From" + std::to_string(c.column) + "x" + std::to_string(c.row) + "Back" +
-                                  std::to_string(c.count);
+                           return "From" + std::to_string(c.Column) + "x" + std::to_string(c.Row) + "Back" +
+                                  std::to_string(c.Count);
                          });
 
 TEST(Cursor, HideRemembersTheShapeAndShowRestoresIt) {

@@ -99,29 +99,29 @@ TEST_F(Input, AButtonWinsOverMotionAtTheThreshold) {
 }
 
 struct ButtonCase {
-  const char* what;
-  uint16_t buttons;
-  KeyCode code;
+  const char* What;
+  uint16_t Buttons;
+  KeyCode Code;
 };
 
 class ButtonTest : public Input, public ::testing::WithParamInterface<ButtonCase> {};
 
 TEST_P(ButtonTest, ReleasedSoonReturnsAtTheRelease) {
   const ButtonCase& c = GetParam();
-  Pc.Buttons(c.buttons).After(300).Buttons(0);
-  EXPECT_EQ(ReadKeyOrMouse(), c.code) << c.what;
+  Pc.Buttons(c.Buttons).After(300).Buttons(0);
+  EXPECT_EQ(ReadKeyOrMouse(), c.Code) << c.What;
   EXPECT_GE(Elapsed(), 300'000u);
   EXPECT_LT(Elapsed(), 320'000u);
 }
 
 TEST_P(ButtonTest, HeldReturnsAfterOneSecond) {
   const ButtonCase& c = GetParam();
-  Pc.Buttons(c.buttons);
-  EXPECT_EQ(ReadKeyOrMouse(), c.code) << c.what;
+  Pc.Buttons(c.Buttons);
+  EXPECT_EQ(ReadKeyOrMouse(), c.Code) << c.What;
   EXPECT_GE(Elapsed(), OneSecond);
   EXPECT_LE(Elapsed(), OneSecond + tonaril::test::ClockTickMicros);
   // Still held: the next call gives the button again a second later.
-  EXPECT_EQ(ReadKeyOrMouse(), c.code) << c.what;
+  EXPECT_EQ(ReadKeyOrMouse(), c.Code) << c.What;
   EXPECT_GE(Elapsed(), 2 * OneSecond);
 }
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ButtonTest,
                                            ButtonCase{"all three", 7, KeyEsc}),
                          [](const ::testing::TestParamInfo<ButtonCase>& info) {
                            std::string name;
-                           for (const char* p = info.param.what; *p; ++p) {
+                           for (const char* p = info.param.What; *p; ++p) {
                              if (*p != ' ') name += *p;
                            }
                            return name;
@@ -163,7 +163,7 @@ TEST_F(Input, ReadKeyOrMouseTranslatesExtendedKeys) {
 
 class NoMouseDriver : public Input {
  protected:
-  NoMouseDriver() : Input({.mousePresent = false}) {}
+  NoMouseDriver() : Input({.MousePresent = false}) {}
 };
 
 TEST_F(NoMouseDriver, ReadKeyOrMouseTakesKeysOnly) {
@@ -181,11 +181,11 @@ TEST_F(NoMouseDriver, WaitKeyOrClickWaitsForAKey) {
 }
 
 struct WaitCase {
-  const char* what;
-  bool button;
-  uint16_t buttons;  // with button
-  uint8_t character, scanCode;  // otherwise
-  KeyCode lastKey;
+  const char* What;
+  bool Button;
+  uint16_t Buttons;  // with Button
+  uint8_t Character, ScanCode;  // otherwise
+  KeyCode LastKey;
 };
 
 constexpr KeyCode Untouched = 99;
@@ -195,15 +195,15 @@ class WaitKeyOrClickTest : public Input, public ::testing::WithParamInterface<Wa
 TEST_P(WaitKeyOrClickTest, LeavesTheUntranslatedKeyInLastKey) {
   const WaitCase& c = GetParam();
   Keyboard.LastKey = Untouched;
-  if (c.button) {
-    Pc.After(50).Buttons(c.buttons).After(200).Buttons(0);
+  if (c.Button) {
+    Pc.After(50).Buttons(c.Buttons).After(200).Buttons(0);
   } else {
-    Pc.After(50).Key(c.character, c.scanCode);
+    Pc.After(50).Key(c.Character, c.ScanCode);
   }
   WaitKeyOrClick();
-  EXPECT_EQ(Keyboard.LastKey, c.lastKey) << c.what;
-  EXPECT_TRUE(Pc.ScriptDone()) << c.what;  // a click returns once the button is let go
-  EXPECT_FALSE(Pc.Machine().Keys.Waiting()) << c.what;
+  EXPECT_EQ(Keyboard.LastKey, c.LastKey) << c.What;
+  EXPECT_TRUE(Pc.ScriptDone()) << c.What;  // a click returns once the button is let go
+  EXPECT_FALSE(Pc.Machine().Keys.Waiting()) << c.What;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"left button", true, 1, 0, 0, Untouched}),
     [](const ::testing::TestParamInfo<WaitCase>& info) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p) {
+      for (const char* p = info.param.What; *p; ++p) {
         if (*p != ' ') name += *p;
       }
       return name;

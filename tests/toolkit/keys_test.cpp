@@ -16,10 +16,10 @@ using tonaril::test::ScriptedPc;
 
 // Runs of consecutive scan codes with consecutive key codes.
 struct KeyRun {
-  const char* keys;
-  int firstScanCode;
-  int lastScanCode;
-  int firstKeyCode;
+  const char* Keys;
+  int FirstScanCode;
+  int LastScanCode;
+  int FirstKeyCode;
 };
 
 constexpr KeyRun DocumentedRows[] = {
@@ -58,9 +58,9 @@ TEST(KeyTable, EveryScanCodeTranslatesByItsRowOrToZero) {
   std::array<int, 256> expected{};
   std::array<std::string, 256> name{};
   for (const KeyRun& run : DocumentedRows) {
-    for (int scan = run.firstScanCode; scan <= run.lastScanCode; ++scan) {
-      expected[scan] = run.firstKeyCode + (scan - run.firstScanCode);
-      name[scan] = run.keys;
+    for (int scan = run.FirstScanCode; scan <= run.LastScanCode; ++scan) {
+      expected[scan] = run.FirstKeyCode + (scan - run.FirstScanCode);
+      name[scan] = run.Keys;
     }
   }
   for (int letter = 0; letter < 26; ++letter) {
@@ -90,11 +90,11 @@ TEST(KeyTable, NamedCodesMatchTheirKeys) {
 }
 
 struct ReadCase {
-  const char* what;
-  uint8_t character;
-  uint8_t scanCode;
-  KeyCode code;
-  bool altTyped;
+  const char* What;
+  uint8_t Character;
+  uint8_t ScanCode;
+  KeyCode Code;
+  bool AltTyped;
 };
 
 class ReadKeyCodeTest : public ::testing::TestWithParam<ReadCase> {};
@@ -103,12 +103,12 @@ TEST_P(ReadKeyCodeTest, GivesTheCodeAndRecordsTheScanCode) {
   const ReadCase& c = GetParam();
   ScriptedPc pc;
   ModuleState::ResetAll();
-  Keyboard.AltTyped = !c.altTyped;
+  Keyboard.AltTyped = !c.AltTyped;
   Keyboard.LastScanCode = 0xEE;
-  pc.Key(c.character, c.scanCode);
-  EXPECT_EQ(ReadKeyCode(), c.code);
-  EXPECT_EQ(Keyboard.LastScanCode, c.scanCode);
-  EXPECT_EQ(Keyboard.AltTyped, c.altTyped);
+  pc.Key(c.Character, c.ScanCode);
+  EXPECT_EQ(ReadKeyCode(), c.Code);
+  EXPECT_EQ(Keyboard.LastScanCode, c.ScanCode);
+  EXPECT_EQ(Keyboard.AltTyped, c.AltTyped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"Alt and keypad 2 5 5", 255, 0, 255, true}),
     [](const ::testing::TestParamInfo<ReadCase>& info) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p) {
+      for (const char* p = info.param.What; *p; ++p) {
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       }
       return name;

@@ -38,12 +38,12 @@ void Repeat(ScriptedPc& pc, int times, uint8_t scan) {
 }
 
 struct CursorShape {
-  uint8_t start, end;
+  uint8_t Start, End;
   bool operator==(const CursorShape&) const = default;
 };
 CursorShape Shape() {
   CursorShape shape{};
-  GetCursorShape(shape.start, shape.end);
+  GetCursorShape(shape.Start, shape.End);
   return shape;
 }
 
@@ -94,25 +94,25 @@ class LineEditor : public testing::Test {
 // Each case: starting text and width, the keys, then the text returned, the field's cells and the
 // key that ended the editing.
 struct EditCase {
-  const char* name;
-  const char* start;
-  uint8_t width;
+  const char* Name;
+  const char* Start;
+  uint8_t Width;
   std::function<void(ScriptedPc&)> keys;
-  const char* text;
-  const char* cells;  // the field's cells after the editing, blanks included
-  KeyCode lastKey;
+  const char* Text;
+  const char* Cells;  // the field's Cells after the editing, blanks included
+  KeyCode LastKey;
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.Name; }
 
 class LineEditorCases : public LineEditor, public testing::WithParamInterface<EditCase> {};
 
 TEST_P(LineEditorCases, LeavesTheTextTheCellsAndTheEndingKey) {
   const EditCase& c = GetParam();
   c.keys(Pc);
-  EXPECT_EQ(Edit(c.start, c.width), c.text);
-  EXPECT_EQ(Cells(std::string_view(c.cells).size()), c.cells);
-  EXPECT_EQ(Keyboard.LastKey, c.lastKey);
+  EXPECT_EQ(Edit(c.Start, c.Width), c.Text);
+  EXPECT_EQ(Cells(std::string_view(c.Cells).size()), c.Cells);
+  EXPECT_EQ(Keyboard.LastKey, c.LastKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x85\x88" "c", KeyEnter},
         EditCase{"AltEnteredUpCodeStillEnds", "abc", 10,
                  [](ScriptedPc& pc) { pc.Key(129, 0); }, "abc", "abc", KeyUp}),
-    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(LineEditor, CursorStaysOnTheLastCellOnceTheFieldIsFull) {
   Pc.Extended(ScanEnd);
@@ -343,7 +343,7 @@ TEST_F(LineEditor, ColourShapesTellTheMode) {
 
 class MonochromeLineEditor : public LineEditor {
  protected:
-  MonochromeLineEditor() : LineEditor({.monochrome = true}) {}
+  MonochromeLineEditor() : LineEditor({.Monochrome = true}) {}
   static constexpr CursorShape MonoOverstrike{12, 13};
 };
 

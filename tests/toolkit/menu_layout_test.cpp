@@ -36,10 +36,10 @@ MenuRecord Record(std::string title, std::string hint, const std::vector<std::st
 
 TEST_F(MenuLayout, FitMenuWidthTakesTheWidestOfTitleHintAndItemsWithTheirPrefix) {
   struct Case {
-    std::string title, hint;
-    std::vector<std::string> items;
-    std::string hotKeys;
-    int width;
+    std::string Title, Hint;
+    std::vector<std::string> Items;
+    std::string HotKeys;
+    int Width;
   } cases[] = {
       {std::string(45, 'T'), "", {std::string(35, 'a'), std::string(35, 'b')}, "12", 45},
       {std::string(30, 'T'), "", {std::string(35, 'a'), std::string(35, 'b')}, "12", 38},
@@ -48,9 +48,9 @@ TEST_F(MenuLayout, FitMenuWidthTakesTheWidestOfTitleHintAndItemsWithTheirPrefix)
       {"", "", {"abc", std::string(20, 'x')}, " Z", 23},  // only the item with a hot key gets 3 more
   };
   for (const Case& c : cases) {
-    MenuRecord menu = Record(c.title, c.hint, c.items, c.hotKeys);
+    MenuRecord menu = Record(c.Title, c.Hint, c.Items, c.HotKeys);
     FitMenuWidth(menu);
-    EXPECT_EQ(menu.Width, c.width) << c.title << "|" << c.hint;
+    EXPECT_EQ(menu.Width, c.Width) << c.Title << "|" << c.Hint;
   }
 }
 
@@ -63,15 +63,15 @@ TEST_F(MenuLayout, FitMenuWidthIgnoresItemsAboveItemCount) {
 
 TEST_F(MenuLayout, FitFormWidthsFromLabelsFieldKindsAndTitle) {
   struct Field {
-    std::string label;
-    uint8_t kind;
-    int16_t decimals;
+    std::string Label;
+    uint8_t Kind;
+    int16_t Decimals;
   };
   struct Case {
-    const char* what;
-    std::string title;
-    std::vector<Field> fields;
-    int width, valueWidth;
+    const char* What;
+    std::string Title;
+    std::vector<Field> Fields;
+    int Width, ValueWidth;
   } cases[] = {
       {"six numeric fields with 0 decimals",
        "",
@@ -90,18 +90,18 @@ TEST_F(MenuLayout, FitFormWidthsFromLabelsFieldKindsAndTitle) {
       {"title wider than both columns", std::string(50, 'T'), {{"Label", 0, 0}}, 27, 22},
   };
   for (const Case& c : cases) {
-    MenuRecord menu = Record(c.title, "", {});
+    MenuRecord menu = Record(c.Title, "", {});
     menu.HotKeys.fill('X');  // forms have no hot keys: never counted
     FormFields fields;
-    menu.ItemCount = static_cast<int16_t>(c.fields.size());
-    for (size_t i = 0; i < c.fields.size(); ++i) {
-      menu.Items[i + 1] = c.fields[i].label;
-      fields.Kinds[i + 1] = c.fields[i].kind;
-      fields.Decimals[i + 1] = c.fields[i].decimals;
+    menu.ItemCount = static_cast<int16_t>(c.Fields.size());
+    for (size_t i = 0; i < c.Fields.size(); ++i) {
+      menu.Items[i + 1] = c.Fields[i].Label;
+      fields.Kinds[i + 1] = c.Fields[i].Kind;
+      fields.Decimals[i + 1] = c.Fields[i].Decimals;
     }
     FitFormWidths(menu, fields);
-    EXPECT_EQ(menu.Width, c.width) << c.what;
-    EXPECT_EQ(menu.ValueWidth, c.valueWidth) << c.what;
+    EXPECT_EQ(menu.Width, c.Width) << c.What;
+    EXPECT_EQ(menu.ValueWidth, c.ValueWidth) << c.What;
   }
 }
 
@@ -116,47 +116,47 @@ TEST_F(MenuLayout, FitFormWidthsWidensForTheHintToo) {
 
 TEST_F(MenuLayout, CentringColumns) {
   struct Case {
-    int width, valueWidth;
-    bool form;
-    int left;
+    int Width, ValueWidth;
+    bool Form;
+    int Left;
   } cases[] = {
       {70, 0, false, 5}, {38, 0, false, 21}, {47, 0, false, 16}, {78, 0, false, 1},
       {90, 0, false, 1}, {61, 22, true, 1},  {30, 22, true, 13}, {2, 1, true, 38},
   };
   for (const Case& c : cases) {
     MenuRecord menu = Record("", "", {"x"});
-    menu.Width = static_cast<int16_t>(c.width);
-    menu.ValueWidth = static_cast<int16_t>(c.valueWidth);
-    c.form ? CentreForm(menu) : CentreMenu(menu);
-    EXPECT_EQ(menu.Left, c.left) << c.width << "/" << c.valueWidth;
+    menu.Width = static_cast<int16_t>(c.Width);
+    menu.ValueWidth = static_cast<int16_t>(c.ValueWidth);
+    c.Form ? CentreForm(menu) : CentreMenu(menu);
+    EXPECT_EQ(menu.Left, c.Left) << c.Width << "/" << c.ValueWidth;
   }
 }
 
 TEST_F(MenuLayout, CentreVerticallyCountsRowsFirst) {
   struct Case {
-    bool title, hint;
-    int items;
-    int menuRows, top;
+    bool Title, Hint;
+    int Items;
+    int MenuRows, Top;
   } cases[] = {
       {true, true, 8, 12, 6}, {true, true, 7, 11, 7}, {false, false, 23, 23, 1},
       {false, false, 24, 24, 1}, {true, false, 22, 24, 1}, {false, true, 1, 3, 11},
   };
   for (const Case& c : cases) {
-    MenuRecord menu = Record(c.title ? "Title" : "", c.hint ? "Hint" : "",
-                             std::vector<std::string>(static_cast<size_t>(c.items), "item"));
+    MenuRecord menu = Record(c.Title ? "Title" : "", c.Hint ? "Hint" : "",
+                             std::vector<std::string>(static_cast<size_t>(c.Items), "item"));
     Menus.MenuRows = 99;
     CentreVertically(menu);
-    EXPECT_EQ(Menus.MenuRows, c.menuRows) << c.items;
-    EXPECT_EQ(menu.Top, c.top) << c.items;
+    EXPECT_EQ(Menus.MenuRows, c.MenuRows) << c.Items;
+    EXPECT_EQ(menu.Top, c.Top) << c.Items;
   }
 }
 
 TEST_F(MenuLayout, FitOnScreenByWindowKind) {
   struct Case {
-    const char* what;
-    WindowKind kind;
-    int left, top, width, valueWidth, rows;
-    int wantLeft, wantTop, wantWidth, wantValueWidth, wantRows;
+    const char* What;
+    WindowKind Kind;
+    int Left, Top, Width, ValueWidth, Rows;
+    int WantLeft, WantTop, WantWidth, WantValueWidth, WantRows;
   } cases[] = {
       {"menu narrowed", WindowKind::Menu, 75, 5, 10, 0, 4, 75, 5, 4, 0, 4},
       {"box at 79 stays", WindowKind::Box, 79, 5, 10, 0, 4, 79, 5, 0, 0, 4},
@@ -173,17 +173,17 @@ TEST_F(MenuLayout, FitOnScreenByWindowKind) {
   };
   for (const Case& c : cases) {
     MenuRecord menu = Record("", "", {"x"});
-    menu.Left = static_cast<int16_t>(c.left);
-    menu.Top = static_cast<int16_t>(c.top);
-    menu.Width = static_cast<int16_t>(c.width);
-    menu.ValueWidth = static_cast<int16_t>(c.valueWidth);
-    Menus.MenuRows = static_cast<uint8_t>(c.rows);
-    FitOnScreen(menu, c.kind);
-    EXPECT_EQ(menu.Left, c.wantLeft) << c.what;
-    EXPECT_EQ(menu.Top, c.wantTop) << c.what;
-    EXPECT_EQ(menu.Width, c.wantWidth) << c.what;
-    EXPECT_EQ(menu.ValueWidth, c.wantValueWidth) << c.what;
-    EXPECT_EQ(Menus.MenuRows, c.wantRows) << c.what;
+    menu.Left = static_cast<int16_t>(c.Left);
+    menu.Top = static_cast<int16_t>(c.Top);
+    menu.Width = static_cast<int16_t>(c.Width);
+    menu.ValueWidth = static_cast<int16_t>(c.ValueWidth);
+    Menus.MenuRows = static_cast<uint8_t>(c.Rows);
+    FitOnScreen(menu, c.Kind);
+    EXPECT_EQ(menu.Left, c.WantLeft) << c.What;
+    EXPECT_EQ(menu.Top, c.WantTop) << c.What;
+    EXPECT_EQ(menu.Width, c.WantWidth) << c.What;
+    EXPECT_EQ(menu.ValueWidth, c.WantValueWidth) << c.What;
+    EXPECT_EQ(Menus.MenuRows, c.WantRows) << c.What;
   }
 }
 
@@ -223,8 +223,8 @@ TEST_F(MenuLayout, InitMenusEndsAFormSession) {
 
 TEST_F(MenuLayout, SetColorsBuildsTheAttribute) {
   struct Case {
-    int back, fore;
-    uint8_t attribute;
+    int Back, Fore;
+    uint8_t Attribute;
   } cases[] = {
       {1, 15, 0x1F}, {15, 1, 0x71},  // swapped: fore 8..15 gives the background fore - 8
       {9, 14, 0x1E}, {4, 30, 0xCE},  // 16 and above: low four bits, blinking
@@ -232,8 +232,8 @@ TEST_F(MenuLayout, SetColorsBuildsTheAttribute) {
   };
   for (const Case& c : cases) {
     Console.TextAttribute = 0xFF;
-    SetColors(c.back, c.fore);
-    EXPECT_EQ(Console.TextAttribute, c.attribute) << c.back << "," << c.fore;
+    SetColors(c.Back, c.Fore);
+    EXPECT_EQ(Console.TextAttribute, c.Attribute) << c.Back << "," << c.Fore;
   }
   SetColors(1, 20);
   SetColors(2, 3);  // a colour below 16 clears the blink bit
@@ -248,7 +248,7 @@ TEST_F(MenuLayout, UseMonoColorsOnlyInModeSeven) {
   EXPECT_EQ(menu.BackColor, 1);
   EXPECT_EQ(menu.ForeColor, 15);
 
-  ScriptedPc mono({.monochrome = true});
+  ScriptedPc mono({.Monochrome = true});
   UseMonoColors(menu);
   EXPECT_EQ(menu.BackColor, 7);
   EXPECT_EQ(menu.ForeColor, 0);

@@ -24,7 +24,7 @@ TEST(Mouse, ResetTellsWhetherADriverAnswered) {
     EXPECT_TRUE(Mouse.MousePresent);
   }
   {
-    ScriptedPc pc({.mousePresent = false});
+    ScriptedPc pc({.MousePresent = false});
     ModuleState::ResetAll();
     Mouse.MousePresent = true;
     ResetMouse();
@@ -33,9 +33,9 @@ TEST(Mouse, ResetTellsWhetherADriverAnswered) {
 }
 
 struct MaskCase {
-  uint16_t held;
-  uint8_t mask;
-  bool up;
+  uint16_t Held;
+  uint8_t Mask;
+  bool Up;
 };
 
 TEST(Mouse, ButtonUpLooksOnlyAtTheMask) {
@@ -46,9 +46,9 @@ TEST(Mouse, ButtonUpLooksOnlyAtTheMask) {
                             {2, 1, true},  {4, 4, false}, {4, 3, true},  {3, 4, true}, {5, 2, true},
                             {5, 4, false}, {6, 1, true},  {7, 1, false}, {2, 0, true}};
   for (const MaskCase& c : cases) {
-    pc.Machine().Mouse.SetButtons(c.held);
-    EXPECT_EQ(MouseButtonUp(c.mask), c.up) << "held " << c.held << " mask " << int(c.mask);
-    EXPECT_EQ(MouseButtonDown(), c.held != 0) << "held " << c.held;
+    pc.Machine().Mouse.SetButtons(c.Held);
+    EXPECT_EQ(MouseButtonUp(c.Mask), c.Up) << "held " << c.Held << " mask " << int(c.Mask);
+    EXPECT_EQ(MouseButtonDown(), c.Held != 0) << "held " << c.Held;
   }
 }
 
@@ -84,30 +84,30 @@ TEST(Mouse, WithoutAMouseTheDriverIsLeftAlone) {
 }
 
 struct ReleaseCase {
-  const char* what;
-  uint32_t startTimeOfDay;
-  uint16_t timeoutHundredths;
-  int releaseAfterMs;  // -1: held throughout
-  uint64_t returnsAfterMs;
+  const char* What;
+  uint32_t StartTimeOfDay;
+  uint16_t TimeoutHundredths;
+  int ReleaseAfterMs;  // -1: held throughout
+  uint64_t ReturnsAfterMs;
 };
 
 class WaitMouseReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
 
 TEST_P(WaitMouseReleaseTest, ReturnsAtTheReleaseOrTheTimeOut) {
   const ReleaseCase& c = GetParam();
-  ScriptedPc pc({}, c.startTimeOfDay);
+  ScriptedPc pc({}, c.StartTimeOfDay);
   ModuleState::ResetAll();
   ResetMouse();
   pc.Machine().Mouse.SetButtons(1);
-  if (c.releaseAfterMs >= 0) pc.After(static_cast<uint32_t>(c.releaseAfterMs)).Buttons(0);
+  if (c.ReleaseAfterMs >= 0) pc.After(static_cast<uint32_t>(c.ReleaseAfterMs)).Buttons(0);
   const uint64_t start = pc.NowMicros();
-  WaitMouseRelease(c.timeoutHundredths);
+  WaitMouseRelease(c.TimeoutHundredths);
   const uint64_t waitedMs = (pc.NowMicros() - start) / 1000;
   // A release ends the wait at once; a time-out counts in the clock's ticks, so it ends within one
   // of its time, either side, by where in a tick the wait began.
-  const uint64_t tickMs = c.releaseAfterMs >= 0 ? 0 : tonaril::test::ClockTickMicros / 1000 + 1;
-  EXPECT_GE(waitedMs + tickMs, c.returnsAfterMs) << c.what;
-  EXPECT_LE(waitedMs, c.returnsAfterMs + tickMs) << c.what;
+  const uint64_t tickMs = c.ReleaseAfterMs >= 0 ? 0 : tonaril::test::ClockTickMicros / 1000 + 1;
+  EXPECT_GE(waitedMs + tickMs, c.ReturnsAfterMs) << c.What;
+  EXPECT_LE(waitedMs, c.ReturnsAfterMs + tickMs) << c.What;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"held, short time-out", 12u * 360000, 30, -1, 300}),
     [](const ::testing::TestParamInfo<ReleaseCase>& info) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p) {
+      for (const char* p = info.param.What; *p; ++p) {
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       }
       return name;
@@ -178,7 +178,7 @@ TEST(Mouse, ExitHandlerResetsTheDriverInItsPlaceInTheChain) {
 }
 
 TEST(Mouse, ExitHandlerAloneEndsTheChain) {
-  ScriptedPc pc({.mousePresent = false});
+  ScriptedPc pc({.MousePresent = false});
   ModuleState::ResetAll();
   const int code = pc.Run([&] {
     InitMouse();

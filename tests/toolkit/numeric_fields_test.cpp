@@ -15,16 +15,16 @@
 namespace {
 
 struct FormatCase {
-  Real value;
-  int16_t decimals;
-  const char* text;
+  Real Value;
+  int16_t Decimals;
+  const char* Text;
 };
 
 class FormatNumberTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatNumberTest, WritesTheNotationItsValueAndDecimalsCallFor) {
   const FormatCase& c = GetParam();
-  EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
+  EXPECT_EQ(FormatNumber(c.Value, c.Decimals), c.Text) << c.Value << " with " << c.Decimals;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,20 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RoundToLongInt, ClampsToTheSymmetricRangeAndRoundsHalvesAwayFromZero) {
   struct Case {
-    Real value;
-    int32_t expected;
+    Real Value;
+    int32_t Expected;
   };
   for (const Case& c : {Case{3E9, 2147483647}, Case{-3E9, -2147483647}, Case{-2147483648.0, -2147483647},
                         Case{-0.5, -1}, Case{0.49, 0}, Case{0.5, 1}, Case{2.5, 3}, Case{-2.5, -3},
                         Case{-1.49, -1}, Case{2147483646.6, 2147483647}, Case{40, 40}}) {
-    EXPECT_EQ(RoundToLongInt(c.value), c.expected) << c.value;
+    EXPECT_EQ(RoundToLongInt(c.Value), c.Expected) << c.Value;
   }
 }
 
 TEST(ReadNumber, TakesOnlyAWholeDecimalNumber) {
   struct Case {
-    const char* text;
-    Real expected;
+    const char* Text;
+    Real Expected;
   };
   for (const Case& c : {Case{"123", 123}, Case{"-500", -500}, Case{"+7", 7}, Case{"1E2", 100},
                         Case{"1e+2", 100}, Case{"2.5E-1", 0.25}, Case{"5.", 5}, Case{".5", 0.5},
@@ -83,7 +83,7 @@ TEST(ReadNumber, TakesOnlyAWholeDecimalNumber) {
                         Case{"1 2", 0}, Case{"0x10", 0}, Case{"inf", 0}, Case{"nan", 0},
                         // Beyond 1.7E38: 0.
                         Case{"1.8E38", 0}, Case{"-2E38", 0}, Case{"1E400", 0}}) {
-    EXPECT_EQ(ReadNumber(c.text), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(ReadNumber(c.Text), c.Expected) << '"' << c.Text << '"';
   }
   EXPECT_EQ(ReadNumber(std::string("12\0" "3", 4)), 0) << "a NUL makes the text unreadable";
 }
@@ -124,15 +124,15 @@ constexpr uint8_t ScanCtrlEnd = 117;
 // Ctrl-2, which gives NUL, and ">" Ctrl-End), the ending key, the value returned and the field's cells
 // afterwards.
 struct EditNumberCase {
-  const char* name;
-  Real value;
-  int16_t decimals;
-  const char* typed;
-  KeyCode endKey;
-  Real expected;
-  const char* cells;
+  const char* Name;
+  Real Value;
+  int16_t Decimals;
+  const char* Typed;
+  KeyCode EndKey;
+  Real Expected;
+  const char* Cells;
 };
-void PrintTo(const EditNumberCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditNumberCase& c, std::ostream* os) { *os << c.Name; }
 
 class EditNumberTest : public testing::TestWithParam<EditNumberCase> {
  protected:
@@ -145,7 +145,7 @@ class EditNumberTest : public testing::TestWithParam<EditNumberCase> {
 
 TEST_P(EditNumberTest, ReadsTheEditedTextAndShowsItFormattedAgain) {
   const EditNumberCase& c = GetParam();
-  for (const char* k = c.typed; *k != '\0'; ++k) {
+  for (const char* k = c.Typed; *k != '\0'; ++k) {
     if (*k == '@') {
       Pc.Key(0, 3);
     } else if (*k == '>') {
@@ -154,18 +154,18 @@ TEST_P(EditNumberTest, ReadsTheEditedTextAndShowsItFormattedAgain) {
       Pc.Key(static_cast<uint8_t>(*k), ScanCodeOf(*k));
     }
   }
-  if (c.endKey == KeyEsc) {
+  if (c.EndKey == KeyEsc) {
     Pc.Esc();
   } else {
     Pc.Enter();
   }
   GotoXY(10, 5);
-  const Real value = EditNumber(c.value, c.decimals, nullptr);
-  EXPECT_EQ(value, c.expected);
-  EXPECT_EQ(Keyboard.LastKey, c.endKey);
-  const std::string cells = c.cells;
+  const Real value = EditNumber(c.Value, c.Decimals, nullptr);
+  EXPECT_EQ(value, c.Expected);
+  EXPECT_EQ(Keyboard.LastKey, c.EndKey);
+  const std::string cells = c.Cells;
   EXPECT_EQ(Pc.Row(5).substr(9, cells.size()), cells);
-  EXPECT_EQ(WhereX(), 10 + static_cast<int>(FormatNumber(c.expected, c.decimals).size()));
+  EXPECT_EQ(WhereX(), 10 + static_cast<int>(FormatNumber(c.Expected, c.Decimals).size()));
   EXPECT_TRUE(Pc.ScriptDone());
 }
 
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditNumberCase{"NulMakesTheTextUnreadable", 7, 0, "1@>", KeyEnter, 0, "0 "},
         EditNumberCase{"NulInARealField", 7, 2, "1@>", KeyEnter, 0, "0.00 "},
         EditNumberCase{"EscStillReadsTheText", 2000, 0, "3", KeyEsc, 3000, "3000 "}),
-    [](const testing::TestParamInfo<EditNumberCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EditNumberCase>& info) { return std::string(info.param.Name); });
 
 TEST(EditText, EditsACopyWithTheCallersRefusedSet) {
   ScriptedPc pc;

@@ -130,9 +130,9 @@ TEST_F(PickList, OpensAsAListOverTheScreen) {
 
 TEST_F(PickList, KeysMoveWithWrapAroundAndEndTheMenu) {
   struct Case {
-    const char* what;
+    const char* What;
     Keys keys;
-    int result;
+    int Result;
   } cases[] = {
       {"Enter takes the default", {{13, 0x1C}}, 1},
       {"Space like Enter", {{' ', 0x39}}, 1},
@@ -153,8 +153,8 @@ TEST_F(PickList, KeysMoveWithWrapAroundAndEndTheMenu) {
     SetUp();
     Press(pc, c.keys);
     MenuRecord menu = LetterMenu();
-    EXPECT_EQ(PickFromMenu(menu), c.result) << c.what;
-    EXPECT_TRUE(pc.ScriptDone()) << c.what;
+    EXPECT_EQ(PickFromMenu(menu), c.Result) << c.What;
+    EXPECT_TRUE(pc.ScriptDone()) << c.What;
   }
 }
 
@@ -197,9 +197,9 @@ TEST_F(PickList, TheMouseMovesChoosesAndLeaves) {
 
 TEST_F(PickList, LetterHotKeysAnswerToBothCasesOnlyWhenStoredAsCapitals) {
   struct Case {
-    const char* what;
+    const char* What;
     Keys keys;
-    int result;
+    int Result;
   } cases[] = {
       {"capital typed small", {{'a', 0x1E}}, 1},
       {"capital typed capital", {{'A', 0x1E}}, 1},
@@ -217,8 +217,8 @@ TEST_F(PickList, LetterHotKeysAnswerToBothCasesOnlyWhenStoredAsCapitals) {
     menu.HotKeys[4] = 'X';
     menu.DefaultItem = 3;
     Press(pc, c.keys);
-    EXPECT_EQ(PickFromMenu(menu), c.result) << c.what;
-    EXPECT_TRUE(pc.ScriptDone()) << c.what;
+    EXPECT_EQ(PickFromMenu(menu), c.Result) << c.What;
+    EXPECT_TRUE(pc.ScriptDone()) << c.What;
   }
 }
 
@@ -243,7 +243,7 @@ TEST_F(PickList, TheScreenUnderTheMenuComesBackExactly) {
   const std::vector<uint8_t> before = Pc.Snapshot();
 
   MenuRecord menu = LetterMenu();
-  Pc.Do([](ScriptedPc& pc) { EXPECT_EQ(pc.Machine().Display.Cursor(0).startLine & 0x20, 0x20); },
+  Pc.Do([](ScriptedPc& pc) { EXPECT_EQ(pc.Machine().Display.Cursor(0).StartLine & 0x20, 0x20); },
         "check the cursor is hidden");
   Press(Pc, {{0, ScanDown}, {13, 0x1C}});
   EXPECT_EQ(PickFromMenu(menu), 2);
@@ -281,7 +281,7 @@ TEST_F(PickList, InsideAFormItStartsOnTheCurrentFieldAndSkipsTheClosingWait) {
 }
 
 TEST_F(PickList, MonochromeMenusAreBlackOnGrey) {
-  ScriptedPc mono({.monochrome = true});
+  ScriptedPc mono({.Monochrome = true});
   SetUp();
   MenuRecord menu = LetterMenu();
   mono.Do(

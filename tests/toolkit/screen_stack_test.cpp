@@ -104,7 +104,7 @@ TEST_F(ScreenStackTest, ARectangleOffTheScreenStillSavesAndKeepsTheWindow) {
 }
 
 TEST_F(ScreenStackTest, MonochromeModeSavesTheMonochromeMemory) {
-  ScriptedPc mono({.monochrome = true});
+  ScriptedPc mono({.Monochrome = true});
   ModuleState::ResetAll();
   InitScreenStack();
   EXPECT_EQ(ScreenStack.ScreenMemory, pc::VideoMemory(pc::MonoTextSegment));

@@ -18,7 +18,7 @@ struct AnswerRow {
   int OctaveCount = 0;
   int Patch = 0;
   int Replays = 0;           // plays of the note beyond the first
-  int ComparisonPlays = -1;  // after a wrong answer 1..7, -1 while unknown; 0 when right
+  int ComparisonPlays = -1;  // after a wrong answer 1..7, -1 while unknown; 0 when Right
 };
 
 // The row of the program's record of an answer: the same fields by the same names. (A template, so

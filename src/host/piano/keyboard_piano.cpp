@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view PianoKeys = "awsedftgyhujk";
 
 bool GoesToPc(pc::KeyPair key) {
-  return key.character == ' ' || key.character == 13 || key.character == 27;
+  return key.Character == ' ' || key.Character == 13 || key.Character == 27;
 }
 
 }  // namespace
@@ -36,8 +36,8 @@ void KeyboardPiano::Toggle() {
 bool KeyboardPiano::Take(pc::KeyPair key, uint64_t nowMicros) {
   if (!Playing || GoesToPc(key)) return false;
   Expire(nowMicros);
-  const char character = static_cast<char>(key.character);
-  if (key.scanCode == 0 || key.character == 0) return true;  // typed as Alt and digits, or extended
+  const char character = static_cast<char>(key.Character);
+  if (key.ScanCode == 0 || key.Character == 0) return true;  // typed as Alt and digits, or extended
   if (character == 'z' || character == 'Z') {
     if (LowC > 0) LowC -= 12;
   } else if (character == 'x' || character == 'X') {

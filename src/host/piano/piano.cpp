@@ -68,35 +68,35 @@ int Piano::Octaves(int width) const { return std::max(2, (width - 9) / 28); }
 
 Piano::Geometry Piano::Measure(int width) const {
   Geometry g;
-  g.octaves = Octaves(width);
-  g.whiteKeys = 7 * g.octaves + 1;
-  const int keyboardWidth = KeyPitch * g.whiteKeys - 1;
-  g.keyboardLeft = std::max(0, (width - keyboardWidth - 6) / 2) + 3;
-  const int highestLowest = (127 - 12 * g.octaves) / 12 * 12;
-  g.lowest = std::clamp(MiddleC - 12 * (g.octaves / 2) + 12 * OctaveShift, 0, highestLowest);
+  g.Octaves = Octaves(width);
+  g.WhiteKeys = 7 * g.Octaves + 1;
+  const int keyboardWidth = KeyPitch * g.WhiteKeys - 1;
+  g.KeyboardLeft = std::max(0, (width - keyboardWidth - 6) / 2) + 3;
+  const int highestLowest = (127 - 12 * g.Octaves) / 12 * 12;
+  g.Lowest = std::clamp(MiddleC - 12 * (g.Octaves / 2) + 12 * OctaveShift, 0, highestLowest);
   return g;
 }
 
-int Piano::LowestNote(int width) const { return Measure(width).lowest; }
+int Piano::LowestNote(int width) const { return Measure(width).Lowest; }
 
 std::optional<int> Piano::NoteAt(int column, int row, int width) const {
   if (row < 1 || row > KeyboardRows) return std::nullopt;
   const Geometry g = Measure(width);
-  const int x = column - g.keyboardLeft;
-  if (x < 0 || x >= KeyPitch * g.whiteKeys - 1) return std::nullopt;
+  const int x = column - g.KeyboardLeft;
+  if (x < 0 || x >= KeyPitch * g.WhiteKeys - 1) return std::nullopt;
   if (row < KeyboardRows && x >= 2 && (x - 2) % KeyPitch <= 2) {
     const int left = (x - 2) / KeyPitch;
-    if (left + 1 < g.whiteKeys && HasBlackAfter[left % 7]) return WhiteNote(g.lowest, left) + 1;
+    if (left + 1 < g.WhiteKeys && HasBlackAfter[left % 7]) return WhiteNote(g.Lowest, left) + 1;
   }
   if (x % KeyPitch == KeyPitch - 1) return std::nullopt;  // between two white keys
-  return WhiteNote(g.lowest, x / KeyPitch);
+  return WhiteNote(g.Lowest, x / KeyPitch);
 }
 
 int Piano::ArrowAt(int column, int row, int width) const {
   if (row < 1 || row > KeyboardRows) return 0;
   const Geometry g = Measure(width);
-  const int right = g.keyboardLeft + KeyPitch * g.whiteKeys - 1;
-  if (column >= g.keyboardLeft - 3 && column < g.keyboardLeft) return -1;
+  const int right = g.KeyboardLeft + KeyPitch * g.WhiteKeys - 1;
+  if (column >= g.KeyboardLeft - 3 && column < g.KeyboardLeft) return -1;
   if (column >= right && column < right + 3) return 1;
   return 0;
 }
@@ -171,10 +171,10 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
   if (static_cast<int>(status.size()) > room && room > 0) put(0, room - 1, U'>', StatusColours);
 
   const Geometry g = Measure(width);
-  const int keyboardWidth = KeyPitch * g.whiteKeys - 1;
+  const int keyboardWidth = KeyPitch * g.WhiteKeys - 1;
   for (int row = 1; row <= KeyboardRows; ++row) {
     for (int x = 0; x < keyboardWidth; ++x) {
-      const int column = g.keyboardLeft + x;
+      const int column = g.KeyboardLeft + x;
       const auto note = NoteAt(column, row, width);
       if (!note) {
         put(row, column, U'│', WhiteKey);
@@ -186,19 +186,19 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
     }
   }
   // Every C is named on its bottom row; middle C in red.
-  for (int index = 0; index < g.whiteKeys; index += 7) {
-    const int note = WhiteNote(g.lowest, index);
+  for (int index = 0; index < g.WhiteKeys; index += 7) {
+    const int note = WhiteNote(g.Lowest, index);
     const std::string label = "C" + std::to_string(note / 12 - 1);
     const uint8_t background = HeldNote == note ? HeldKey : WhiteKey;
     const uint8_t attribute = note == MiddleC ? (background & 0xF0) | MiddleCLabel : background;
     for (size_t i = 0; i < label.size() && i < 3; ++i)
-      put(KeyboardRows, g.keyboardLeft + KeyPitch * index + static_cast<int>(i), label[i], attribute);
+      put(KeyboardRows, g.KeyboardLeft + KeyPitch * index + static_cast<int>(i), label[i], attribute);
   }
   const int middleRow = (KeyboardRows + 1) / 2;
-  const int highestLowest = (127 - 12 * g.octaves) / 12 * 12;
-  put(middleRow, g.keyboardLeft - 2, U'◄', g.lowest > 0 ? ArrowColours : ArrowAtLimit);
-  put(middleRow, g.keyboardLeft + keyboardWidth + 1, U'►',
-      g.lowest < highestLowest ? ArrowColours : ArrowAtLimit);
+  const int highestLowest = (127 - 12 * g.Octaves) / 12 * 12;
+  put(middleRow, g.KeyboardLeft - 2, U'◄', g.Lowest > 0 ? ArrowColours : ArrowAtLimit);
+  put(middleRow, g.KeyboardLeft + keyboardWidth + 1, U'►',
+      g.Lowest < highestLowest ? ArrowColours : ArrowAtLimit);
 }
 
 void Piano::Mouse(PanelMouse event, int column, int row) {
@@ -231,9 +231,9 @@ void Piano::Mouse(PanelMouse event, int column, int row) {
   }
   if (const int arrow = ArrowAt(column, row, width)) {
     // The shift is kept as the octaves actually moved, so that a click past a limit is not owed.
-    const int before = Measure(width).lowest;
+    const int before = Measure(width).Lowest;
     OctaveShift += arrow;
-    const int after = Measure(width).lowest;
+    const int after = Measure(width).Lowest;
     OctaveShift += (after - before) / 12 - arrow;
     if (after != before) Dirty = true;
   }

@@ -67,10 +67,10 @@ class Piano : public Panel {
 
  private:
   struct Geometry {
-    int octaves;
-    int keyboardLeft;  // column of the lowest white key
-    int whiteKeys;
-    int lowest;        // note of the lowest white key
+    int Octaves;
+    int KeyboardLeft;  // column of the Lowest white key
+    int WhiteKeys;
+    int Lowest;        // note of the Lowest white key
   };
   Geometry Measure(int width) const;
   void Press(int note);

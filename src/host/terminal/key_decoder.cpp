@@ -33,17 +33,17 @@ void PushKey(std::vector<TerminalEvent>& events, pc::KeyPair key) {
 std::optional<MouseReport> MouseOf(int code, int column1, int row1, bool sgrRelease) {
   if (code < 0 || (code & 128) || column1 < 1 || row1 < 1) return std::nullopt;
   MouseReport report;
-  report.column = column1 - 1;
-  report.row = row1 - 1;
+  report.Column = column1 - 1;
+  report.Row = row1 - 1;
   if (code & 64) {
     if ((code & 32) || (code & 3) > 1 || sgrRelease) return std::nullopt;
     report.action = (code & 1) ? MouseReport::Action::WheelDown : MouseReport::Action::WheelUp;
     return report;
   }
-  report.button = static_cast<uint8_t>(code & 3);
+  report.Button = static_cast<uint8_t>(code & 3);
   if (code & 32) {
     report.action = MouseReport::Action::Motion;
-  } else if (sgrRelease || report.button == MouseReport::NoButton) {
+  } else if (sgrRelease || report.Button == MouseReport::NoButton) {
     report.action = MouseReport::Action::Release;  // X10 says only that the buttons went up
   } else {
     report.action = MouseReport::Action::Press;

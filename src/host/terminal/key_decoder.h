@@ -25,12 +25,12 @@ namespace host {
 
 struct MouseReport {
   enum class Action : uint8_t { Press, Release, Motion, WheelUp, WheelDown };  // one notch a report
-  static constexpr uint8_t NoButton = 3;  // Motion with no button held; Release of all (X10)
+  static constexpr uint8_t NoButton = 3;  // Motion with no Button held; Release of all (X10)
 
   Action action = Action::Motion;
-  uint8_t button = NoButton;  // 0 left, 1 middle, 2 right
-  int column = 0;             // 0-based cell
-  int row = 0;
+  uint8_t Button = NoButton;  // 0 left, 1 middle, 2 right
+  int Column = 0;             // 0-based cell
+  int Row = 0;
   bool operator==(const MouseReport&) const = default;
 };
 
@@ -38,8 +38,8 @@ struct TerminalEvent {
   enum class Kind : uint8_t { Key, Break, Mouse, F12 };
 
   Kind kind = Kind::Key;
-  pc::KeyPair key{};
-  MouseReport mouse{};
+  pc::KeyPair Key{};
+  MouseReport Mouse{};
   bool operator==(const TerminalEvent&) const = default;
 };
 

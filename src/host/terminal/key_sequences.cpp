@@ -14,14 +14,14 @@ constexpr std::string_view Ss3 = "\x1bO";
 // the PC does not have.
 struct TerminalKey {
   enum class Kind : uint8_t { Extended, Function, F12, Absent } kind;
-  PcKey extended = PcKey::Home;
-  int function = 0;
+  PcKey Extended = PcKey::Home;
+  int Function = 0;
 };
 
 std::optional<pc::KeyPair> KeyOf(const TerminalKey& key, unsigned modifiers) {
   switch (key.kind) {
-    case TerminalKey::Kind::Extended: return ExtendedKey(key.extended, modifiers);
-    case TerminalKey::Kind::Function: return FunctionKey(key.function, modifiers);
+    case TerminalKey::Kind::Extended: return ExtendedKey(key.Extended, modifiers);
+    case TerminalKey::Kind::Function: return FunctionKey(key.Function, modifiers);
     case TerminalKey::Kind::F12:
       if (modifiers == 0) return KeyF12Pair;
       break;
@@ -37,8 +37,8 @@ constexpr TerminalKey Absent{TerminalKey::Kind::Absent};
 
 // Keys that end in a letter: CSI A, SS3 A, CSI 1;5A ...
 struct LetterKey {
-  char final;
-  TerminalKey key;
+  char Final;
+  TerminalKey Key;
 };
 constexpr LetterKey LetterKeys[] = {
     {'A', Ext(PcKey::Up)},   {'B', Ext(PcKey::Down)}, {'C', Ext(PcKey::Right)},
@@ -50,8 +50,8 @@ constexpr LetterKey LetterKeys[] = {
 
 // Keys that end in a tilde (or, on rxvt, $ ^ @): CSI 5~, CSI 5;5~, CSI 5^ ...
 struct NumberedKey {
-  int number;
-  TerminalKey key;
+  int Number;
+  TerminalKey Key;
 };
 constexpr NumberedKey NumberedKeys[] = {
     {1, Ext(PcKey::Home)}, {2, Ext(PcKey::Ins)},  {3, Ext(PcKey::Del)},  {4, Ext(PcKey::End)},
@@ -87,23 +87,23 @@ KeySequences KeySequences::Common() {
   KeySequences s;
   // Modifier parameters 2..16 are the modifier bits plus one.
   for (const LetterKey& k : LetterKeys) {
-    s.Add(Sequence(Csi, "", k.final), KeyOf(k.key, 0));
-    s.Add(Sequence(Ss3, "", k.final), KeyOf(k.key, 0));
+    s.Add(Sequence(Csi, "", k.Final), KeyOf(k.Key, 0));
+    s.Add(Sequence(Ss3, "", k.Final), KeyOf(k.Key, 0));
     for (unsigned m = 2; m <= 16; ++m) {
-      s.Add(Sequence(Csi, "1;" + std::to_string(m), k.final), KeyOf(k.key, m - 1));
-      if (m <= 9) s.Add(Sequence(Ss3, std::to_string(m), k.final), KeyOf(k.key, m - 1));
+      s.Add(Sequence(Csi, "1;" + std::to_string(m), k.Final), KeyOf(k.Key, m - 1));
+      if (m <= 9) s.Add(Sequence(Ss3, std::to_string(m), k.Final), KeyOf(k.Key, m - 1));
     }
   }
   for (const NumberedKey& k : NumberedKeys) {
-    const std::string n = std::to_string(k.number);
-    s.Add(Sequence(Csi, n, '~'), KeyOf(k.key, 0));
+    const std::string n = std::to_string(k.Number);
+    s.Add(Sequence(Csi, n, '~'), KeyOf(k.Key, 0));
     for (unsigned m = 2; m <= 16; ++m) {
-      s.Add(Sequence(Csi, n + ";" + std::to_string(m), '~'), KeyOf(k.key, m - 1));
+      s.Add(Sequence(Csi, n + ";" + std::to_string(m), '~'), KeyOf(k.Key, m - 1));
     }
-    if (k.key.kind == TerminalKey::Kind::Absent || k.key.kind == TerminalKey::Kind::F12) continue;
-    s.Add(Sequence(Csi, n, '$'), KeyOf(k.key, ModShift));
-    s.Add(Sequence(Csi, n, '^'), KeyOf(k.key, ModCtrl));
-    s.Add(Sequence(Csi, n, '@'), KeyOf(k.key, ModCtrl | ModShift));
+    if (k.Key.kind == TerminalKey::Kind::Absent || k.Key.kind == TerminalKey::Kind::F12) continue;
+    s.Add(Sequence(Csi, n, '$'), KeyOf(k.Key, ModShift));
+    s.Add(Sequence(Csi, n, '^'), KeyOf(k.Key, ModCtrl));
+    s.Add(Sequence(Csi, n, '@'), KeyOf(k.Key, ModCtrl | ModShift));
   }
   for (int i = 2; i < 10; ++i) {
     s.Add(Sequence(Csi, std::to_string(RxvtShiftedFunctionNumbers[i]), '~'), FunctionKey(i + 1, ModShift));
@@ -124,13 +124,13 @@ KeySequences KeySequences::Common() {
   // The numeric keypad in application mode, as the PC's keypad with Num Lock on.
   s.Add(Sequence(Ss3, "", 'M'), KeyEnterPair);
   constexpr struct {
-    char final;
-    pc::KeyPair key;
+    char Final;
+    pc::KeyPair Key;
   } keypad[] = {{'j', {'*', 0x37}}, {'k', {'+', 0x4E}}, {'m', {'-', 0x4A}}, {'n', {'.', 0x53}},
                 {'o', {'/', 0x35}}, {'p', {'0', 0x52}}, {'q', {'1', 0x4F}}, {'r', {'2', 0x50}},
                 {'s', {'3', 0x51}}, {'t', {'4', 0x4B}}, {'u', {'5', 0x4C}}, {'v', {'6', 0x4D}},
                 {'w', {'7', 0x47}}, {'x', {'8', 0x48}}, {'y', {'9', 0x49}}};
-  for (const auto& k : keypad) s.Add(Sequence(Ss3, "", k.final), k.key);
+  for (const auto& k : keypad) s.Add(Sequence(Ss3, "", k.Final), k.Key);
   return s;
 }
 
@@ -141,15 +141,15 @@ void KeySequences::AddTerminfo(const std::function<const char*(const char*)>& lo
     Add(value, key);
   };
   constexpr struct {
-    const char* name;
-    PcKey key;
+    const char* Name;
+    PcKey Key;
   } plain[] = {{"kcuu1", PcKey::Up},   {"kcud1", PcKey::Down}, {"kcub1", PcKey::Left},
                {"kcuf1", PcKey::Right}, {"khome", PcKey::Home}, {"kend", PcKey::End},
                {"kpp", PcKey::PgUp},    {"knp", PcKey::PgDn},   {"kich1", PcKey::Ins},
                {"kdch1", PcKey::Del},   {"ka1", PcKey::Home},   {"ka3", PcKey::PgUp},
                {"kc1", PcKey::End},     {"kc3", PcKey::PgDn},   {"kri", PcKey::Up},
                {"kind", PcKey::Down}};
-  for (const auto& k : plain) add(k.name, ExtendedKey(k.key));
+  for (const auto& k : plain) add(k.Name, ExtendedKey(k.Key));
   add("kb2", std::nullopt);
   add("kbeg", std::nullopt);
   add("kcbt", KeyShiftTabPair);
@@ -157,15 +157,15 @@ void KeySequences::AddTerminfo(const std::function<const char*(const char*)>& lo
 
   // Shifted keys have a bare name (kLFT); the suffixes 3..7 are the modifier parameters.
   constexpr struct {
-    const char* name;
-    PcKey key;
+    const char* Name;
+    PcKey Key;
   } modified[] = {{"kUP", PcKey::Up},   {"kDN", PcKey::Down},  {"kLFT", PcKey::Left},
                   {"kRIT", PcKey::Right}, {"kHOM", PcKey::Home}, {"kEND", PcKey::End},
                   {"kPRV", PcKey::PgUp},  {"kNXT", PcKey::PgDn}, {"kIC", PcKey::Ins},
                   {"kDC", PcKey::Del}};
   for (const auto& k : modified) {
-    add(k.name, ExtendedKey(k.key, ModShift));
-    for (unsigned m = 3; m <= 7; ++m) add(k.name + std::to_string(m), ExtendedKey(k.key, m - 1));
+    add(k.Name, ExtendedKey(k.Key, ModShift));
+    for (unsigned m = 3; m <= 7; ++m) add(k.Name + std::to_string(m), ExtendedKey(k.Key, m - 1));
   }
 
   for (int n = 1; n <= 10; ++n) add("kf" + std::to_string(n), FunctionKey(n));

@@ -54,7 +54,7 @@ std::optional<uint64_t> MouseRouter::Deadline() const {
 bool MouseRouter::Route(const MouseReport& report, uint64_t nowMicros) {
   const bool wheel = report.action == MouseReport::Action::WheelUp ||
                      report.action == MouseReport::Action::WheelDown;
-  if (PanelButtons != 0 || (PcButtons == 0 && OnPanel(report.row))) {
+  if (PanelButtons != 0 || (PcButtons == 0 && OnPanel(report.Row))) {
     if (!wheel) ToPanel(report);
     return true;
   }
@@ -66,22 +66,22 @@ bool MouseRouter::Route(const MouseReport& report, uint64_t nowMicros) {
     return true;
   }
   MouseReport onPc = report;
-  onPc.row = PcRowOf(report.row, DroppedRows);
+  onPc.Row = PcRowOf(report.Row, DroppedRows);
   return ToPc(onPc, nowMicros);
 }
 
 void MouseRouter::ToPanel(const MouseReport& report) {
   if (!HostPanel || PanelRows == 0) return;
-  const int row = std::clamp(report.row - PanelTop, 0, PanelRows - 1);
-  const int column = std::max(report.column, 0);
+  const int row = std::clamp(report.Row - PanelTop, 0, PanelRows - 1);
+  const int column = std::max(report.Column, 0);
   switch (report.action) {
     case MouseReport::Action::Press:
-      PanelButtons |= BitOf(report.button);
+      PanelButtons |= BitOf(report.Button);
       HostPanel->Mouse(PanelMouse::Press, column, row);
       break;
     case MouseReport::Action::Release:
       if (PanelButtons == 0) return;
-      PanelButtons = report.button == MouseReport::NoButton ? 0 : PanelButtons & ~BitOf(report.button);
+      PanelButtons = report.Button == MouseReport::NoButton ? 0 : PanelButtons & ~BitOf(report.Button);
       HostPanel->Mouse(PanelMouse::Release, column, row);
       break;
     case MouseReport::Action::Motion:
@@ -97,15 +97,15 @@ bool MouseRouter::ToPc(const MouseReport& report, uint64_t nowMicros) {
       nowMicros < PcPressedAt + ShortestPressMicros) {
     return false;
   }
-  if (LastPcRow && report.row != *LastPcRow) Driver.AddMotion(report.row - *LastPcRow);
-  LastPcRow = report.row;
+  if (LastPcRow && report.Row != *LastPcRow) Driver.AddMotion(report.Row - *LastPcRow);
+  LastPcRow = report.Row;
   switch (report.action) {
     case MouseReport::Action::Press:
-      PcButtons |= BitOf(report.button);
+      PcButtons |= BitOf(report.Button);
       PcPressedAt = nowMicros;
       break;
     case MouseReport::Action::Release:
-      PcButtons = report.button == MouseReport::NoButton ? 0 : PcButtons & ~BitOf(report.button);
+      PcButtons = report.Button == MouseReport::NoButton ? 0 : PcButtons & ~BitOf(report.Button);
       break;
     case MouseReport::Action::Motion:
     case MouseReport::Action::WheelUp:

@@ -9,42 +9,42 @@ namespace host {
 
 CellLook LookOf(uint8_t character, uint8_t attribute, ColourDepth depth) {
   CellLook look;
-  look.glyph = Cp437Glyphs[character];
-  look.blink = (attribute & 0x80) != 0;
+  look.Glyph = Cp437Glyphs[character];
+  look.Blink = (attribute & 0x80) != 0;
   const uint8_t foreground = attribute & 0x0F;
   const uint8_t background = (attribute >> 4) & 0x07;
   switch (depth) {
     case ColourDepth::Sixteen:
-      look.foreground = TerminalColour(foreground);
+      look.Foreground = TerminalColour(foreground);
       look.background = TerminalColour(background);
-      if (look.foreground == 0 && look.background == 0) {
-        look.foreground = 7;
-        look.glyph = U' ';
+      if (look.Foreground == 0 && look.background == 0) {
+        look.Foreground = 7;
+        look.Glyph = U' ';
       }
       break;
     case ColourDepth::Eight:
-      look.foreground = TerminalColour(foreground & 0x07);
+      look.Foreground = TerminalColour(foreground & 0x07);
       look.background = TerminalColour(background);
-      look.bold = (foreground & 0x08) != 0;
-      if (look.foreground == 0 && look.background == 0) {
-        look.foreground = 7;
-        look.dim = look.bold;
-        look.bold = false;
-        if (!look.dim) look.glyph = U' ';
+      look.Bold = (foreground & 0x08) != 0;
+      if (look.Foreground == 0 && look.background == 0) {
+        look.Foreground = 7;
+        look.Dim = look.Bold;
+        look.Bold = false;
+        if (!look.Dim) look.Glyph = U' ';
       }
       break;
     case ColourDepth::None: {
-      look.foreground = 0;
+      look.Foreground = 0;
       look.background = 0;
-      look.bold = (foreground & 0x08) != 0;
+      look.Bold = (foreground & 0x08) != 0;
       const uint8_t colours = attribute & 0x77;
       if (colours == 0x00) {
-        look.glyph = U' ';  // black on black
-        look.bold = false;
+        look.Glyph = U' ';  // black on black
+        look.Bold = false;
       } else if (colours == 0x70) {
-        look.reverse = true;
+        look.Reverse = true;
       } else if (colours == 0x01) {
-        look.underline = true;
+        look.Underline = true;
       }
       break;
     }
@@ -54,8 +54,8 @@ CellLook LookOf(uint8_t character, uint8_t attribute, ColourDepth depth) {
 
 int ColourPairOf(const CellLook& look, ColourDepth depth) {
   switch (depth) {
-    case ColourDepth::Sixteen: return look.background * 16 + look.foreground;
-    case ColourDepth::Eight: return look.background * 8 + look.foreground;
+    case ColourDepth::Sixteen: return look.background * 16 + look.Foreground;
+    case ColourDepth::Eight: return look.background * 8 + look.Foreground;
     case ColourDepth::None: break;
   }
   return 0;
@@ -129,10 +129,10 @@ std::string ScreenText(const uint8_t* frame) {
 
 CursorLook CursorLookOf(const pc::CursorState& cursor) {
   CursorLook look;
-  look.visible = (cursor.startLine & 0x20) == 0;
-  look.column = std::min<int>(cursor.column, pc::TextColumns - 1);
-  look.row = std::min<int>(cursor.row, pc::TextRows - 1);
-  look.block = cursor.startLine > cursor.endLine || cursor.endLine - cursor.startLine >= 2;
+  look.Visible = (cursor.StartLine & 0x20) == 0;
+  look.Column = std::min<int>(cursor.Column, pc::TextColumns - 1);
+  look.Row = std::min<int>(cursor.Row, pc::TextRows - 1);
+  look.Block = cursor.StartLine > cursor.EndLine || cursor.EndLine - cursor.StartLine >= 2;
   return look;
 }
 

@@ -22,14 +22,14 @@ namespace host {
 enum class ColourDepth : uint8_t { None, Eight, Sixteen };
 
 struct CellLook {
-  char32_t glyph = U' ';
-  uint8_t foreground = 7;  // terminal colour numbers; 0 with no colours
+  char32_t Glyph = U' ';
+  uint8_t Foreground = 7;  // terminal colour numbers; 0 with no colours
   uint8_t background = 0;
-  bool bold = false;
-  bool dim = false;
-  bool blink = false;
-  bool underline = false;
-  bool reverse = false;
+  bool Bold = false;
+  bool Dim = false;
+  bool Blink = false;
+  bool Underline = false;
+  bool Reverse = false;
   bool operator==(const CellLook&) const = default;
 };
 
@@ -47,9 +47,9 @@ int ColourPairOf(const CellLook& look, ColourDepth depth);
 int ColourPairsNeeded(ColourDepth depth);
 
 struct CellDraw {
-  int column = 0;  // 0-based
-  int row = 0;
-  CellLook look;
+  int Column = 0;  // 0-based
+  int Row = 0;
+  CellLook Look;
   bool operator==(const CellDraw&) const = default;
 };
 
@@ -75,10 +75,10 @@ class ScreenDiff {
 std::string ScreenText(const uint8_t* frame);
 
 struct CursorLook {
-  bool visible = true;
-  int column = 0;  // 0-based, within the 80 x 25 screen
-  int row = 0;
-  bool block = false;  // the insert shape; otherwise an underline (the overstrike shape)
+  bool Visible = true;
+  int Column = 0;  // 0-based, within the 80 x 25 screen
+  int Row = 0;
+  bool Block = false;  // the insert shape; otherwise an underline (the overstrike shape)
   bool operator==(const CursorLook&) const = default;
 };
 

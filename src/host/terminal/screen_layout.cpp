@@ -11,8 +11,8 @@ bool IsBlankRow(const uint8_t* cells, ColourDepth depth) {
   const CellLook first = LookOf(cells[0], cells[1], depth);
   for (int column = 0; column < pc::TextColumns; ++column) {
     const CellLook look = LookOf(cells[column * 2], cells[column * 2 + 1], depth);
-    const bool blank = (look.glyph == U' ' || look.glyph == U'\u00A0') && !look.underline &&
-                       look.background == first.background && look.reverse == first.reverse;
+    const bool blank = (look.Glyph == U' ' || look.Glyph == U'\u00A0') && !look.Underline &&
+                       look.background == first.background && look.Reverse == first.Reverse;
     if (!blank) return false;
   }
   return true;
@@ -76,8 +76,8 @@ std::optional<int> TerminalRowOf(int pcRow, RowSet dropped) {
 
 CursorLook CursorLookOf(const pc::CursorState& cursor, RowSet dropped) {
   CursorLook look = CursorLookOf(cursor);
-  if (dropped.Has(look.row)) look.visible = false;
-  look.row -= dropped.Above(look.row);
+  if (dropped.Has(look.Row)) look.Visible = false;
+  look.Row -= dropped.Above(look.Row);
   return look;
 }
 

@@ -56,7 +56,7 @@ void InitColourPairs(ColourDepth depth) {
   for (int background = 0; background < 8; ++background) {
     for (int foreground = background == 0 ? 1 : 0; foreground < foregrounds; ++foreground) {
       CellLook look;
-      look.foreground = static_cast<uint8_t>(foreground);
+      look.Foreground = static_cast<uint8_t>(foreground);
       look.background = static_cast<uint8_t>(background);
       init_pair(static_cast<short>(ColourPairOf(look, depth)), static_cast<short>(foreground),
                 static_cast<short>(background));
@@ -219,7 +219,7 @@ void Terminal::Draw(const uint8_t* frame, const pc::CursorState& cursor, Panel* 
   }
   Drawn = layout;
   for (const CellDraw& draw : Diff.Changes(frame, Colours)) {
-    if (const auto row = TerminalRowOf(draw.row, Drawn.Dropped)) Put(*row, draw.column, draw.look);
+    if (const auto row = TerminalRowOf(draw.Row, Drawn.Dropped)) Put(*row, draw.Column, draw.Look);
   }
   if (Drawn.PanelRows > 0 && (PanelStale || panel->Changed())) {
     DrawPanel(*panel, Drawn.PanelTop(), Drawn.PanelRows);
@@ -271,7 +271,7 @@ void Terminal::DrawPanel(Panel& panel, int top, int rows) {
       const PanelCell& cell = PanelCells[r][c];
       if (!all && SameCell(cell, DrawnPanelCells[r][c])) continue;
       CellLook look = LookOf('x', cell.Attribute, Colours);
-      if (look.glyph != U' ') look.glyph = cell.Glyph;  // blank when the attribute hides it
+      if (look.Glyph != U' ') look.Glyph = cell.Glyph;  // blank when the attribute hides it
       Put(top + r, c, look);
     }
   }
@@ -283,16 +283,16 @@ void Terminal::DrawPanel(Panel& panel, int top, int rows) {
 // shape, the bell) after it: whoever watches the terminal sees the text as early as can be. A cursor
 // that goes away goes before the update, so that it is not seen moving.
 void Terminal::PlaceCursor(const CursorLook& look) {
-  const bool visibilityChanges = !DrawnCursor || DrawnCursor->visible != look.visible;
-  if (visibilityChanges && !look.visible) curs_set(0);
-  move(look.row, look.column);
+  const bool visibilityChanges = !DrawnCursor || DrawnCursor->Visible != look.Visible;
+  if (visibilityChanges && !look.Visible) curs_set(0);
+  move(look.Row, look.Column);
   wnoutrefresh(stdscr);
   doupdate();
-  if (visibilityChanges && look.visible) curs_set(1);
-  if (look.visible && !ShapeCapability.empty() && DrawnBlock != look.block) {
+  if (visibilityChanges && look.Visible) curs_set(1);
+  if (look.Visible && !ShapeCapability.empty() && DrawnBlock != look.Block) {
     // Blinking block or blinking underline, as the PC's cursor blinks.
-    Extras += tiparm(ShapeCapability.c_str(), look.block ? 1 : 3);
-    DrawnBlock = look.block;
+    Extras += tiparm(ShapeCapability.c_str(), look.Block ? 1 : 3);
+    DrawnBlock = look.Block;
   }
   DrawnCursor = look;
   WriteExtras();
@@ -307,12 +307,12 @@ void Terminal::WriteExtras() {
 
 void Terminal::Put(int row, int column, const CellLook& look) {
   attr_t attributes = A_NORMAL;
-  if (look.bold) attributes |= A_BOLD;
-  if (look.dim) attributes |= A_DIM;
-  if (look.blink) attributes |= A_BLINK;
-  if (look.underline) attributes |= A_UNDERLINE;
-  if (look.reverse) attributes |= A_REVERSE;
-  const wchar_t text[2] = {static_cast<wchar_t>(look.glyph), L'\0'};
+  if (look.Bold) attributes |= A_BOLD;
+  if (look.Dim) attributes |= A_DIM;
+  if (look.Blink) attributes |= A_BLINK;
+  if (look.Underline) attributes |= A_UNDERLINE;
+  if (look.Reverse) attributes |= A_REVERSE;
+  const wchar_t text[2] = {static_cast<wchar_t>(look.Glyph), L'\0'};
   cchar_t cell;
   setcchar(&cell, text, attributes, static_cast<short>(ColourPairOf(look, Colours)), nullptr);
   mvwadd_wch(stdscr, row, column, &cell);

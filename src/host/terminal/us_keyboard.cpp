@@ -7,9 +7,9 @@ namespace {
 
 // Scan codes of the US layout, by row of the keyboard.
 struct KeyRow {
-  std::string_view plain;
-  std::string_view shifted;
-  uint8_t firstScanCode;
+  std::string_view Plain;
+  std::string_view Shifted;
+  uint8_t FirstScanCode;
 };
 
 constexpr KeyRow Rows[] = {
@@ -22,9 +22,9 @@ constexpr KeyRow Rows[] = {
 uint8_t ScanCodeOf(char c) {
   if (c == ' ') return 0x39;
   for (const KeyRow& row : Rows) {
-    for (std::string_view set : {row.plain, row.shifted}) {
+    for (std::string_view set : {row.Plain, row.Shifted}) {
       const size_t at = set.find(c);
-      if (at != std::string_view::npos) return static_cast<uint8_t>(row.firstScanCode + at);
+      if (at != std::string_view::npos) return static_cast<uint8_t>(row.FirstScanCode + at);
     }
   }
   return 0;

@@ -6,7 +6,7 @@ namespace pc {
 
 uint8_t Mpu401::ReadStatus() const {
   uint8_t status = 0x3F;
-  if (Faults.neverReady) status |= 0x40;
+  if (Faults.NeverReady) status |= 0x40;
   if (Fifo.empty()) status |= 0x80;
   return status;
 }
@@ -21,20 +21,20 @@ uint8_t Mpu401::ReadData() {
 }
 
 void Mpu401::WriteCommand(uint8_t command) {
-  if (Faults.neverReady) return;
+  if (Faults.NeverReady) return;
   if (Uart) {
     if (command == 0xFF) Uart = false;
     return;
   }
   if (command == 0xFF) Fifo.clear();
   UpdateLine();
-  if (!Faults.neverAcknowledge) Push(Acknowledge);
+  if (!Faults.NeverAcknowledge) Push(Acknowledge);
   if (command == 0x3F) Uart = true;
-  if (command == 0xAC && !Faults.noVersionByte) Push(VersionByte);
+  if (command == 0xAC && !Faults.NoVersionByte) Push(VersionByte);
 }
 
 void Mpu401::WriteData(uint8_t value) {
-  if (Faults.neverReady || !Uart) return;
+  if (Faults.NeverReady || !Uart) return;
   if (OnMidiOut) OnMidiOut(value);
 }
 

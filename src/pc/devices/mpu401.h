@@ -22,9 +22,9 @@ namespace pc {
 class Pic;
 
 struct Mpu401Faults {
-  bool neverReady = false;      // bit 6 never clears
-  bool neverAcknowledge = false;
-  bool noVersionByte = false;
+  bool NeverReady = false;      // bit 6 never clears
+  bool NeverAcknowledge = false;
+  bool NoVersionByte = false;
 };
 
 class Mpu401 {

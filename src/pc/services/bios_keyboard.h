@@ -5,8 +5,8 @@
 namespace pc {
 
 struct KeyPair {
-  uint8_t character = 0;
-  uint8_t scanCode = 0;
+  uint8_t Character = 0;
+  uint8_t ScanCode = 0;
   bool operator==(const KeyPair&) const = default;
 };
 

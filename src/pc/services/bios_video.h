@@ -13,10 +13,10 @@ constexpr int TextRows = 25;
 constexpr int TextBytes = TextColumns * TextRows * 2;
 
 struct CursorState {
-  uint8_t column = 0;  // 0-based
-  uint8_t row = 0;     // 0-based
-  uint8_t startLine = 0;
-  uint8_t endLine = 0;
+  uint8_t Column = 0;  // 0-based
+  uint8_t Row = 0;     // 0-based
+  uint8_t StartLine = 0;
+  uint8_t EndLine = 0;
 };
 
 // Function 0Fh.

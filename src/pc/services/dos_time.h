@@ -5,10 +5,10 @@
 namespace pc {
 
 struct TimeOfDay {
-  uint8_t hours = 0;
-  uint8_t minutes = 0;
-  uint8_t seconds = 0;
-  uint8_t hundredths = 0;
+  uint8_t Hours = 0;
+  uint8_t Minutes = 0;
+  uint8_t Seconds = 0;
+  uint8_t Hundredths = 0;
 };
 
 // DOS function 2Ch. DOS counts the time of day in the BIOS clock's ticks, 18.2 a second, so the

@@ -7,7 +7,7 @@ namespace {
 
 // Unwinds from Halt to RunProgram. Only RunProgram catches it.
 struct ProgramEnd {
-  int code;
+  int Code;
 };
 
 void RunChain(Machine& machine) {
@@ -41,7 +41,7 @@ int RunProgram(const std::function<void()>& entry) {
     entry();
     Halt(0);
   } catch (const ProgramEnd& end) {
-    return end.code;
+    return end.Code;
   } catch (...) {
     Machine& machine = Current();
     if (!machine.Halting) {

@@ -70,12 +70,12 @@ int16_t MouseDriverMotion() { return Serviced().Mouse.TakeMotion(); }
 TimeOfDay GetTimeOfDay() {
   uint32_t t = Serviced().TimeOfDayHundredths();
   TimeOfDay time;
-  time.hundredths = static_cast<uint8_t>(t % 100);
+  time.Hundredths = static_cast<uint8_t>(t % 100);
   t /= 100;
-  time.seconds = static_cast<uint8_t>(t % 60);
+  time.Seconds = static_cast<uint8_t>(t % 60);
   t /= 60;
-  time.minutes = static_cast<uint8_t>(t % 60);
-  time.hours = static_cast<uint8_t>(t / 60);
+  time.Minutes = static_cast<uint8_t>(t % 60);
+  time.Hours = static_cast<uint8_t>(t / 60);
   return time;
 }
 

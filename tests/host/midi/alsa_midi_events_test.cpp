@@ -45,9 +45,9 @@ TEST(AlsaMidiEvents, EventsBecomeWholeMessagesWithTheirStatus) {
   host::AlsaMidiEvents events;
   ASSERT_TRUE(events.Ready());
   struct Case {
-    const char* what;
-    snd_seq_event_t event;
-    std::vector<Bytes> messages;
+    const char* What;
+    snd_seq_event_t Event;
+    std::vector<Bytes> Messages;
   };
   const Case cases[] = {
       {"note-on, channel 1",
@@ -88,7 +88,7 @@ TEST(AlsaMidiEvents, EventsBecomeWholeMessagesWithTheirStatus) {
       {"port start", Event([](auto& e) { e.type = SND_SEQ_EVENT_PORT_START; }), {}},
       {"subscription", Event([](auto& e) { e.type = SND_SEQ_EVENT_PORT_SUBSCRIBED; }), {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Decoded(events, c.event), c.messages) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(Decoded(events, c.Event), c.Messages) << c.What;
 
   // A SysEx as it came, a piece of a long one included (it has no status of its own).
   for (Bytes sysEx : {Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, Bytes{0x12, 0x34, 0xF7}}) {

@@ -35,9 +35,9 @@ TEST(AlsaHardwareInput, OnlyADriversReadableHardwarePort) {
   constexpr unsigned software =
       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SOFTWARE | SND_SEQ_PORT_TYPE_PORT;
   struct Case {
-    const char* what;
-    AlsaPortFacts port;
-    bool connected;
+    const char* What;
+    AlsaPortFacts Port;
+    bool Connected;
   };
   const Case cases[] = {
       {"USB keyboard", {{24, 0}, true, duplex, hardware}, true},
@@ -53,7 +53,7 @@ TEST(AlsaHardwareInput, OnlyADriversReadableHardwarePort) {
       {"readable but not subscribable", {{24, 0}, true, SND_SEQ_PORT_CAP_READ, hardware}, false},
       {"not exported", {{24, 0}, true, readable | SND_SEQ_PORT_CAP_NO_EXPORT, hardware}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(host::IsHardwareInput(c.port), c.connected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(host::IsHardwareInput(c.Port), c.Connected) << c.What;
 }
 
 }  // namespace

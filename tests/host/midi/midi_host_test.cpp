@@ -93,8 +93,8 @@ TEST_F(MidiHostTest, InputPortAndHardwareInputsReachCardMidiIn) {
 
 TEST_F(MidiHostTest, TimingSensingAndSysExStopBeforeTheCard) {
   struct Case {
-    Bytes message;
-    bool passes;
+    Bytes Message;
+    bool Passes;
   };
   const Case cases[] = {
       {{0xF8}, false},                                // clock
@@ -108,8 +108,8 @@ TEST_F(MidiHostTest, TimingSensingAndSysExStopBeforeTheCard) {
       {{0x90, 0x3C, 0x00}, true},
   };
   for (const auto& c : cases) {
-    Loop->PlayIntoPort(c.message);
-    EXPECT_EQ(CardReceived(), c.passes ? c.message : Bytes{}) << int(c.message[0]);
+    Loop->PlayIntoPort(c.Message);
+    EXPECT_EQ(CardReceived(), c.Passes ? c.Message : Bytes{}) << int(c.Message[0]);
   }
 }
 
@@ -319,8 +319,8 @@ TEST(InputChoice, DefaultIsHardwarePatternsMatchAnyNameInAnyCaseNoneIsNone) {
   const host::MidiPort program{
       "system:midi_capture_1", {"alsa_pcm:VMPK/out", "VMPK Output"}, false};
   struct Case {
-    host::InputChoice choice;
-    bool keyboard, program;
+    host::InputChoice Choice;
+    bool Keyboard, Program;
   };
   const Case cases[] = {
       {{{}, false}, true, false},         {{{"nanokey"}, false}, true, false},
@@ -330,9 +330,9 @@ TEST(InputChoice, DefaultIsHardwarePatternsMatchAnyNameInAnyCaseNoneIsNone) {
       {{{"piano"}, false}, false, false}, {{{}, true}, false, false},
   };
   for (const auto& c : cases) {
-    const std::string what = c.choice.Patterns.empty() ? "(none given)" : c.choice.Patterns[0];
-    EXPECT_EQ(host::Chooses(c.choice, keyboard), c.keyboard) << what;
-    EXPECT_EQ(host::Chooses(c.choice, program), c.program) << what;
+    const std::string what = c.Choice.Patterns.empty() ? "(none given)" : c.Choice.Patterns[0];
+    EXPECT_EQ(host::Chooses(c.Choice, keyboard), c.Keyboard) << what;
+    EXPECT_EQ(host::Chooses(c.Choice, program), c.Program) << what;
   }
 }
 
@@ -356,16 +356,16 @@ TEST(MidiHostEnd, AllNotesOffOnThePortAndNothingRoutedAfterwards) {
 
 TEST(MidiHostWithoutPorts, PianoAndSynthStillWork) {
   struct Case {
-    const char* what;
-    bool backEnd;
-    const char* inWiring;
+    const char* What;
+    bool BackEnd;
+    const char* InWiring;
   };
   for (const Case c : {Case{"no MIDI system", false, ""},
                        Case{"ports refused", true, "loopback +1 input"}}) {
     ScriptedPc pc;
     std::unique_ptr<host::LoopbackMidi> loopback;
     host::LoopbackMidi* loop = nullptr;
-    if (c.backEnd) {
+    if (c.BackEnd) {
       loopback = std::make_unique<host::LoopbackMidi>(std::vector<std::string>{"20:0"}, false);
       loop = loopback.get();
     }
@@ -373,25 +373,25 @@ TEST(MidiHostWithoutPorts, PianoAndSynthStillWork) {
     std::vector<pc::MidiMessage> synth;
     midi.SetSynth([&](const pc::MidiMessage& message) { synth.push_back(message); });
     midi.Start();
-    EXPECT_FALSE(midi.PortsOpen()) << c.what;
+    EXPECT_FALSE(midi.PortsOpen()) << c.What;
 
     pc::DisableInterrupts();
     pc::Out(0x331, 0x3F);
     pc::In(0x330);
     pc::Out(0x330, 0xC1);
     pc::Out(0x330, 0x28);
-    EXPECT_EQ(synth, (std::vector<pc::MidiMessage>{{0xC1, 0x28}})) << c.what;
+    EXPECT_EQ(synth, (std::vector<pc::MidiMessage>{{0xC1, 0x28}})) << c.What;
     if (loop) {
-      EXPECT_TRUE(loop->Sent().empty()) << c.what;
+      EXPECT_TRUE(loop->Sent().empty()) << c.What;
     }
 
     const uint8_t note[] = {0x90, 0x50, 0x50};
     midi.FeedIn(note, sizeof note);
     Bytes received;
     while ((pc::In(0x331) & 0x80) == 0) received.push_back(pc::In(0x330));
-    EXPECT_EQ(received, Bytes(note, note + 3)) << c.what;
-    EXPECT_EQ(midi.OutWiring(), "") << c.what;
-    EXPECT_EQ(midi.InWiring(), c.inWiring) << c.what;
+    EXPECT_EQ(received, Bytes(note, note + 3)) << c.What;
+    EXPECT_EQ(midi.OutWiring(), "") << c.What;
+    EXPECT_EQ(midi.InWiring(), c.InWiring) << c.What;
   }
 }
 

@@ -45,8 +45,8 @@ TEST_F(KeyboardPianoTest, OffUntilF12AndAllKeysGoToThePc) {
 TEST_F(KeyboardPianoTest, TheRowPlaysTheOctaveFromMiddleC) {
   Piano.Toggle();
   const struct {
-    char key;
-    int note;
+    char Key;
+    int Note;
   } cases[] = {{'a', 60}, {'w', 61}, {'s', 62}, {'e', 63}, {'d', 64},
                {'f', 65}, {'t', 66}, {'g', 67}, {'y', 68}, {'h', 69},
                {'u', 70}, {'j', 71}, {'k', 72}, {'A', 60}, {'K', 72}};
@@ -54,7 +54,7 @@ TEST_F(KeyboardPianoTest, TheRowPlaysTheOctaveFromMiddleC) {
   for (const auto& c : cases) {
     now += 1000 * Ms;  // each note ended before the next
     Piano.Expire(now);
-    EXPECT_EQ(Type(std::string(1, c.key), now), std::vector<Bytes>{On(c.note)}) << c.key;
+    EXPECT_EQ(Type(std::string(1, c.Key), now), std::vector<Bytes>{On(c.Note)}) << c.Key;
   }
 }
 
@@ -62,13 +62,13 @@ TEST_F(KeyboardPianoTest, SpaceEnterAndEscReachThePcAndOtherKeysAreDropped) {
   Piano.Toggle();
   for (const pc::KeyPair key :
        {pc::KeyPair{' ', 0x39}, pc::KeyPair{13, 0x1C}, pc::KeyPair{27, 0x01}}) {
-    EXPECT_FALSE(Piano.Take(key, 0)) << int{key.character};
+    EXPECT_FALSE(Piano.Take(key, 0)) << int{key.Character};
   }
   for (const pc::KeyPair key :
        {Char('q', 0x10), Char('1', 0x02), Char('l', 0x26), pc::KeyPair{0, 72},
         pc::KeyPair{0, 30} /* Alt-A */, pc::KeyPair{'a', 0} /* Alt and digits */,
         pc::KeyPair{1, 0x1E} /* Ctrl-A */}) {
-    EXPECT_TRUE(Piano.Take(key, 0)) << int{key.character} << "/" << int{key.scanCode};
+    EXPECT_TRUE(Piano.Take(key, 0)) << int{key.Character} << "/" << int{key.ScanCode};
   }
   EXPECT_TRUE(Sent.empty());
 }

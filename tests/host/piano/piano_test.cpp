@@ -54,8 +54,8 @@ class PianoTest : public ::testing::Test {
 
 TEST_F(PianoTest, CellsMapToWhiteAndBlackKeys) {
   struct Case {
-    int column, row;
-    std::optional<int> note;
+    int Column, Row;
+    std::optional<int> Note;
   };
   const Case cases[] = {
       {10, Bottom, 48}, {10, Upper, 48},                   // C3: its left column is white up top
@@ -72,7 +72,7 @@ TEST_F(PianoTest, CellsMapToWhiteAndBlackKeys) {
       {KeyboardLeft, 0, std::nullopt}, {KeyboardLeft, 4, std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Keys.NoteAt(c.column, c.row, Width), c.note) << c.column << "," << c.row;
+    EXPECT_EQ(Keys.NoteAt(c.Column, c.Row, Width), c.Note) << c.Column << "," << c.Row;
   EXPECT_EQ(Keys.Octaves(Width), 2);
 }
 
@@ -158,14 +158,14 @@ TEST_F(PianoTest, DrawingShowsTheHeldKeyOnlyWhileHeld) {
 
 TEST_F(PianoTest, WiderTerminalsGetMoreOctavesAroundMiddleC) {
   struct Case {
-    int width, octaves, lowest;
+    int Width, Octaves, Lowest;
   };
   for (const auto& c : {Case{80, 2, 48}, Case{100, 3, 48}, Case{121, 4, 36}, Case{200, 6, 24}}) {
-    EXPECT_EQ(Keys.Octaves(c.width), c.octaves) << c.width;
-    EXPECT_EQ(Keys.LowestNote(c.width), c.lowest) << c.width;
-    const auto cells = Draw(c.width);
+    EXPECT_EQ(Keys.Octaves(c.Width), c.Octaves) << c.Width;
+    EXPECT_EQ(Keys.LowestNote(c.Width), c.Lowest) << c.Width;
+    const auto cells = Draw(c.Width);
     ASSERT_EQ(cells.size(), 4u);
-    EXPECT_EQ(cells[0].size(), size_t(c.width));
+    EXPECT_EQ(cells[0].size(), size_t(c.Width));
   }
 }
 
@@ -182,8 +182,8 @@ host::PianoStatus Line(std::string in, std::string out, std::string audio, bool 
 
 TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
   struct Case {
-    host::PianoStatus status;
-    std::string line;
+    host::PianoStatus Status;
+    std::string Line;
   };
   const Case cases[] = {
       {Line("JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "pulseaudio"),
@@ -203,8 +203,8 @@ TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
        "[x] synth: alsa  in JACK: server gone  out synth only  ch 2 \u00B7 Acoustic Grand Piano"},
   };
   for (const auto& c : cases) {
-    Status = c.status;
-    EXPECT_EQ(Keys.StatusLine(), c.line);
+    Status = c.Status;
+    EXPECT_EQ(Keys.StatusLine(), c.Line);
   }
 }
 
@@ -247,10 +247,10 @@ TEST_F(PianoTest, StatusChangeFromOutsideCallsForRedrawAndLongLinesAreCut) {
 TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingElseCan) {
   EXPECT_EQ(Keys.MinimumRows(), 1);
   struct Case {
-    bool inputConnected, pianoOn;
-    int lowestC, rows;
-    bool mouse;
-    std::string text;
+    bool InputConnected, PianoOn;
+    int LowestC, Rows;
+    bool Mouse;
+    std::string Text;
   };
   const Case cases[] = {
       {false, false, 60, 1, true, "F12: play notes on the keyboard"},   // status line alone
@@ -262,12 +262,12 @@ TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingE
   };
   for (const auto& c : cases) {
     Status = {"ALSA 128:0",     "129:0",   "pulseaudio", true,
-              c.inputConnected, c.pianoOn, c.lowestC,    "", ""};
-    Keys.Place(c.rows, c.mouse);
-    EXPECT_EQ(Keys.KeysText(), c.text) << c.rows << " rows, mouse " << c.mouse;
+              c.InputConnected, c.PianoOn, c.LowestC,    "", ""};
+    Keys.Place(c.Rows, c.Mouse);
+    EXPECT_EQ(Keys.KeysText(), c.Text) << c.Rows << " rows, mouse " << c.Mouse;
     EXPECT_TRUE(Keys.Changed());
     const std::u32string row = RowText(0);
-    const std::u32string end(c.text.begin(), c.text.end());
+    const std::u32string end(c.Text.begin(), c.Text.end());
     EXPECT_EQ(row.substr(row.size() - end.size()), end) << "at the right end";
     EXPECT_EQ(row.substr(0, 21), U"[x] synth: pulseaudio");
   }

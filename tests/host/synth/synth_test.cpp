@@ -320,9 +320,9 @@ TEST_F(SynthInCycle, WhileTheCarrierIsDownItsCyclesAreSilentAndItSaysWhereItPlay
 
 TEST_F(SynthTest, SilentStatesSayWhy) {
   struct Case {
-    const char* what;
-    host::SynthSetup setup;
-    host::SynthTrouble trouble;
+    const char* What;
+    host::SynthSetup Setup;
+    host::SynthTrouble Trouble;
   };
   const Case cases[] = {
       {"no soundfont", {{}, true, "", nullptr}, host::SynthTrouble::NoSoundFont},
@@ -335,17 +335,17 @@ TEST_F(SynthTest, SilentStatesSayWhy) {
   };
   for (const auto& c : cases) {
     std::atomic<int> changes{0};
-    host::SynthSetup setup = c.setup;
+    host::SynthSetup setup = c.Setup;
     setup.Changed = [&changes] { ++changes; };
     host::Synth synth(setup);
     synth.WaitUntilLoaded();
-    EXPECT_EQ(synth.State(), host::AudioState::Silent) << c.what;
-    EXPECT_EQ(synth.Trouble(), c.trouble) << c.what;
-    EXPECT_EQ(synth.DriverName(), "") << c.what;
-    EXPECT_EQ(changes.load(), 1) << c.what << ": the status line is told once loading ends";
-    if (c.trouble == host::SynthTrouble::NoAudio) continue;  // loaded, with nowhere to play
+    EXPECT_EQ(synth.State(), host::AudioState::Silent) << c.What;
+    EXPECT_EQ(synth.Trouble(), c.Trouble) << c.What;
+    EXPECT_EQ(synth.DriverName(), "") << c.What;
+    EXPECT_EQ(changes.load(), 1) << c.What << ": the status line is told once loading ends";
+    if (c.Trouble == host::SynthTrouble::NoAudio) continue;  // loaded, with nowhere to play
     synth.Play({0x91, 0x3C, 0x50});
-    EXPECT_EQ(Render(synth, 1024).Rms(), 0.0) << c.what;
+    EXPECT_EQ(Render(synth, 1024).Rms(), 0.0) << c.What;
   }
 }
 

@@ -16,13 +16,13 @@ namespace host {
 void PrintTo(const TerminalEvent& event, std::ostream* os) {
   switch (event.kind) {
     case TerminalEvent::Kind::Key:
-      *os << "key " << int{event.key.character} << "/" << int{event.key.scanCode};
+      *os << "key " << int{event.Key.Character} << "/" << int{event.Key.ScanCode};
       break;
     case TerminalEvent::Kind::Break: *os << "break"; break;
     case TerminalEvent::Kind::F12: *os << "F12"; break;
     case TerminalEvent::Kind::Mouse:
-      *os << "mouse action " << int(event.mouse.action) << " button " << int{event.mouse.button} << " at "
-          << event.mouse.column << "," << event.mouse.row;
+      *os << "mouse action " << int(event.Mouse.action) << " button " << int{event.Mouse.Button} << " at "
+          << event.Mouse.Column << "," << event.Mouse.Row;
       break;
   }
 }
@@ -86,10 +86,10 @@ Events DecodeAll(KeyDecoder& decoder, const std::string& bytes) {
 }
 
 struct KeyCase {
-  const char* key;
-  std::string xterm;  // what xterm-256color sends
-  std::string tmux;   // what tmux sends to a program under TERM=tmux-256color
-  Events expected;
+  const char* Key;
+  std::string Xterm;  // what Xterm-256color sends
+  std::string Tmux;   // what Tmux sends to a program under TERM=Tmux-256color
+  Events Expected;
 };
 
 // Each key as both terminals send it (with the keypad in its normal mode, as the host leaves it).
@@ -180,9 +180,9 @@ class KeysOfTerminals : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeysOfTerminals, GiveThePcKey) {
   const KeyCase& c = GetParam();
-  for (const auto& [terminal, bytes] : {std::pair{"xterm-256color", c.xterm}, std::pair{"tmux-256color", c.tmux}}) {
+  for (const auto& [terminal, bytes] : {std::pair{"xterm-256color", c.Xterm}, std::pair{"tmux-256color", c.Tmux}}) {
     KeyDecoder decoder = DecoderFor(terminal);
-    EXPECT_EQ(DecodeAll(decoder, bytes), c.expected) << c.key << " on " << terminal << ": " << Printable(bytes);
+    EXPECT_EQ(DecodeAll(decoder, bytes), c.Expected) << c.Key << " on " << terminal << ": " << Printable(bytes);
   }
 }
 
@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeysOfTerminals, testing::ValuesIn(KeyCases));
 // Sequences of other terminals, known from the common table whatever TERM says.
 TEST(OtherTerminals, CommonSequencesDecode) {
   const struct {
-    std::string bytes;
-    Events expected;
+    std::string Bytes;
+    Events Expected;
   } cases[] = {
       {"\x1b[7~", {Ext(71)}},                    // rxvt Home
       {"\x1b[8~", {Ext(79)}},                    // rxvt End
@@ -211,7 +211,7 @@ TEST(OtherTerminals, CommonSequencesDecode) {
   };
   for (const auto& c : cases) {
     KeyDecoder decoder(host::KeySequences::Common());
-    EXPECT_EQ(DecodeAll(decoder, c.bytes), c.expected) << Printable(c.bytes);
+    EXPECT_EQ(DecodeAll(decoder, c.Bytes), c.Expected) << Printable(c.Bytes);
   }
 }
 
@@ -237,8 +237,8 @@ TEST(OtherTerminals, TerminfoDecidesWhatAnAmbiguousSequenceIs) {
 
 TEST(SplitReads, ASequenceInPiecesIsOneKey) {
   const struct {
-    std::vector<std::string> pieces;
-    Events expected;
+    std::vector<std::string> Pieces;
+    Events Expected;
   } cases[] = {
       {{"\x1b", "[A"}, {Ext(72)}},
       {{"\x1b[1;", "5D"}, {Ext(115)}},
@@ -255,13 +255,13 @@ TEST(SplitReads, ASequenceInPiecesIsOneKey) {
     KeyDecoder decoder = DecoderFor("xterm-256color");
     Events events;
     uint64_t now = 0;
-    for (const std::string& piece : c.pieces) {
+    for (const std::string& piece : c.Pieces) {
       decoder.Feed(piece, now, events);
       now += 5 * Ms;
     }
-    EXPECT_EQ(events, c.expected) << Printable(c.pieces.front());
+    EXPECT_EQ(events, c.Expected) << Printable(c.Pieces.front());
     decoder.Expire(now + 1000 * Ms, events);
-    EXPECT_EQ(events, c.expected) << "nothing left over after " << Printable(c.pieces.front());
+    EXPECT_EQ(events, c.Expected) << "nothing left over after " << Printable(c.Pieces.front());
   }
 }
 
@@ -281,8 +281,8 @@ TEST(EscTimeout, LoneEscIsEscOnlyOnceItsTimeIsUp) {
 
 TEST(EscTimeout, KeyAfterTheTimeoutIsEscThenTheKey) {
   const struct {
-    uint64_t gapMicros;
-    Events expected;
+    uint64_t GapMicros;
+    Events Expected;
   } cases[] = {
       {10 * Ms, {Ext(45)}},                                      // Alt-x
       {EscTimeout - 1, {Ext(45)}},             // still Alt-x
@@ -293,8 +293,8 @@ TEST(EscTimeout, KeyAfterTheTimeoutIsEscThenTheKey) {
     KeyDecoder decoder = DecoderFor("tmux-256color");
     Events events;
     decoder.Feed("\x1b", 0, events);
-    decoder.Feed("x", c.gapMicros, events);
-    EXPECT_EQ(events, c.expected) << "gap " << c.gapMicros;
+    decoder.Feed("x", c.GapMicros, events);
+    EXPECT_EQ(events, c.Expected) << "gap " << c.GapMicros;
   }
 }
 
@@ -309,10 +309,10 @@ TEST(EscTimeout, EscapesTogetherAreSeparateEscKeys) {
 // read-key service does not deliver, dropped whole rather than read as Esc.
 TEST(EscWithControlByte, TableFirstThenDropped) {
   const struct {
-    const char* what;
-    const char* terminal;
-    std::string bytes;
-    Events expected;
+    const char* What;
+    const char* Terminal;
+    std::string Bytes;
+    Events Expected;
   } cases[] = {
       {"Shift-Tab on the Linux console", "linux", "\x1b\t", {Ext(15)}},
       {"Alt-Tab elsewhere", "xterm-256color", "\x1b\t", {}},
@@ -326,8 +326,8 @@ TEST(EscWithControlByte, TableFirstThenDropped) {
       {"Shift-Tab, then a letter", "linux", "\x1b\tq", {Ext(15), Key('q', 0x10)}},
   };
   for (const auto& c : cases) {
-    KeyDecoder decoder = DecoderFor(c.terminal);
-    EXPECT_EQ(DecodeAll(decoder, c.bytes), c.expected) << c.what << " on " << c.terminal;
+    KeyDecoder decoder = DecoderFor(c.Terminal);
+    EXPECT_EQ(DecodeAll(decoder, c.Bytes), c.Expected) << c.What << " on " << c.Terminal;
   }
 }
 
@@ -335,9 +335,9 @@ TEST(EscWithControlByte, TableFirstThenDropped) {
 TEST(EscTimeout, DefaultSurvivesASlowLink) {
   EXPECT_GE(EscTimeout, 100 * Ms);
   const struct {
-    uint64_t gapMicros;
-    uint64_t timeoutMicros;
-    Events expected;
+    uint64_t GapMicros;
+    uint64_t TimeoutMicros;
+    Events Expected;
   } cases[] = {
       {60 * Ms, EscTimeout, {Ext(80)}},                                // Down over ssh
       {EscTimeout - 1, EscTimeout, {Ext(80)}},
@@ -345,20 +345,20 @@ TEST(EscTimeout, DefaultSurvivesASlowLink) {
       {60 * Ms, 25 * Ms, {Key(27, 1), Key('[', 0x1A), Key('B', 0x30)}},  // ESCDELAY=25
   };
   for (const auto& c : cases) {
-    KeyDecoder decoder(host::KeySequences::Common(), c.timeoutMicros);
+    KeyDecoder decoder(host::KeySequences::Common(), c.TimeoutMicros);
     Events events;
     decoder.Feed("\x1b", 0, events);
-    decoder.Expire(c.gapMicros, events);
-    decoder.Feed("[B", c.gapMicros, events);
-    decoder.Expire(c.gapMicros + 1000 * Ms, events);
-    EXPECT_EQ(events, c.expected) << "gap " << c.gapMicros << " time-out " << c.timeoutMicros;
+    decoder.Expire(c.GapMicros, events);
+    decoder.Feed("[B", c.GapMicros, events);
+    decoder.Expire(c.GapMicros + 1000 * Ms, events);
+    EXPECT_EQ(events, c.Expected) << "gap " << c.GapMicros << " time-out " << c.TimeoutMicros;
   }
 }
 
 TEST(EscTimeout, EscDelayReadAsNcursesReadsIt) {
   const struct {
-    const char* value;
-    std::optional<uint64_t> micros;
+    const char* Value;
+    std::optional<uint64_t> Micros;
   } cases[] = {
       {nullptr, std::nullopt}, {"", std::nullopt},        {"25", 25 * Ms},   {"0", 0},
       {"1000", 1000 * Ms},     {"0x19", 25 * Ms},          {"031", 25 * Ms},  {"-5", std::nullopt},
@@ -366,7 +366,7 @@ TEST(EscTimeout, EscDelayReadAsNcursesReadsIt) {
       {"abc", std::nullopt},   {"99999999999", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(host::EscDelayMicros(c.value), c.micros) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(host::EscDelayMicros(c.Value), c.Micros) << (c.Value ? c.Value : "(unset)");
   }
 }
 
@@ -384,9 +384,9 @@ TEST(EscTimeout, AnUnfinishedSequenceIsDroppedWhenItsTimeIsUp) {
 
 TEST(Mouse, ReportsInBothEncodings) {
   const struct {
-    const char* what;
-    std::string bytes;
-    Events expected;
+    const char* What;
+    std::string Bytes;
+    Events Expected;
   } cases[] = {
       {"SGR left press", "\x1b[<0;10;5M", {Mouse(Press, 0, 9, 4)}},
       {"SGR left release", "\x1b[<0;10;5m", {Mouse(Release, 0, 9, 4)}},
@@ -414,14 +414,14 @@ TEST(Mouse, ReportsInBothEncodings) {
   };
   for (const auto& c : cases) {
     KeyDecoder decoder = DecoderFor("xterm-256color");
-    EXPECT_EQ(DecodeAll(decoder, c.bytes), c.expected) << c.what;
+    EXPECT_EQ(DecodeAll(decoder, c.Bytes), c.Expected) << c.What;
   }
 }
 
 TEST(Garbage, MalformedSequencesAreDroppedAndDecodingGoesOn) {
   const struct {
-    std::string bytes;
-    Events expected;
+    std::string Bytes;
+    Events Expected;
   } cases[] = {
       {"\x1b[99~", {}},
       {"\x1b[1;5X", {}},
@@ -440,15 +440,15 @@ TEST(Garbage, MalformedSequencesAreDroppedAndDecodingGoesOn) {
   };
   for (const auto& c : cases) {
     KeyDecoder decoder = DecoderFor("xterm-256color");
-    EXPECT_EQ(DecodeAll(decoder, c.bytes), c.expected) << Printable(c.bytes);
+    EXPECT_EQ(DecodeAll(decoder, c.Bytes), c.Expected) << Printable(c.Bytes);
   }
 }
 
 // What a US PC keyboard can deliver through the read-key service.
 bool IsPcKey(const TerminalEvent& event) {
   if (event.kind != TerminalEvent::Kind::Key) return true;
-  const uint8_t c = event.key.character;
-  const uint8_t s = event.key.scanCode;
+  const uint8_t c = event.Key.Character;
+  const uint8_t s = event.Key.ScanCode;
   if (c == 0) {
     return s == 3 || s == 15 || (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
            (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 || (s >= 79 && s <= 113) ||

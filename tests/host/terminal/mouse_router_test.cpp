@@ -54,8 +54,8 @@ class Router : public testing::Test {
 
 TEST_F(Router, ButtonsBecomeTheDriversBits) {
   const struct {
-    std::vector<MouseReport> reports;
-    uint16_t buttons;
+    std::vector<MouseReport> Reports;
+    uint16_t Buttons;
   } cases[] = {
       {{{Press, Left, 1, 1}}, 1},
       {{{Press, Right, 1, 1}}, 2},
@@ -69,8 +69,8 @@ TEST_F(Router, ButtonsBecomeTheDriversBits) {
     pc::MouseDriver fresh(true);
     host::MouseRouter r(fresh);
     uint64_t now = 0;
-    for (const MouseReport& report : c.reports) r.Report(report, now += 100'000);
-    EXPECT_EQ(fresh.Buttons(), c.buttons) << c.reports.size() << " reports";
+    for (const MouseReport& report : c.Reports) r.Report(report, now += 100'000);
+    EXPECT_EQ(fresh.Buttons(), c.Buttons) << c.Reports.size() << " reports";
   }
 }
 

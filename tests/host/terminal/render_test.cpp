@@ -11,14 +11,14 @@
 namespace host {
 
 void PrintTo(const CellLook& look, std::ostream* os) {
-  *os << "glyph U+" << std::hex << uint32_t{look.glyph} << std::dec << " fg " << int{look.foreground} << " bg "
-      << int{look.background} << (look.bold ? " bold" : "") << (look.dim ? " dim" : "") << (look.blink ? " blink" : "")
-      << (look.underline ? " underline" : "") << (look.reverse ? " reverse" : "");
+  *os << "glyph U+" << std::hex << uint32_t{look.Glyph} << std::dec << " fg " << int{look.Foreground} << " bg "
+      << int{look.background} << (look.Bold ? " bold" : "") << (look.Dim ? " dim" : "") << (look.Blink ? " blink" : "")
+      << (look.Underline ? " underline" : "") << (look.Reverse ? " reverse" : "");
 }
 
 void PrintTo(const CellDraw& draw, std::ostream* os) {
-  *os << "(" << draw.column << "," << draw.row << ") ";
-  PrintTo(draw.look, os);
+  *os << "(" << draw.Column << "," << draw.Row << ") ";
+  PrintTo(draw.Look, os);
 }
 
 }  // namespace host
@@ -33,18 +33,18 @@ using host::CursorLook;
 CellLook Look(char32_t glyph, uint8_t foreground, uint8_t background, bool bold = false, bool blink = false,
               bool underline = false, bool reverse = false) {
   CellLook look;
-  look.glyph = glyph;
-  look.foreground = foreground;
+  look.Glyph = glyph;
+  look.Foreground = foreground;
   look.background = background;
-  look.bold = bold;
-  look.blink = blink;
-  look.underline = underline;
-  look.reverse = reverse;
+  look.Bold = bold;
+  look.Blink = blink;
+  look.Underline = underline;
+  look.Reverse = reverse;
   return look;
 }
 
 CellLook Dim(CellLook look) {
-  look.dim = true;
+  look.Dim = true;
   return look;
 }
 
@@ -55,11 +55,11 @@ TEST(Colours, BlueAndRedSwapInBothIntensities) {
 
 TEST(Looks, AttributesOnEachKindOfTerminal) {
   const struct {
-    const char* what;
-    uint8_t character;
-    uint8_t attribute;
-    ColourDepth depth;
-    CellLook expected;
+    const char* What;
+    uint8_t Character;
+    uint8_t Attribute;
+    ColourDepth Depth;
+    CellLook Expected;
   } cases[] = {
       {"light grey on black", 'A', 0x07, ColourDepth::Sixteen, Look(U'A', 7, 0)},
       {"blue", 'b', 0x01, ColourDepth::Sixteen, Look(U'b', 4, 0)},
@@ -90,14 +90,14 @@ TEST(Looks, AttributesOnEachKindOfTerminal) {
       {"menu colours on monochrome", 'm', 0x1F, ColourDepth::None, Look(U'm', 0, 0, true)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(host::LookOf(c.character, c.attribute, c.depth), c.expected) << c.what;
+    EXPECT_EQ(host::LookOf(c.Character, c.Attribute, c.Depth), c.Expected) << c.What;
   }
 }
 
 TEST(Looks, Cp437GlyphsAsUnicode) {
   const struct {
-    uint8_t code;
-    char32_t glyph;
+    uint8_t Code;
+    char32_t Glyph;
   } cases[] = {
       {0x00, U' '},      {0x01, U'\u263A'}, {0x03, U'\u2665'}, {0x10, U'\u25BA'}, {0x1F, U'\u25BC'},
       {'~', U'~'},       {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x82, U'\u00E9'}, {0x9C, U'\u00A3'},
@@ -106,7 +106,7 @@ TEST(Looks, Cp437GlyphsAsUnicode) {
       {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(host::LookOf(c.code, 0x07, ColourDepth::Sixteen).glyph, c.glyph) << "code " << int{c.code};
+    EXPECT_EQ(host::LookOf(c.Code, 0x07, ColourDepth::Sixteen).Glyph, c.Glyph) << "code " << int{c.Code};
   }
 }
 
@@ -120,7 +120,7 @@ TEST(ColourPairs, EveryColourCombinationHasItsOwnPairInRange) {
       EXPECT_GE(pair, 1);  // never 0: that is the terminal's own colours
       EXPECT_LT(pair, host::ColourPairsNeeded(depth));
       EXPECT_EQ(pair, host::ColourPairOf(host::LookOf('x', static_cast<uint8_t>(attribute | 0x80), depth), depth));
-      if (colours.insert({look.foreground, look.background}).second) {
+      if (colours.insert({look.Foreground, look.background}).second) {
         EXPECT_TRUE(pairs.insert(pair).second) << "attribute " << attribute << " shares a pair";
       }
     }
@@ -195,8 +195,8 @@ TEST_F(Frames, LastScreenTextIsTheRowsThatHoldText) {
 
 TEST(Cursor, PositionAndShape) {
   const struct {
-    pc::CursorState cursor;
-    CursorLook expected;
+    pc::CursorState Cursor;
+    CursorLook Expected;
   } cases[] = {
       {{5, 3, 6, 7}, {true, 5, 3, false}},      // colour overstrike: underline
       {{5, 3, 12, 13}, {true, 5, 3, false}},    // monochrome overstrike
@@ -210,12 +210,12 @@ TEST(Cursor, PositionAndShape) {
       {{200, 30, 6, 7}, {true, 79, 24, false}}, // off the screen: held to its edge
   };
   for (const auto& c : cases) {
-    const CursorLook look = host::CursorLookOf(c.cursor);
-    EXPECT_EQ(look.visible, c.expected.visible) << int{c.cursor.startLine} << "-" << int{c.cursor.endLine};
-    EXPECT_EQ(look.column, c.expected.column);
-    EXPECT_EQ(look.row, c.expected.row);
-    if (look.visible) {
-      EXPECT_EQ(look.block, c.expected.block) << int{c.cursor.startLine} << "-" << int{c.cursor.endLine};
+    const CursorLook look = host::CursorLookOf(c.Cursor);
+    EXPECT_EQ(look.Visible, c.Expected.Visible) << int{c.Cursor.StartLine} << "-" << int{c.Cursor.EndLine};
+    EXPECT_EQ(look.Column, c.Expected.Column);
+    EXPECT_EQ(look.Row, c.Expected.Row);
+    if (look.Visible) {
+      EXPECT_EQ(look.Block, c.Expected.Block) << int{c.Cursor.StartLine} << "-" << int{c.Cursor.EndLine};
     }
   }
 }

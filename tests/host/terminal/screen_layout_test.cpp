@@ -121,12 +121,12 @@ constexpr PanelWants TwoRowsOnly{2, 2};  // a panel that cannot make do with one
 
 TEST(Layout, EachSizeGetsTheScreenThePanelAndTheRowsLeftOut) {
   const struct {
-    const char* what;
+    const char* What;
     const Frame& frame;
-    int columns;
-    int rows;
-    PanelWants panel;
-    ScreenLayout expected;
+    int Columns;
+    int Rows;
+    PanelWants Panel;
+    ScreenLayout Expected;
   } cases[] = {
       {"question 80x24: status line for the two lowest blank rows", QuestionScreen, 80, 24, Piano,
        Shown({23, 24}, 1)},
@@ -158,10 +158,10 @@ TEST(Layout, EachSizeGetsTheScreenThePanelAndTheRowsLeftOut) {
   };
   for (const auto& c : cases) {
     const ScreenLayout layout =
-        host::LayoutOf(c.frame.data(), c.columns, c.rows, ColourDepth::Sixteen, c.panel);
-    EXPECT_EQ(layout, c.expected) << c.what;
-    if (layout.Shown && layout.PanelRows > 0 && c.rows < 26) {
-      EXPECT_EQ(layout.PanelTop(), c.rows - 1) << c.what << ": the status line on the last row";
+        host::LayoutOf(c.frame.data(), c.Columns, c.Rows, ColourDepth::Sixteen, c.Panel);
+    EXPECT_EQ(layout, c.Expected) << c.What;
+    if (layout.Shown && layout.PanelRows > 0 && c.Rows < 26) {
+      EXPECT_EQ(layout.PanelTop(), c.Rows - 1) << c.What << ": the status line on the last row";
     }
   }
 }
@@ -234,12 +234,12 @@ TEST(Layout, TheLowestOfASetAreItsHighestNumbered) {
 TEST(Layout, TheCursorMovesUpPastTheRowsLeftOutAndHidesOnOne) {
   const pc::CursorState at5{10, 5, 6, 7}, at7{10, 7, 6, 7}, at9{10, 9, 6, 7}, at23{10, 23, 6, 7};
   EXPECT_EQ(host::CursorLookOf(at5, Rows({7, 8})), (CursorLook{true, 10, 5, false}));
-  EXPECT_FALSE(host::CursorLookOf(at7, Rows({7, 8})).visible);
+  EXPECT_FALSE(host::CursorLookOf(at7, Rows({7, 8})).Visible);
   EXPECT_EQ(host::CursorLookOf(at9, Rows({7, 8})), (CursorLook{true, 10, 7, false}));
   EXPECT_EQ(host::CursorLookOf(at9, Rows({7})), (CursorLook{true, 10, 8, false}));
   EXPECT_EQ(host::CursorLookOf(at9, Rows({})), (CursorLook{true, 10, 9, false}));
   EXPECT_EQ(host::CursorLookOf(at23, Rows({22, 24})), (CursorLook{true, 10, 22, false}));
-  EXPECT_FALSE(host::CursorLookOf(at23, Rows({23, 24})).visible);
+  EXPECT_FALSE(host::CursorLookOf(at23, Rows({23, 24})).Visible);
 }
 
 }  // namespace
