@@ -68,7 +68,7 @@ void Check(bool ok, const char* what, const host::TerminalEvent* event = nullptr
   std::fprintf(stderr, "key decoder fuzz: %s", what);
   if (event) {
     std::fprintf(stderr, " (key %d/%d, mouse %d %d at %d,%d)", event->Key.Character, event->Key.ScanCode,
-                 static_cast<int>(event->Mouse.action), event->Mouse.Button, event->Mouse.Column,
+                 static_cast<int>(event->Mouse.Type), event->Mouse.Button, event->Mouse.Column,
                  event->Mouse.Row);
   }
   std::fprintf(stderr, "\n");
@@ -77,14 +77,14 @@ void Check(bool ok, const char* what, const host::TerminalEvent* event = nullptr
 
 void CheckEvents(std::vector<host::TerminalEvent>& events) {
   for (const host::TerminalEvent& e : events) {
-    switch (e.kind) {
+    switch (e.Type) {
       case host::TerminalEvent::Kind::Key:
         Check(ValidPairs().count({e.Key.Character, e.Key.ScanCode}) == 1, "a key the PC does not have", &e);
         break;
       case host::TerminalEvent::Kind::Mouse:
         Check(e.Mouse.Column >= 0 && e.Mouse.Row >= 0, "a mouse report off the screen", &e);
         Check(e.Mouse.Button <= host::MouseReport::NoButton, "a mouse button that does not exist", &e);
-        Check(e.Mouse.action != host::MouseReport::Action::Press || e.Mouse.Button < host::MouseReport::NoButton,
+        Check(e.Mouse.Type != host::MouseReport::Action::Press || e.Mouse.Button < host::MouseReport::NoButton,
               "a press of no button", &e);
         break;
       case host::TerminalEvent::Kind::Break:

@@ -32,7 +32,7 @@ bool RealHost::Start() {
       SequencesOfCurrentTerminal(),
       EscDelayMicros(std::getenv("ESCDELAY")).value_or(KeyDecoder::DefaultEscTimeoutMicros));
   StartTod = LocalTimeOfDay();
-  Pc = std::make_unique<pc::Machine>(*this, pc::MachineConfig{.Monochrome = Screen.Depth() == ColourDepth::None});
+  Pc = std::make_unique<pc::Machine>(*this, pc::MachineConfig{.Monochrome = Screen.Depth() == ColorDepth::None});
   Router.emplace(Pc->Mouse);
   SetSignalledMachine(Pc.get());
   return true;
@@ -129,16 +129,16 @@ void RealHost::ReadInput(uint64_t nowMicros) {
 
 void RealHost::Deliver(uint64_t nowMicros) {
   for (const TerminalEvent& event : Events) {
-    if (event.kind == TerminalEvent::Kind::Break) {
+    if (event.Type == TerminalEvent::Kind::Break) {
       Pc->RequestStop();  // Ctrl-Break, seen or not
       continue;
     }
-    if (event.kind == TerminalEvent::Kind::Mouse && !MouseSeen) {
+    if (event.Type == TerminalEvent::Kind::Mouse && !MouseSeen) {
       MouseSeen = true;
       PlacePanel(Placed);
     }
     if (!Screen.ShowsPc()) continue;
-    switch (event.kind) {
+    switch (event.Type) {
       case TerminalEvent::Kind::Key:
         if (!TypedPiano || !TypedPiano->Take(event.Key, nowMicros)) Pc->Keys.Push(event.Key);
         break;

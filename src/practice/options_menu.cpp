@@ -15,8 +15,8 @@
 namespace {
 
 constexpr int FieldCount = 6;
-// Colours up to 63 are taken here; the range rules then bring those above 15 down to 15.
-constexpr Real ColourLimit = 64;
+// Colors up to 63 are taken here; the range rules then bring those above 15 down to 15.
+constexpr Real ColorLimit = 64;
 
 enum Field { ForeColorField = 1, BackColorField, NoteLengthField, ChannelField, PatchField, VolumeField };
 
@@ -33,8 +33,8 @@ const char* const Labels[FieldCount + 1] = {
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 uint8_t Low8(int32_t value) { return static_cast<uint8_t>(value); }
 
-void TakeColour(Real value, int16_t& colour) {
-  if (value >= 0 && value < ColourLimit) colour = Low16(RoundToLongInt(value));
+void TakeColor(Real value, int16_t& colour) {
+  if (value >= 0 && value < ColorLimit) colour = Low16(RoundToLongInt(value));
 }
 
 }  // namespace
@@ -68,8 +68,8 @@ void OptionsMenu() {
   RunForm(menu, fields);
   if (Keyboard.LastKey == KeyEsc) return;
 
-  TakeColour(fields.Values[ForeColorField], Settings.MenuForeColor);
-  TakeColour(fields.Values[BackColorField], Settings.MenuBackColor);
+  TakeColor(fields.Values[ForeColorField], Settings.MenuForeColor);
+  TakeColor(fields.Values[BackColorField], Settings.MenuBackColor);
   Settings.NoteLength = Low16(RoundToLongInt(fields.Values[NoteLengthField]));
   Settings.MidiChannel = Low16(RoundToLongInt(fields.Values[ChannelField]));
   Settings.Patch = Low8(RoundToLongInt(fields.Values[PatchField]));

@@ -62,7 +62,7 @@ void InitConsole() {
 }
 
 void SetTextMode() {
-  pc::SetVideoMode(pc::ColourTextMode);
+  pc::SetVideoMode(pc::ColorTextMode);
   Console.Window = TextWindow{};
   Console.TextAttribute = Console.NormalAttribute;
   ClearWindow();
@@ -71,7 +71,7 @@ void SetTextMode() {
 uint8_t VideoMode() { return pc::GetVideoMode(); }
 
 uint16_t ScreenSegment() {
-  return pc::GetVideoMode() == pc::MonoTextMode ? pc::MonoTextSegment : pc::ColourTextSegment;
+  return pc::GetVideoMode() == pc::MonoTextMode ? pc::MonoTextSegment : pc::ColorTextSegment;
 }
 
 void SetWindow(int left, int top, int right, int bottom) {

@@ -23,7 +23,7 @@ uint8_t* ScreenMemory() {
 
 void InitScreenStack() {
   ScreenStack.ScreenMemory = pc::VideoMemory(
-      VideoMode() == pc::MonoTextMode ? pc::MonoTextSegment : pc::ColourTextSegment);
+      VideoMode() == pc::MonoTextMode ? pc::MonoTextSegment : pc::ColorTextSegment);
 }
 
 void PushScreen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {.MenuForeColor = 40}, DefaultPatchAndVolume},
         AcceptCase{"BackgroundSixtyFourRefused", {{2, "64"}}, {14, 1, 2000, 1, 2, 0, 127, 2},
                    {.MenuForeColor = 14}, DefaultPatchAndVolume},
-        AcceptCase{"BothColoursFour", {{1, "4"}, {2, "4"}}, {15, 1, 2000, 1, 2, 0, 127, 2},
+        AcceptCase{"BothColorsFour", {{1, "4"}, {2, "4"}}, {15, 1, 2000, 1, 2, 0, 127, 2},
                    {.MenuForeColor = 4, .MenuBackColor = 4}, DefaultPatchAndVolume},
         AcceptCase{"NoteLength2500", {{3, "2500"}}, {14, 1, 2500, 1, 2, 0, 127, 2},
                    {.MenuForeColor = 14, .NoteLength = 2500}, DefaultPatchAndVolume},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {.MenuForeColor = 14, .Volume = 0}, {0xC1, 0x00, 0xB1, 0x07, 0x50}}),
     [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.Name); });
 
-TEST_F(OptionsMenuTest, OpensWithTheSettingsInTheirColoursAndLeavesAClearedScreen) {
+TEST_F(OptionsMenuTest, OpensWithTheSettingsInTheirColorsAndLeavesAClearedScreen) {
   OpenInterface();
   Settings.NoteLength = 1234;
   Settings.Patch = 200;  // shown as 0..255

@@ -121,14 +121,14 @@ class PracticeSet : public ::testing::Test {
 TEST_F(PracticeSet, StartUpScreensAndAHotKeyInTheOctaveMenu) {
   std::string noteSet, octave;
   int noteSetHighlight = 0, octaveHighlight = 0;
-  bool titleBoxInMenuColours = true;
+  bool titleBoxInMenuColors = true;
   Pc.When(NoteSetTitle).Do(
       [&](ScriptedPc& pc) {
         noteSet = pc.Screen();
         noteSetHighlight = RowInAttribute(pc, 21, 60, 0x71);
         for (int row = 1; row <= 7; ++row) {
           for (int column = 5; column <= 76; ++column) {
-            titleBoxInMenuColours = titleBoxInMenuColours && pc.AttrAt(column, row) == 0x1F;
+            titleBoxInMenuColors = titleBoxInMenuColors && pc.AttrAt(column, row) == 0x1F;
           }
         }
       },
@@ -149,7 +149,7 @@ TEST_F(PracticeSet, StartUpScreensAndAHotKeyInTheOctaveMenu) {
   EXPECT_EQ(octave, OctaveScreen) << ScreenDiff(OctaveScreen, octave);
   EXPECT_EQ(noteSetHighlight, 11);  // NoteCount 2: item 1
   EXPECT_EQ(octaveHighlight, 8);    // OctaveChoice 1: item 1
-  EXPECT_TRUE(titleBoxInMenuColours);
+  EXPECT_TRUE(titleBoxInMenuColors);
   EXPECT_EQ(Settings.NoteCount, 2);
   EXPECT_EQ(Settings.OctaveChoice, 3);
   EXPECT_EQ(Settings.LowOctave, 2);

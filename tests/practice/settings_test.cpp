@@ -108,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Empty", "", {15, 1, 100, 1, 0, 0, 80, 2}},
         LoadCase{"Complete", Lines({"4", "2", "3000", "5", "9", "20", "100", "7"}), {4, 2, 3000, 5, 9, 20, 100, 7}},
         LoadCase{"FourLines", Lines({"15", "1", "2000", "3"}), {15, 1, 2000, 3, 0, 0, 80, 2}},
-        LoadCase{"EqualColours", Lines({"7", "7", "2000", "1", "2", "0", "127", "2"}), {15, 1, 2000, 1, 2, 0, 127, 2}},
+        LoadCase{"EqualColors", Lines({"7", "7", "2000", "1", "2", "0", "127", "2"}), {15, 1, 2000, 1, 2, 0, 127, 2}},
         LoadCase{"ForeClampedOntoBack", Lines({"20", "15", "2000", "1", "2", "0", "127", "2"}),
                  {15, 1, 2000, 1, 2, 0, 127, 2}},
-        LoadCase{"ColoursBelowZero", Lines({"-4", "3", "2000", "1", "2", "0", "127", "2"}), {0, 3, 2000, 1, 2, 0, 127, 2}},
+        LoadCase{"ColorsBelowZero", Lines({"-4", "3", "2000", "1", "2", "0", "127", "2"}), {0, 3, 2000, 1, 2, 0, 127, 2}},
         LoadCase{"NoteLengthShort", Lines({"15", "1", "50", "1", "2", "0", "127", "2"}), {15, 1, 100, 1, 2, 0, 127, 2}},
         LoadCase{"NoteLengthLong", Lines({"15", "1", "9000", "1", "2", "0", "127", "2"}), {15, 1, 8000, 1, 2, 0, 127, 2}},
         LoadCase{"NoteLengthLow16Bits", Lines({"15", "1", "65736", "1", "2", "0", "127", "2"}),
@@ -287,8 +287,8 @@ TEST_F(SettingsFile, SaveLeavesWhateverIsAtTheOldTemporaryNameAlone) {
   const fs::path nowhere = Dir / "nowhere";
   struct Case {
     const char* Name;
-    std::function<void()> plant;
-    std::function<bool()> unchanged;
+    std::function<void()> Plant;
+    std::function<bool()> Unchanged;
   };
   const Case cases[] = {
       {"a link to another file",
@@ -309,14 +309,14 @@ TEST_F(SettingsFile, SaveLeavesWhateverIsAtTheOldTemporaryNameAlone) {
     SCOPED_TRACE(c.Name);
     for (const fs::path& p : {fs::path(File), planted, victim, nowhere}) fs::remove_all(p);
     Write(File, OldText);
-    c.plant();
+    c.Plant();
     const std::vector<std::string> before = Entries(Dir);
     const ChildResult save = SaveInChild(File);
     ASSERT_TRUE(save.Ended) << "the save did not end";
     EXPECT_EQ(save.Code, 0) << save.Text;
     EXPECT_TRUE(S_ISREG(Lstat(File).st_mode));
     EXPECT_EQ(Read(File), NewText);
-    EXPECT_TRUE(c.unchanged());
+    EXPECT_TRUE(c.Unchanged());
     EXPECT_EQ(Entries(Dir), before);  // no temporary file left behind
   }
 }
@@ -481,8 +481,8 @@ TEST_F(SettingsFile, AFileThatMayNotBeWrittenIsNotReplaced) {
 TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
   struct Case {
     const char* Name;
-    std::function<void()> make;
-    std::function<bool()> unchanged;
+    std::function<void()> Make;
+    std::function<bool()> Unchanged;
   };
   const Case cases[] = {
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0); },
@@ -504,7 +504,7 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
     SCOPED_TRACE(c.Name);
     fs::remove_all(File);
     fs::remove_all(Dir / "fifo");
-    c.make();
+    c.Make();
     const std::vector<std::string> before = Entries(Dir);
     const ChildResult load = LoadInChild(File);
     ASSERT_TRUE(load.Ended) << "the load did not end";
@@ -513,7 +513,7 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
     ASSERT_TRUE(save.Ended) << "the save did not end";
     EXPECT_EQ(save.Code, 1);
     EXPECT_NE(save.Text.find("not a regular file"), std::string::npos) << save.Text;
-    EXPECT_TRUE(c.unchanged());
+    EXPECT_TRUE(c.Unchanged());
     EXPECT_EQ(Entries(Dir), before);
   }
 }

@@ -60,9 +60,9 @@ ScriptedPc& ScriptedPc::After(uint32_t milliseconds) {
 
 void ScriptedPc::AddStep(std::function<void(ScriptedPc&)> action, std::string what) {
   Step step;
-  step.ready = std::move(PendingReady);
+  step.Ready = std::move(PendingReady);
   step.AfterMs = PendingAfterMs;
-  step.action = std::move(action);
+  step.Action = std::move(action);
   step.What = PendingWhat.empty() ? what : PendingWhat + ": " + what;
   PendingReady = nullptr;
   PendingWhat.clear();
@@ -119,11 +119,11 @@ bool ScriptedPc::RunReadyStep() {
   if (Next >= Steps.size()) return false;
   Step& step = Steps[Next];
   if (NowMicros() < StepArmedAt + uint64_t{step.AfterMs} * 1000) return false;
-  if (step.ready && !step.ready(*this)) return false;
+  if (step.Ready && !step.Ready(*this)) return false;
   ++Next;
   StepArmedAt = NowMicros();
   Idling = false;
-  step.action(*this);
+  step.Action(*this);
   return true;
 }
 

@@ -84,9 +84,9 @@ class ScriptedPc : public pc::Host {
 
  private:
   struct Step {
-    std::function<bool(const ScriptedPc&)> ready;
+    std::function<bool(const ScriptedPc&)> Ready;
     uint32_t AfterMs = 0;
-    std::function<void(ScriptedPc&)> action;
+    std::function<void(ScriptedPc&)> Action;
     std::string What;
   };
   void AddStep(std::function<void(ScriptedPc&)> action, std::string what);

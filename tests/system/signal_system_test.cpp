@@ -25,7 +25,7 @@ using tonaril::system_test::X10;
 struct Screen {
   const char* Name;
   int NoteLengthMs;
-  std::function<void(const Pane&)> reach;
+  std::function<void(const Pane&)> Reach;
   const char* Shows;
   bool WhileTheNoteSounds = false;  // the signal must end the note's wait, not wait for its end
 };
@@ -100,7 +100,7 @@ TEST_P(SignalInScreen, EndsWithByeExitCodeZeroAndTheTerminalAsFound) {
   const auto& [screen, ender] = GetParam();
   Pane pane("tmux-256color", 100, 30,
             tonaril::test::SampleSettings{.NoteLength = screen.NoteLengthMs}.FileText());
-  screen.reach(pane);
+  screen.Reach(pane);
   ASSERT_TRUE(pane.Shows(screen.Shows)) << pane.Screen();
   const auto signalled = std::chrono::steady_clock::now();
   Signal(pane, ender.Signal);

@@ -23,7 +23,7 @@ using tonaril::system_test::X10;
 const char* const NoteSetTitle = "Choose the Notes to Practice";
 const char* const OctaveTitle = "Choose the octave the notes will be played in";
 
-TEST(Terminal, ShowsTheTitleBoxAndTheNoteSetMenuInTheirColours) {
+TEST(Terminal, ShowsTheTitleBoxAndTheNoteSetMenuInTheirColors) {
   Pane pane("tmux-256color");
   ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
   const std::string screen = pane.Screen();
@@ -67,7 +67,7 @@ TEST(Terminal, AnEnlargedTerminalShowsTheProgram) {
   EXPECT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
 }
 
-TEST(Terminal, RunsInMonochromeOnATerminalWithoutColours) {
+TEST(Terminal, RunsInMonochromeOnATerminalWithoutColors) {
   Pane pane("xterm-mono");
   ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
   pane.Keys({"Escape"});
@@ -77,7 +77,7 @@ TEST(Terminal, RunsInMonochromeOnATerminalWithoutColours) {
 
 struct Ending {
   const char* Name;
-  std::function<void(const Pane&)> end;
+  std::function<void(const Pane&)> End;
 };
 
 void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.Name; }
@@ -87,7 +87,7 @@ class Endings : public testing::TestWithParam<Ending> {};
 TEST_P(Endings, ByeStaysOnTheNormalScreenAndTheTerminalIsAsFound) {
   Pane pane("tmux-256color");
   ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
-  GetParam().end(pane);
+  GetParam().End(pane);
   ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
   const std::string screen = pane.Screen();
   EXPECT_TRUE(EndsWithByeAndExit(screen)) << screen;

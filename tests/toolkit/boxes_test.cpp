@@ -103,7 +103,7 @@ TEST_F(Boxes, TheHelpBoxOnAMonochromeScreen) {
 TEST_F(Boxes, AnyKeyOrButtonClosesTheHelpAndTheFieldCarriesOn) {
   struct Case {
     const char* What;
-    std::function<void(ScriptedPc&)> close;
+    std::function<void(ScriptedPc&)> Close;
     int LastKey;  // -1: a left click stores no key
   } cases[] = {
       {"a letter", [](ScriptedPc& p) { p.Type("q"); }, 'q'},
@@ -130,7 +130,7 @@ TEST_F(Boxes, AnyKeyOrButtonClosesTheHelpAndTheFieldCarriesOn) {
     SetCursorShape(6, 7);
     const std::vector<uint8_t> before = pc.Snapshot();
 
-    c.close(pc);
+    c.Close(pc);
     EditHelp();
     EXPECT_TRUE(pc.ScriptDone());
     EXPECT_EQ(pc.Snapshot(), before);
@@ -202,7 +202,7 @@ TEST_F(Boxes, DrawBoxCentresEachLineAndLeavesTheBoxAndTheWindow) {
 }
 
 TEST_F(Boxes, PopUpBoxWithTitleAndHintLeavesTheScreenAsItWas) {
-  uint8_t* memory = pc::VideoMemory(pc::ColourTextSegment);
+  uint8_t* memory = pc::VideoMemory(pc::ColorTextSegment);
   for (int i = 0; i < pc::TextBytes; i += 2) {
     memory[i] = static_cast<uint8_t>('a' + (i / 2) % 26);
     memory[i + 1] = static_cast<uint8_t>(0x10 + (i / 2) % 5);

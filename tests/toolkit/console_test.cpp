@@ -21,7 +21,7 @@ class Console : public ::testing::Test {
     ModuleState::ResetAll();
     InitConsole();
     // A screen of dots in attribute 0x07, so that every cell written or cleared shows.
-    uint8_t* cells = pc::VideoMemory(pc::ColourTextSegment);
+    uint8_t* cells = pc::VideoMemory(pc::ColorTextSegment);
     for (int i = 0; i < pc::TextBytes; i += 2) {
       cells[i] = '.';
       cells[i + 1] = 0x07;
@@ -169,7 +169,7 @@ TEST_F(Console, GotoOutsideTheWindowIsIgnored) {
 }
 
 // Each step applies one colour call to the attribute the step before left.
-struct ColourStep {
+struct ColorStep {
   bool Background;
   int Color;
   uint8_t Attribute;
@@ -177,7 +177,7 @@ struct ColourStep {
 
 TEST_F(Console, BackgroundAndForegroundKeepTheBlinkRule) {
   ::Console.TextAttribute = 0x07;
-  const ColourStep steps[] = {
+  const ColorStep steps[] = {
       {true, 1, 0x17},    // background: low three bits
       {false, 30, 0x9E},  // 16 and above: low four bits and blink
       {true, 10, 0xAE},   // background keeps blink and foreground
@@ -189,7 +189,7 @@ TEST_F(Console, BackgroundAndForegroundKeepTheBlinkRule) {
       {true, 8, 0x00},
       {false, 15, 0x0F},
   };
-  for (const ColourStep& step : steps) {
+  for (const ColorStep& step : steps) {
     if (step.Background) {
       SetBackground(step.Color);
     } else {
@@ -215,7 +215,7 @@ TEST_F(Console, ClearWindowBlanksInTheCurrentAttribute) {
   EXPECT_EQ(WhereY(), 1);
 }
 
-TEST_F(Console, SetTextModeRestoresTheWholeScreenAndTheNormalColours) {
+TEST_F(Console, SetTextModeRestoresTheWholeScreenAndTheNormalColors) {
   ::Console.NormalAttribute = 0x1F;
   SetWindow(10, 10, 20, 20);
   SetForeground(20);
@@ -237,7 +237,7 @@ TEST_F(Console, SetTextModeRestoresTheWholeScreenAndTheNormalColours) {
 }
 
 TEST_F(Console, InitTakesTheAttributeUnderTheCursor) {
-  uint8_t* cells = pc::VideoMemory(pc::ColourTextSegment);
+  uint8_t* cells = pc::VideoMemory(pc::ColorTextSegment);
   cells[(4 * pc::TextColumns + 9) * 2 + 1] = 0x2E;
   SetWindow(2, 2, 3, 3);
   MoveCursor(10, 5);
@@ -249,11 +249,11 @@ TEST_F(Console, InitTakesTheAttributeUnderTheCursor) {
 
 // A cursor put off the screen is taken back into the window: nothing lands outside the screen.
 TEST_F(Console, WritingWithTheCursorOffTheScreenStaysOnIt) {
-  const std::vector<uint8_t> before(pc::VideoMemory(pc::ColourTextSegment),
-                                    pc::VideoMemory(pc::ColourTextSegment) + pc::Video::MemoryBytes);
+  const std::vector<uint8_t> before(pc::VideoMemory(pc::ColorTextSegment),
+                                    pc::VideoMemory(pc::ColorTextSegment) + pc::Video::MemoryBytes);
   pc::SetCursorPosition(0, 0, 25);  // just below the last row
   WriteChar('Q');
-  const uint8_t* cells = pc::VideoMemory(pc::ColourTextSegment);
+  const uint8_t* cells = pc::VideoMemory(pc::ColorTextSegment);
   for (size_t i = pc::TextBytes; i < pc::Video::MemoryBytes; ++i) {
     ASSERT_EQ(cells[i], before[i]) << "byte " << i << " past the screen";
   }

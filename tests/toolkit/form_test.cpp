@@ -24,8 +24,8 @@ using tonaril::test::ScreenDiff;
 using tonaril::test::ScriptedPc;
 
 constexpr uint8_t ScanF1 = 59, ScanUp = 72, ScanDown = 80, ScanCtrlEnd = 117, ScanShiftTab = 15;
-constexpr uint8_t WindowColours = 0x1F;     // white on blue
-constexpr uint8_t HighlightColours = 0x71;  // blue on light grey
+constexpr uint8_t WindowColors = 0x1F;     // white on blue
+constexpr uint8_t HighlightColors = 0x71;  // blue on light grey
 
 int HelpCalls = 0;
 bool FormActiveInHelp = false;
@@ -42,7 +42,7 @@ class Form : public testing::Test {
     InitScreenStack();
     HelpCalls = 0;
     // A screen to come back to: every cell different from its neighbours.
-    uint8_t* cells = pc::VideoMemory(pc::ColourTextSegment);
+    uint8_t* cells = pc::VideoMemory(pc::ColorTextSegment);
     for (int i = 0; i < pc::TextColumns * pc::TextRows; ++i) {
       cells[i * 2] = static_cast<uint8_t>('A' + i % 26);
       cells[i * 2 + 1] = static_cast<uint8_t>(i % 7 + 1);
@@ -112,7 +112,7 @@ TEST_F(Form, EscPutsBackEveryFieldEditedAndTheScreen) {
     EXPECT_EQ(Pc.Row(row).substr(column - 1, 3), "10 ");
     EXPECT_EQ(Pc.Row(row + 1).substr(column - 1, 3), "20 ");
     EXPECT_EQ(Pc.Row(row + 2).substr(column - 1, 4), "abc ");
-    EXPECT_EQ(Pc.AttrAt(column, row + 2), WindowColours);
+    EXPECT_EQ(Pc.AttrAt(column, row + 2), WindowColors);
   });
   RunForm(Menu, Fields);
   EXPECT_EQ(Keyboard.LastKey, KeyEsc);
@@ -226,11 +226,11 @@ TEST_F(Form, OptionsFormLayoutAndItsHighlight) {
   While([this] {
     // The window: columns 1..80, rows 7..17, cleared to the window's colours.
     for (int row = 7; row <= 17; ++row) {
-      EXPECT_EQ(Pc.AttrAt(1, row), WindowColours) << row;
-      EXPECT_EQ(Pc.AttrAt(80, row), WindowColours) << row;
+      EXPECT_EQ(Pc.AttrAt(1, row), WindowColors) << row;
+      EXPECT_EQ(Pc.AttrAt(80, row), WindowColors) << row;
     }
-    EXPECT_NE(Pc.AttrAt(1, 6), WindowColours);
-    EXPECT_NE(Pc.AttrAt(1, 18), WindowColours);
+    EXPECT_NE(Pc.AttrAt(1, 6), WindowColors);
+    EXPECT_NE(Pc.AttrAt(1, 18), WindowColors);
     EXPECT_EQ(Pc.Row(7).substr(34, 12), "Options Menu");  // centred over 80 columns
     EXPECT_EQ(Pc.Row(16).substr(21, 38), "<Enter> accept, <Esc> abort, <F1> help");
     // Labels from column 2, values from column 64.
@@ -242,7 +242,7 @@ TEST_F(Form, OptionsFormLayoutAndItsHighlight) {
     for (int column = 1; column <= 80; ++column) {
       for (int row = 9; row <= 14; ++row) {
         const bool highlighted = row == 10 && column >= 64 && column <= 79;
-        EXPECT_EQ(Pc.AttrAt(column, row), highlighted ? HighlightColours : WindowColours)
+        EXPECT_EQ(Pc.AttrAt(column, row), highlighted ? HighlightColors : WindowColors)
             << column << "," << row;
       }
     }

@@ -97,7 +97,7 @@ struct EditCase {
   const char* Name;
   const char* Start;
   uint8_t Width;
-  std::function<void(ScriptedPc&)> keys;
+  std::function<void(ScriptedPc&)> Keys;
   const char* Text;
   const char* Cells;  // the field's Cells after the editing, blanks included
   KeyCode LastKey;
@@ -109,7 +109,7 @@ class LineEditorCases : public LineEditor, public testing::WithParamInterface<Ed
 
 TEST_P(LineEditorCases, LeavesTheTextTheCellsAndTheEndingKey) {
   const EditCase& c = GetParam();
-  c.keys(Pc);
+  c.Keys(Pc);
   EXPECT_EQ(Edit(c.Start, c.Width), c.Text);
   EXPECT_EQ(Cells(std::string_view(c.Cells).size()), c.Cells);
   EXPECT_EQ(Keyboard.LastKey, c.LastKey);
@@ -329,7 +329,7 @@ TEST_F(LineEditor, NulFromCtrl2IsTyped) {
   EXPECT_EQ(Edit("ab", 10), std::string("\0b", 2));
 }
 
-TEST_F(LineEditor, ColourShapesTellTheMode) {
+TEST_F(LineEditor, ColorShapesTellTheMode) {
   ExpectCursorOn(1, Overstrike);
   Pc.Extended(ScanIns);
   ExpectCursorOn(1, Insert);

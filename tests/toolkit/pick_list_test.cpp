@@ -232,7 +232,7 @@ TEST_F(PickList, ADefaultPastTheLastItemOpensOnTheFirst) {
 }
 
 TEST_F(PickList, TheScreenUnderTheMenuComesBackExactly) {
-  uint8_t* memory = pc::VideoMemory(pc::ColourTextSegment);
+  uint8_t* memory = pc::VideoMemory(pc::ColorTextSegment);
   for (int i = 0; i < pc::TextBytes; i += 2) {
     memory[i] = static_cast<uint8_t>('A' + (i / 2) % 26);
     memory[i + 1] = static_cast<uint8_t>(0x20 + (i / 2) % 7);

@@ -32,7 +32,7 @@ class ScreenStackTest : public ::testing::Test {
 };
 
 TEST_F(ScreenStackTest, PopGivesBackTheScreenAndTheWindow) {
-  FillPattern(pc::VideoMemory(pc::ColourTextSegment), 3);
+  FillPattern(pc::VideoMemory(pc::ColorTextSegment), 3);
   SetWindow(3, 4, 60, 20);
   const std::vector<uint8_t> before = Pc.Snapshot();
   const TextWindow window = Console.Window;
@@ -55,7 +55,7 @@ TEST_F(ScreenStackTest, PopGivesBackTheScreenAndTheWindow) {
 }
 
 TEST_F(ScreenStackTest, TheSavedBlockHoldsTheCornersThenTheCells) {
-  FillPattern(pc::VideoMemory(pc::ColourTextSegment), 11);
+  FillPattern(pc::VideoMemory(pc::ColorTextSegment), 11);
   SetWindow(2, 3, 79, 24);
   const std::vector<uint8_t> screen = Pc.Snapshot();
   PushScreen(1, 1, 10, 10);
@@ -111,7 +111,7 @@ TEST_F(ScreenStackTest, MonochromeModeSavesTheMonochromeMemory) {
 
   uint8_t* monoMemory = pc::VideoMemory(pc::MonoTextSegment);
   FillPattern(monoMemory, 5);
-  FillPattern(pc::VideoMemory(pc::ColourTextSegment), 99);
+  FillPattern(pc::VideoMemory(pc::ColorTextSegment), 99);
   const std::vector<uint8_t> before(monoMemory, monoMemory + pc::TextBytes);
   PushScreen(1, 1, 80, 25);
   ClearWindow();
@@ -120,8 +120,8 @@ TEST_F(ScreenStackTest, MonochromeModeSavesTheMonochromeMemory) {
   EXPECT_EQ(mono.Snapshot(), before);
 }
 
-TEST_F(ScreenStackTest, ColourModeSavesTheColourMemory) {
-  EXPECT_EQ(ScreenStack.ScreenMemory, pc::VideoMemory(pc::ColourTextSegment));
+TEST_F(ScreenStackTest, ColorModeSavesTheColorMemory) {
+  EXPECT_EQ(ScreenStack.ScreenMemory, pc::VideoMemory(pc::ColorTextSegment));
 }
 
 // Beyond ten saved screens a push opens its window but saves nothing, and its pop restores nothing;

@@ -13,9 +13,9 @@ constexpr uint8_t WhiteKey = 0x70;
 constexpr uint8_t BlackKey = 0x00;
 constexpr uint8_t HeldKey = 0x30;
 constexpr uint8_t MiddleCLabel = 0x04;  // red, on the key's own background
-constexpr uint8_t StatusColours = 0x1F;
-constexpr uint8_t SwitchColours = 0x1E;
-constexpr uint8_t ArrowColours = 0x0E;
+constexpr uint8_t StatusColors = 0x1F;
+constexpr uint8_t SwitchColors = 0x1E;
+constexpr uint8_t ArrowColors = 0x0E;
 constexpr uint8_t ArrowAtLimit = 0x08;
 
 bool IsBlack(int note) {
@@ -166,9 +166,9 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
     char32_t glyph = U' ';
     if (column < room && column < static_cast<int>(status.size())) glyph = status[column];
     if (column >= width - keysWidth) glyph = keys[column - (width - keysWidth)];
-    put(0, column, glyph, column < switchWidth ? SwitchColours : StatusColours);
+    put(0, column, glyph, column < switchWidth ? SwitchColors : StatusColors);
   }
-  if (static_cast<int>(status.size()) > room && room > 0) put(0, room - 1, U'>', StatusColours);
+  if (static_cast<int>(status.size()) > room && room > 0) put(0, room - 1, U'>', StatusColors);
 
   const Geometry g = Measure(width);
   const int keyboardWidth = KeyPitch * g.WhiteKeys - 1;
@@ -196,9 +196,9 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
   }
   const int middleRow = (KeyboardRows + 1) / 2;
   const int highestLowest = (127 - 12 * g.Octaves) / 12 * 12;
-  put(middleRow, g.KeyboardLeft - 2, U'◄', g.Lowest > 0 ? ArrowColours : ArrowAtLimit);
+  put(middleRow, g.KeyboardLeft - 2, U'◄', g.Lowest > 0 ? ArrowColors : ArrowAtLimit);
   put(middleRow, g.KeyboardLeft + keyboardWidth + 1, U'►',
-      g.Lowest < highestLowest ? ArrowColours : ArrowAtLimit);
+      g.Lowest < highestLowest ? ArrowColors : ArrowAtLimit);
 }
 
 void Piano::Mouse(PanelMouse event, int column, int row) {

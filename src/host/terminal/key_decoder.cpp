@@ -37,16 +37,16 @@ std::optional<MouseReport> MouseOf(int code, int column1, int row1, bool sgrRele
   report.Row = row1 - 1;
   if (code & 64) {
     if ((code & 32) || (code & 3) > 1 || sgrRelease) return std::nullopt;
-    report.action = (code & 1) ? MouseReport::Action::WheelDown : MouseReport::Action::WheelUp;
+    report.Type = (code & 1) ? MouseReport::Action::WheelDown : MouseReport::Action::WheelUp;
     return report;
   }
   report.Button = static_cast<uint8_t>(code & 3);
   if (code & 32) {
-    report.action = MouseReport::Action::Motion;
+    report.Type = MouseReport::Action::Motion;
   } else if (sgrRelease || report.Button == MouseReport::NoButton) {
-    report.action = MouseReport::Action::Release;  // X10 says only that the buttons went up
+    report.Type = MouseReport::Action::Release;  // X10 says only that the buttons went up
   } else {
-    report.action = MouseReport::Action::Press;
+    report.Type = MouseReport::Action::Press;
   }
   return report;
 }

@@ -27,7 +27,7 @@ struct MouseReport {
   enum class Action : uint8_t { Press, Release, Motion, WheelUp, WheelDown };  // one notch a report
   static constexpr uint8_t NoButton = 3;  // Motion with no Button held; Release of all (X10)
 
-  Action action = Action::Motion;
+  Action Type = Action::Motion;
   uint8_t Button = NoButton;  // 0 left, 1 middle, 2 right
   int Column = 0;             // 0-based cell
   int Row = 0;
@@ -37,7 +37,7 @@ struct MouseReport {
 struct TerminalEvent {
   enum class Kind : uint8_t { Key, Break, Mouse, F12 };
 
-  Kind kind = Kind::Key;
+  Kind Type = Kind::Key;
   pc::KeyPair Key{};
   MouseReport Mouse{};
   bool operator==(const TerminalEvent&) const = default;

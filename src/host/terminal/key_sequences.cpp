@@ -13,13 +13,13 @@ constexpr std::string_view Ss3 = "\x1bO";
 // A key as the terminal numbers it: an extended key, a function key, F12 (the host's own), or one
 // the PC does not have.
 struct TerminalKey {
-  enum class Kind : uint8_t { Extended, Function, F12, Absent } kind;
+  enum class Kind : uint8_t { Extended, Function, F12, Absent } Type;
   PcKey Extended = PcKey::Home;
   int Function = 0;
 };
 
 std::optional<pc::KeyPair> KeyOf(const TerminalKey& key, unsigned modifiers) {
-  switch (key.kind) {
+  switch (key.Type) {
     case TerminalKey::Kind::Extended: return ExtendedKey(key.Extended, modifiers);
     case TerminalKey::Kind::Function: return FunctionKey(key.Function, modifiers);
     case TerminalKey::Kind::F12:
@@ -100,7 +100,7 @@ KeySequences KeySequences::Common() {
     for (unsigned m = 2; m <= 16; ++m) {
       s.Add(Sequence(Csi, n + ";" + std::to_string(m), '~'), KeyOf(k.Key, m - 1));
     }
-    if (k.Key.kind == TerminalKey::Kind::Absent || k.Key.kind == TerminalKey::Kind::F12) continue;
+    if (k.Key.Type == TerminalKey::Kind::Absent || k.Key.Type == TerminalKey::Kind::F12) continue;
     s.Add(Sequence(Csi, n, '$'), KeyOf(k.Key, ModShift));
     s.Add(Sequence(Csi, n, '^'), KeyOf(k.Key, ModCtrl));
     s.Add(Sequence(Csi, n, '@'), KeyOf(k.Key, ModCtrl | ModShift));

@@ -52,15 +52,15 @@ std::optional<uint64_t> MouseRouter::Deadline() const {
 }
 
 bool MouseRouter::Route(const MouseReport& report, uint64_t nowMicros) {
-  const bool wheel = report.action == MouseReport::Action::WheelUp ||
-                     report.action == MouseReport::Action::WheelDown;
+  const bool wheel = report.Type == MouseReport::Action::WheelUp ||
+                     report.Type == MouseReport::Action::WheelDown;
   if (PanelButtons != 0 || (PcButtons == 0 && OnPanel(report.Row))) {
     if (!wheel) ToPanel(report);
     return true;
   }
   if (wheel) {
     // A notch the other way first undoes what is left of the one before.
-    const int direction = report.action == MouseReport::Action::WheelDown ? 1 : -1;
+    const int direction = report.Type == MouseReport::Action::WheelDown ? 1 : -1;
     if (WheelMotion * direction < 0) WheelMotion = 0;
     WheelMotion += direction * WheelReadings;
     return true;
@@ -74,7 +74,7 @@ void MouseRouter::ToPanel(const MouseReport& report) {
   if (!HostPanel || PanelRows == 0) return;
   const int row = std::clamp(report.Row - PanelTop, 0, PanelRows - 1);
   const int column = std::max(report.Column, 0);
-  switch (report.action) {
+  switch (report.Type) {
     case MouseReport::Action::Press:
       PanelButtons |= BitOf(report.Button);
       HostPanel->Mouse(PanelMouse::Press, column, row);
@@ -93,13 +93,13 @@ void MouseRouter::ToPanel(const MouseReport& report) {
 }
 
 bool MouseRouter::ToPc(const MouseReport& report, uint64_t nowMicros) {
-  if (report.action == MouseReport::Action::Release && PcButtons != 0 &&
+  if (report.Type == MouseReport::Action::Release && PcButtons != 0 &&
       nowMicros < PcPressedAt + ShortestPressMicros) {
     return false;
   }
   if (LastPcRow && report.Row != *LastPcRow) Driver.AddMotion(report.Row - *LastPcRow);
   LastPcRow = report.Row;
-  switch (report.action) {
+  switch (report.Type) {
     case MouseReport::Action::Press:
       PcButtons |= BitOf(report.Button);
       PcPressedAt = nowMicros;

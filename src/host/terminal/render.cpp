@@ -7,35 +7,35 @@
 
 namespace host {
 
-CellLook LookOf(uint8_t character, uint8_t attribute, ColourDepth depth) {
+CellLook LookOf(uint8_t character, uint8_t attribute, ColorDepth depth) {
   CellLook look;
   look.Glyph = Cp437Glyphs[character];
   look.Blink = (attribute & 0x80) != 0;
   const uint8_t foreground = attribute & 0x0F;
   const uint8_t background = (attribute >> 4) & 0x07;
   switch (depth) {
-    case ColourDepth::Sixteen:
-      look.Foreground = TerminalColour(foreground);
-      look.background = TerminalColour(background);
-      if (look.Foreground == 0 && look.background == 0) {
+    case ColorDepth::Sixteen:
+      look.Foreground = TerminalColor(foreground);
+      look.Background = TerminalColor(background);
+      if (look.Foreground == 0 && look.Background == 0) {
         look.Foreground = 7;
         look.Glyph = U' ';
       }
       break;
-    case ColourDepth::Eight:
-      look.Foreground = TerminalColour(foreground & 0x07);
-      look.background = TerminalColour(background);
+    case ColorDepth::Eight:
+      look.Foreground = TerminalColor(foreground & 0x07);
+      look.Background = TerminalColor(background);
       look.Bold = (foreground & 0x08) != 0;
-      if (look.Foreground == 0 && look.background == 0) {
+      if (look.Foreground == 0 && look.Background == 0) {
         look.Foreground = 7;
         look.Dim = look.Bold;
         look.Bold = false;
         if (!look.Dim) look.Glyph = U' ';
       }
       break;
-    case ColourDepth::None: {
+    case ColorDepth::None: {
       look.Foreground = 0;
-      look.background = 0;
+      look.Background = 0;
       look.Bold = (foreground & 0x08) != 0;
       const uint8_t colours = attribute & 0x77;
       if (colours == 0x00) {
@@ -52,25 +52,25 @@ CellLook LookOf(uint8_t character, uint8_t attribute, ColourDepth depth) {
   return look;
 }
 
-int ColourPairOf(const CellLook& look, ColourDepth depth) {
+int ColorPairOf(const CellLook& look, ColorDepth depth) {
   switch (depth) {
-    case ColourDepth::Sixteen: return look.background * 16 + look.Foreground;
-    case ColourDepth::Eight: return look.background * 8 + look.Foreground;
-    case ColourDepth::None: break;
+    case ColorDepth::Sixteen: return look.Background * 16 + look.Foreground;
+    case ColorDepth::Eight: return look.Background * 8 + look.Foreground;
+    case ColorDepth::None: break;
   }
   return 0;
 }
 
-int ColourPairsNeeded(ColourDepth depth) {
+int ColorPairsNeeded(ColorDepth depth) {
   switch (depth) {
-    case ColourDepth::Sixteen: return 8 * 16;
-    case ColourDepth::Eight: return 8 * 8;
-    case ColourDepth::None: break;
+    case ColorDepth::Sixteen: return 8 * 16;
+    case ColorDepth::Eight: return 8 * 8;
+    case ColorDepth::None: break;
   }
   return 0;
 }
 
-std::vector<CellDraw> ScreenDiff::Changes(const uint8_t* frame, ColourDepth depth) {
+std::vector<CellDraw> ScreenDiff::Changes(const uint8_t* frame, ColorDepth depth) {
   std::vector<CellDraw> draws;
   const bool all = !Valid || depth != LastDepth;
   for (int cell = 0; cell < Cells; ++cell) {

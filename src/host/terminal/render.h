@@ -3,7 +3,7 @@
 // become a glyph, terminal colours and video attributes, and a frame becomes the cells that changed
 // since the one before.
 //
-// Colour attributes: background * 16 + foreground, + 128 to blink. The PC numbers its colours
+// Color attributes: background * 16 + foreground, + 128 to blink. The PC numbers its colours
 // blue = 1, red = 4; terminals number them red = 1, blue = 4, so bits 0 and 2 swap. A terminal with
 // only eight colours shows the bright foregrounds 8..15 as bold. Black on black is a blank in light
 // grey on black (so that colour pair 0, the terminal's own colours, is never needed), and dark grey
@@ -19,12 +19,12 @@
 
 namespace host {
 
-enum class ColourDepth : uint8_t { None, Eight, Sixteen };
+enum class ColorDepth : uint8_t { None, Eight, Sixteen };
 
 struct CellLook {
   char32_t Glyph = U' ';
   uint8_t Foreground = 7;  // terminal colour numbers; 0 with no colours
-  uint8_t background = 0;
+  uint8_t Background = 0;
   bool Bold = false;
   bool Dim = false;
   bool Blink = false;
@@ -34,17 +34,17 @@ struct CellLook {
 };
 
 // A PC colour number (0..15) as the terminal numbers it.
-constexpr uint8_t TerminalColour(uint8_t pcColour) {
-  return static_cast<uint8_t>((pcColour & 0x0A) | ((pcColour & 1) << 2) | ((pcColour & 4) >> 2));
+constexpr uint8_t TerminalColor(uint8_t pcColor) {
+  return static_cast<uint8_t>((pcColor & 0x0A) | ((pcColor & 1) << 2) | ((pcColor & 4) >> 2));
 }
 
-CellLook LookOf(uint8_t character, uint8_t attribute, ColourDepth depth);
+CellLook LookOf(uint8_t character, uint8_t attribute, ColorDepth depth);
 
 // The colour pair for a look: pairs are numbered background * colours + foreground, where the colours
 // are 16 (Sixteen) or 8 (Eight); never 0 (black on black does not occur in a look), and 0 with no
-// colours. A terminal needs ColourPairsNeeded(depth) pairs (0 included) for the depth.
-int ColourPairOf(const CellLook& look, ColourDepth depth);
-int ColourPairsNeeded(ColourDepth depth);
+// colours. A terminal needs ColorPairsNeeded(depth) pairs (0 included) for the depth.
+int ColorPairOf(const CellLook& look, ColorDepth depth);
+int ColorPairsNeeded(ColorDepth depth);
 
 struct CellDraw {
   int Column = 0;  // 0-based
@@ -60,13 +60,13 @@ class ScreenDiff {
 
   // The cells of frame (TextBytes long: character, attribute, row by row) that must be drawn; all of
   // them after Invalidate or the first time, or when the depth changed.
-  std::vector<CellDraw> Changes(const uint8_t* frame, ColourDepth depth);
+  std::vector<CellDraw> Changes(const uint8_t* frame, ColorDepth depth);
   bool Differs(const uint8_t* frame) const;
   void Invalidate() { Valid = false; }
 
  private:
   std::array<uint8_t, pc::TextBytes> Last{};
-  ColourDepth LastDepth = ColourDepth::None;
+  ColorDepth LastDepth = ColorDepth::None;
   bool Valid = false;
 };
 

@@ -7,12 +7,12 @@ namespace {
 
 constexpr int StatusLineRows = 1;
 
-bool IsBlankRow(const uint8_t* cells, ColourDepth depth) {
+bool IsBlankRow(const uint8_t* cells, ColorDepth depth) {
   const CellLook first = LookOf(cells[0], cells[1], depth);
   for (int column = 0; column < pc::TextColumns; ++column) {
     const CellLook look = LookOf(cells[column * 2], cells[column * 2 + 1], depth);
     const bool blank = (look.Glyph == U' ' || look.Glyph == U'\u00A0') && !look.Underline &&
-                       look.background == first.background && look.Reverse == first.Reverse;
+                       look.Background == first.Background && look.Reverse == first.Reverse;
     if (!blank) return false;
   }
   return true;
@@ -36,7 +36,7 @@ RowSet RowSet::Lowest(int count) const {
   return lowest;
 }
 
-RowSet BlankRows(const uint8_t* frame, ColourDepth depth) {
+RowSet BlankRows(const uint8_t* frame, ColorDepth depth) {
   RowSet blank;
   for (int row = 0; row < pc::TextRows; ++row) {
     if (IsBlankRow(frame + row * pc::TextColumns * 2, depth)) blank.Add(row);
@@ -44,7 +44,7 @@ RowSet BlankRows(const uint8_t* frame, ColourDepth depth) {
   return blank;
 }
 
-ScreenLayout LayoutOf(const uint8_t* frame, int columns, int rows, ColourDepth depth,
+ScreenLayout LayoutOf(const uint8_t* frame, int columns, int rows, ColorDepth depth,
                       PanelWants panel) {
   if (columns < pc::TextColumns || rows < pc::TextRows - 1) return {};
   for (const int wanted : {panel.Rows, panel.MinimumRows}) {

@@ -34,7 +34,7 @@ struct RowSet {
 
 // The rows that show nothing across all 80 columns: every cell a blank of one and the same
 // background, none underlined.
-RowSet BlankRows(const uint8_t* frame, ColourDepth depth);
+RowSet BlankRows(const uint8_t* frame, ColorDepth depth);
 
 // The rows a panel asks for (0: no panel): all it wants, and what it makes do with.
 struct PanelWants {
@@ -51,7 +51,7 @@ struct ScreenLayout {
   bool operator==(const ScreenLayout&) const = default;
 };
 
-ScreenLayout LayoutOf(const uint8_t* frame, int columns, int rows, ColourDepth depth,
+ScreenLayout LayoutOf(const uint8_t* frame, int columns, int rows, ColorDepth depth,
                       PanelWants panel);
 
 // The PC row a terminal row shows; rows below the PC rows shown count on past the screen's end.

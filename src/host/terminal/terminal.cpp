@@ -44,21 +44,21 @@ void UseUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-ColourDepth DepthOfTerminal() {
-  if (!has_colors() || start_color() != OK) return ColourDepth::None;
-  if (COLORS >= 16 && COLOR_PAIRS >= ColourPairsNeeded(ColourDepth::Sixteen)) return ColourDepth::Sixteen;
-  if (COLORS >= 8 && COLOR_PAIRS >= ColourPairsNeeded(ColourDepth::Eight)) return ColourDepth::Eight;
-  return ColourDepth::None;
+ColorDepth DepthOfTerminal() {
+  if (!has_colors() || start_color() != OK) return ColorDepth::None;
+  if (COLORS >= 16 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Sixteen)) return ColorDepth::Sixteen;
+  if (COLORS >= 8 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Eight)) return ColorDepth::Eight;
+  return ColorDepth::None;
 }
 
-void InitColourPairs(ColourDepth depth) {
-  const int foregrounds = depth == ColourDepth::Sixteen ? 16 : 8;
+void InitColorPairs(ColorDepth depth) {
+  const int foregrounds = depth == ColorDepth::Sixteen ? 16 : 8;
   for (int background = 0; background < 8; ++background) {
     for (int foreground = background == 0 ? 1 : 0; foreground < foregrounds; ++foreground) {
       CellLook look;
       look.Foreground = static_cast<uint8_t>(foreground);
-      look.background = static_cast<uint8_t>(background);
-      init_pair(static_cast<short>(ColourPairOf(look, depth)), static_cast<short>(foreground),
+      look.Background = static_cast<uint8_t>(background);
+      init_pair(static_cast<short>(ColorPairOf(look, depth)), static_cast<short>(foreground),
                 static_cast<short>(background));
     }
   }
@@ -120,9 +120,9 @@ bool Terminal::Open(std::string& error) {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   typeahead(-1);  // the host reads the input; ncurses must not stop drawing when some waits
-  const char* noColour = std::getenv("NO_COLOR");
-  Colours = noColour && *noColour ? ColourDepth::None : DepthOfTerminal();
-  if (Colours != ColourDepth::None) InitColourPairs(Colours);
+  const char* noColor = std::getenv("NO_COLOR");
+  Colors = noColor && *noColor ? ColorDepth::None : DepthOfTerminal();
+  if (Colors != ColorDepth::None) InitColorPairs(Colors);
   MouseReports = !Capability("kmous").empty();
   ShapeCapability = Capability("Ss");
   ShapeReset = Capability("Se");
@@ -170,7 +170,7 @@ void Terminal::Resume() {
 ScreenLayout Terminal::LayoutFor(const uint8_t* frame, const Panel* panel) const {
   if (!Screen) return {};
   const PanelWants wants = panel ? PanelWants{panel->Rows(), panel->MinimumRows()} : PanelWants{};
-  return LayoutOf(frame, COLS, LINES, Colours, wants);
+  return LayoutOf(frame, COLS, LINES, Colors, wants);
 }
 
 void Terminal::Resize() {
@@ -218,7 +218,7 @@ void Terminal::Draw(const uint8_t* frame, const pc::CursorState& cursor, Panel* 
     RequestShown = false;
   }
   Drawn = layout;
-  for (const CellDraw& draw : Diff.Changes(frame, Colours)) {
+  for (const CellDraw& draw : Diff.Changes(frame, Colors)) {
     if (const auto row = TerminalRowOf(draw.Row, Drawn.Dropped)) Put(*row, draw.Column, draw.Look);
   }
   if (Drawn.PanelRows > 0 && (PanelStale || panel->Changed())) {
@@ -270,7 +270,7 @@ void Terminal::DrawPanel(Panel& panel, int top, int rows) {
     for (int c = 0; c < width && c < static_cast<int>(PanelCells[r].size()); ++c) {
       const PanelCell& cell = PanelCells[r][c];
       if (!all && SameCell(cell, DrawnPanelCells[r][c])) continue;
-      CellLook look = LookOf('x', cell.Attribute, Colours);
+      CellLook look = LookOf('x', cell.Attribute, Colors);
       if (look.Glyph != U' ') look.Glyph = cell.Glyph;  // blank when the attribute hides it
       Put(top + r, c, look);
     }
@@ -314,7 +314,7 @@ void Terminal::Put(int row, int column, const CellLook& look) {
   if (look.Reverse) attributes |= A_REVERSE;
   const wchar_t text[2] = {static_cast<wchar_t>(look.Glyph), L'\0'};
   cchar_t cell;
-  setcchar(&cell, text, attributes, static_cast<short>(ColourPairOf(look, Colours)), nullptr);
+  setcchar(&cell, text, attributes, static_cast<short>(ColorPairOf(look, Colors)), nullptr);
   mvwadd_wch(stdscr, row, column, &cell);
 }
 

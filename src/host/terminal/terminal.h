@@ -36,7 +36,7 @@ class Terminal {
   void Suspend();
   void Resume();
 
-  ColourDepth Depth() const { return Colours; }
+  ColorDepth Depth() const { return Colors; }
   // The PC's screen is on the terminal as last drawn (whole or without some rows); false while the
   // request to enlarge is shown, and from a resize until the next drawing.
   bool ShowsPc() const { return PcShown; }
@@ -61,7 +61,7 @@ class Terminal {
   void Put(int row, int column, const CellLook& look);
 
   screen* Screen = nullptr;
-  ColourDepth Colours = ColourDepth::None;
+  ColorDepth Colors = ColorDepth::None;
   ScreenDiff Diff;
   std::optional<CursorLook> DrawnCursor;
   std::optional<bool> DrawnBlock;  // the shape last sent, where the terminal can show shapes

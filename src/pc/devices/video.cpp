@@ -3,12 +3,12 @@
 namespace pc {
 
 Video::Video(bool monochromeAdapter) : MonoAdapter(monochromeAdapter) {
-  SetMode(monochromeAdapter ? MonoTextMode : ColourTextMode);
+  SetMode(monochromeAdapter ? MonoTextMode : ColorTextMode);
 }
 
 void Video::SetMode(uint8_t /*mode*/) {
   // Each adapter has one 80 x 25 text mode; asking for another gives that one, cleared.
-  CurrentMode = MonoAdapter ? MonoTextMode : ColourTextMode;
+  CurrentMode = MonoAdapter ? MonoTextMode : ColorTextMode;
   uint8_t* memory = Shown();
   for (int i = 0; i < TextBytes; i += 2) {
     memory[i] = ' ';
@@ -37,15 +37,15 @@ void Video::SetShape(uint8_t startLine, uint8_t endLine) {
 }
 
 uint8_t* Video::Memory(uint16_t segment) {
-  if (segment == ColourTextSegment) return ColourMemory.data();
+  if (segment == ColorTextSegment) return ColorMemory.data();
   if (segment == MonoTextSegment) return MonoMemory.data();
   return nullptr;
 }
 
 const uint8_t* Video::Shown() const {
-  return Monochrome() ? MonoMemory.data() : ColourMemory.data();
+  return Monochrome() ? MonoMemory.data() : ColorMemory.data();
 }
 
-uint8_t* Video::Shown() { return Monochrome() ? MonoMemory.data() : ColourMemory.data(); }
+uint8_t* Video::Shown() { return Monochrome() ? MonoMemory.data() : ColorMemory.data(); }
 
 }  // namespace pc

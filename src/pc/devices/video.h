@@ -39,7 +39,7 @@ class Video {
   std::array<uint8_t, Pages> Rows{};
   uint8_t StartLine = 6;
   uint8_t EndLine = 7;
-  std::array<uint8_t, MemoryBytes> ColourMemory{};
+  std::array<uint8_t, MemoryBytes> ColorMemory{};
   std::array<uint8_t, MemoryBytes> MonoMemory{};
 };
 

@@ -4,9 +4,9 @@
 
 namespace pc {
 
-constexpr uint8_t ColourTextMode = 3;
+constexpr uint8_t ColorTextMode = 3;
 constexpr uint8_t MonoTextMode = 7;
-constexpr uint16_t ColourTextSegment = 0xB800;
+constexpr uint16_t ColorTextSegment = 0xB800;
 constexpr uint16_t MonoTextSegment = 0xB000;
 constexpr int TextColumns = 80;
 constexpr int TextRows = 25;

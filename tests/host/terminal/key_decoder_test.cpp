@@ -14,14 +14,14 @@
 namespace host {
 
 void PrintTo(const TerminalEvent& event, std::ostream* os) {
-  switch (event.kind) {
+  switch (event.Type) {
     case TerminalEvent::Kind::Key:
       *os << "key " << int{event.Key.Character} << "/" << int{event.Key.ScanCode};
       break;
     case TerminalEvent::Kind::Break: *os << "break"; break;
     case TerminalEvent::Kind::F12: *os << "F12"; break;
     case TerminalEvent::Kind::Mouse:
-      *os << "mouse action " << int(event.Mouse.action) << " button " << int{event.Mouse.Button} << " at "
+      *os << "mouse action " << int(event.Mouse.Type) << " button " << int{event.Mouse.Button} << " at "
           << event.Mouse.Column << "," << event.Mouse.Row;
       break;
   }
@@ -446,7 +446,7 @@ TEST(Garbage, MalformedSequencesAreDroppedAndDecodingGoesOn) {
 
 // What a US PC keyboard can deliver through the read-key service.
 bool IsPcKey(const TerminalEvent& event) {
-  if (event.kind != TerminalEvent::Kind::Key) return true;
+  if (event.Type != TerminalEvent::Kind::Key) return true;
   const uint8_t c = event.Key.Character;
   const uint8_t s = event.Key.ScanCode;
   if (c == 0) {

@@ -32,7 +32,7 @@ void PrintTo(const ScreenLayout& layout, std::ostream* os) {
 
 namespace {
 
-using host::ColourDepth;
+using host::ColorDepth;
 using host::CursorLook;
 using host::PanelWants;
 using host::RowSet;
@@ -158,7 +158,7 @@ TEST(Layout, EachSizeGetsTheScreenThePanelAndTheRowsLeftOut) {
   };
   for (const auto& c : cases) {
     const ScreenLayout layout =
-        host::LayoutOf(c.frame.data(), c.Columns, c.Rows, ColourDepth::Sixteen, c.Panel);
+        host::LayoutOf(c.frame.data(), c.Columns, c.Rows, ColorDepth::Sixteen, c.Panel);
     EXPECT_EQ(layout, c.Expected) << c.What;
     if (layout.Shown && layout.PanelRows > 0 && c.Rows < 26) {
       EXPECT_EQ(layout.PanelTop(), c.Rows - 1) << c.What << ": the status line on the last row";
@@ -176,7 +176,7 @@ TEST(Layout, ABlankRowShowsNothingAcrossTheScreen) {
   const auto fill = [&](int row, uint8_t character, uint8_t attribute) {
     for (int column = 0; column < pc::TextColumns; ++column) put(column, row, character, attribute);
   };
-  const auto blank = [&](ColourDepth depth = ColourDepth::Sixteen) {
+  const auto blank = [&](ColorDepth depth = ColorDepth::Sixteen) {
     return host::BlankRows(frame.data(), depth);
   };
   EXPECT_EQ(blank(), RowSet{});
@@ -190,12 +190,12 @@ TEST(Layout, ABlankRowShowsNothingAcrossTheScreen) {
   EXPECT_EQ(blank(), Rows({3, 24}));
   fill(17, ' ', 0x1F);
   put(11, 24, ' ', 0x01);  // an underlined blank shows on a monochrome screen, where the bar of
-  EXPECT_EQ(blank(ColourDepth::None), Rows({3, 17}));         // row 17 is no colour at all
-  EXPECT_EQ(blank(ColourDepth::Sixteen), Rows({3, 17, 24}));  // blue on black: a blank
+  EXPECT_EQ(blank(ColorDepth::None), Rows({3, 17}));         // row 17 is no colour at all
+  EXPECT_EQ(blank(ColorDepth::Sixteen), Rows({3, 17, 24}));  // blue on black: a blank
   fill(24, 'y', 0x00);                                        // black on black shows nothing
   EXPECT_EQ(blank(), Rows({3, 17, 24}));
   // The status line takes the lowest two at 24 rows, whatever their colours.
-  EXPECT_EQ(host::LayoutOf(frame.data(), 80, 24, ColourDepth::Sixteen, Piano), Shown({17, 24}, 1));
+  EXPECT_EQ(host::LayoutOf(frame.data(), 80, 24, ColorDepth::Sixteen, Piano), Shown({17, 24}, 1));
 }
 
 // Each PC row shown is on one terminal row and each terminal row above the panel shows one PC row,
