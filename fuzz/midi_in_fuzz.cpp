@@ -14,6 +14,7 @@
 // Other messages arrive only when the queue has room for them and all before them have reached it,
 // so that nothing is lost and the model must match exactly. Once a burst may have overflowed the
 // queue, the answer must still be one the model could give for some of the bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -121,9 +122,12 @@ class MidiInPc : public tonaril::test::ScriptedPc {
     return Clock().NowMicros();
   }
 
+  // The harness hands over one paced message per wait; an idle wait lasts until the next clock
+  // tick (55 ms), so a long stream would pass the scripted PC's stall limit in virtual time. Each
+  // wait here lasts at most a millisecond, about a message's time on the cable.
   void Wait(uint64_t deadlineMicros, pc::WaitKind kind) override {
     if (Answering && Mpu.ReceiveHandler == ReceiveRoutine::Queue) Poll();
-    ScriptedPc::Wait(deadlineMicros, kind);
+    ScriptedPc::Wait(std::min(deadlineMicros, Clock().NowMicros() + 1000), kind);
   }
 
   bool Answering = false;  // the program is inside its answer wait
