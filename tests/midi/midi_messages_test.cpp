@@ -12,6 +12,7 @@
 #include "pc/services/io.h"
 #include "pc/machine.h"
 #include "pc/services/vectors.h"
+#include "support/open_card.h"
 #include "support/scripted_pc.h"
 #include "toolkit/module_state.h"
 
@@ -20,18 +21,7 @@ namespace {
 using tonaril::test::ScriptedPc;
 using Bytes = std::vector<uint8_t>;
 
-// An open driver with the card in UART mode and MIDI OUT captured from here on.
-class Messages : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ModuleState::ResetAll();
-    ASSERT_TRUE(MpuOpen(MpuBasePort, 2));
-    ASSERT_TRUE(MpuCommand(0x3F));
-    pc.MidiOutBytes.clear();
-    pc.MidiOutTimes.clear();
-  }
-  ScriptedPc pc;
-};
+using Messages = tonaril::test::OpenCard;
 
 struct PatchVolumeCase {
   int16_t Channel;

@@ -12,6 +12,7 @@
 #include "pc/services/io.h"
 #include "practice/program_midi.h"
 #include "shared/settings_record.h"
+#include "support/open_card.h"
 #include "support/scripted_pc.h"
 #include "toolkit/module_state.h"
 
@@ -25,18 +26,7 @@ std::string Trimmed(std::string row) {
   return row;
 }
 
-// An open driver with the card in UART mode and MIDI OUT captured from here on.
-class Messages : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ModuleState::ResetAll();
-    ASSERT_TRUE(MpuOpen(MpuBasePort, 2));
-    ASSERT_TRUE(MpuCommand(0x3F));
-    pc.MidiOutBytes.clear();
-    pc.MidiOutTimes.clear();
-  }
-  ScriptedPc pc;
-};
+using Messages = tonaril::test::OpenCard;
 
 struct PlayCase {
   int16_t Channel;
