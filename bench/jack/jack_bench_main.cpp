@@ -384,7 +384,10 @@ void Report(const char* what, const Sample& tonaril, const Sample& floor, bool w
   } else {
     const double t = tonaril.Quantile(0.5), f = floor.Quantile(0.5);
     const double tw = tonaril.Quantile(1.0), fw = floor.Quantile(1.0);
-    std::printf("| %s, median (worst) | %.2f (%.2f) ms | %.2f (%.2f) ms | %.2f |\n", what, t, tw, f, fw, t / f);
+    // A floor of (near) nothing, as the floor's note lengths are, has no ratio worth printing.
+    char ratio[16] = "-";
+    if (f >= 0.01) std::snprintf(ratio, sizeof ratio, "%.2f", t / f);
+    std::printf("| %s, median (worst) | %.2f (%.2f) ms | %.2f (%.2f) ms | %s |\n", what, t, tw, f, fw, ratio);
   }
 }
 
