@@ -14,30 +14,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tonaril::system_test::ClickMiddleC;
 using tonaril::system_test::Pane;
+using tonaril::system_test::PassStartMenus;
 using tonaril::system_test::ReadFile;
-using tonaril::system_test::X10;
 
 const std::string ShortNotes = "15\r\n1\r\n150\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
-
-void PassStartMenus(const Pane& pane) {
-  ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Choose the octave the notes will be played in")) << pane.Screen();
-  pane.Keys({"Enter"});
-}
-
-void ClickMiddleC(const Pane& pane) {
-  std::istringstream lines(pane.Screen());
-  std::string line;
-  for (int row = 0; std::getline(lines, line); ++row) {
-    const size_t column = tonaril::system_test::CellOf(line, "C4");
-    if (column == std::string::npos) continue;
-    pane.Bytes(X10(0, static_cast<int>(column), row) + X10(3, static_cast<int>(column), row));
-    return;
-  }
-  FAIL() << "no piano on the screen:\n" << pane.Screen();
-}
 
 // Answers C to the given number of questions (going on after a wrong one), then quits with Q.
 // Counts the wrong answers in wrong: the questions are drawn at random.

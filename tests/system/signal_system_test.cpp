@@ -15,11 +15,12 @@
 
 namespace {
 
+using tonaril::system_test::ClickMiddleC;
 using tonaril::system_test::EndsWithByeAndExit;
 using tonaril::system_test::ExpectTerminalAsFound;
 using tonaril::system_test::Pane;
+using tonaril::system_test::PassStartMenus;
 using tonaril::system_test::Signal;
-using tonaril::system_test::X10;
 
 // A screen of the program, how to get there from the start, and what shows it is there.
 struct Screen {
@@ -32,25 +33,6 @@ struct Screen {
 void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.Name; }
 
 // Both start-up menus taken as they open, one key at a time (a menu drops keys typed ahead).
-void PassStartMenus(const Pane& pane) {
-  ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Choose the octave the notes will be played in")) << pane.Screen();
-  pane.Keys({"Enter"});
-}
-
-// Clicks the key labelled C4 on the on-screen piano below the PC's screen.
-void ClickMiddleC(const Pane& pane) {
-  std::istringstream lines(pane.Screen());
-  std::string line;
-  for (int row = 0; std::getline(lines, line); ++row) {
-    const size_t column = tonaril::system_test::CellOf(line, "C4");
-    if (column == std::string::npos) continue;
-    pane.Bytes(X10(0, static_cast<int>(column), row) + X10(3, static_cast<int>(column), row));
-    return;
-  }
-  FAIL() << "no piano on the screen:\n" << pane.Screen();
-}
 
 // Answers C to questions from the practice set C, D until one was a D.
 void ReachWrongAnswer(const Pane& pane) {

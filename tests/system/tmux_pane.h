@@ -232,6 +232,27 @@ inline std::string X10(int code, int column, int row) {
          static_cast<char>(32 + row + 1);
 }
 
+// Accepts the two start-up menus as they open.
+inline void PassStartMenus(const Pane& pane) {
+  ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows("Choose the octave the notes will be played in")) << pane.Screen();
+  pane.Keys({"Enter"});
+}
+
+// Clicks the key labelled C4 on the on-screen piano below the PC's screen.
+inline void ClickMiddleC(const Pane& pane) {
+  std::istringstream lines(pane.Screen());
+  std::string line;
+  for (int row = 0; std::getline(lines, line); ++row) {
+    const size_t column = CellOf(line, "C4");
+    if (column == std::string::npos) continue;
+    pane.Bytes(X10(0, static_cast<int>(column), row) + X10(3, static_cast<int>(column), row));
+    return;
+  }
+  FAIL() << "no piano on the screen:\n" << pane.Screen();
+}
+
 // The pane's last screen ends as a program's end leaves it: "Bye", the session's summary when there
 // were answers, and the shell's line with the exit code (the report of the sound libraries'
 // messages left out).
