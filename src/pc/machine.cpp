@@ -161,7 +161,10 @@ uint8_t Machine::In(uint16_t port) {
   switch (port) {
     case 0x20: value = Controller.ReadCommandPort(); break;
     case 0x21: value = Controller.ReadMask(); break;
-    case 0x40: value = Timer.ReadCounter0(HostPort.NowMicros()); break;
+    case 0x40:
+      ClockWatched = true;
+      value = Timer.ReadCounter0(HostPort.NowMicros());
+      break;
     case Mpu401::BasePort:
       if (CardPresent) value = Card.ReadData();
       break;
@@ -205,7 +208,10 @@ void Machine::Delay(uint64_t micros) {
 void Machine::ReleaseTimeSlice() {
   Service();
   if (TakeMidiInBurst()) return;
-  HostPort.Wait(Timer.NextTickMicros(HostPort.NowMicros()), WaitKind::Idle);
+  const uint64_t now = HostPort.NowMicros();
+  const uint64_t until = ClockWatched ? Timer.NextTickMicros(now) : now + UnwatchedIdleMicros;
+  ClockWatched = false;
+  HostPort.Wait(until, WaitKind::Idle);
   TakeMidiInBurst();
   Service();
 }
@@ -213,8 +219,13 @@ void Machine::ReleaseTimeSlice() {
 // DOS counts the time of day in the BIOS clock's ticks, a day being the ticks after which the BIOS
 // starts its count over.
 uint32_t Machine::TimeOfDayHundredths() {
-  const uint64_t ticks = Timer.BiosTicks(HostPort.NowMicros());
+  const uint64_t ticks = BiosTicks();
   return static_cast<uint32_t>(ticks * HundredthsPerDay / Pit::TicksPerDay);
+}
+
+uint32_t Machine::BiosTicks() {
+  ClockWatched = true;
+  return Timer.BiosTicks(HostPort.NowMicros());
 }
 
 }  // namespace pc

@@ -92,10 +92,15 @@ class Machine {
   void Delay(uint64_t micros);
   // The program has nothing to do until something changes (INT 2Fh AX=1680h, or the BIOS waiting for
   // a key): MIDI IN that waits for the card comes in at once; otherwise the host sleeps until input
-  // arrives or the clock ticks.
+  // arrives, or until the clock ticks when the program has looked at the clock since its last idle
+  // wait (it may be waiting for a time). One that has not can see nothing change but input; its
+  // wait still ends after UnwatchedIdleMicros, so that a loop that counts its passes moves on.
   void ReleaseTimeSlice();
+  static constexpr uint64_t UnwatchedIdleMicros = 1'000'000;
   // The DOS time of day, from the BIOS clock's tick count.
   uint32_t TimeOfDayHundredths();
+  // The BIOS data area's tick count.
+  uint32_t BiosTicks();
 
   // Host side, any thread but a real-time one (it allocates): an inlet for one producer thread,
   // kept as long as the machine lives. nullptr once MaxMidiInlets are in use.
@@ -158,6 +163,7 @@ class Machine {
   size_t NextInlet = 0;  // where the round of the inlets goes on
   size_t MidiInAllowance = Mpu401::FifoSize;  // bytes the card may still take before the program next waits
   int DeliveryDepth = 0;
+  bool ClockWatched = true;  // the program read the time since its last idle wait
 };
 
 // The one current machine (the last one built that still exists).

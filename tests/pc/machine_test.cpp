@@ -9,6 +9,7 @@
 #include "pc/services/exit_chain.h"
 #include "pc/services/dos_time.h"
 #include "pc/services/io.h"
+#include "pc/services/time_slice.h"
 #include "pc/machine.h"
 #include "pc/services/vectors.h"
 #include "support/scripted_pc.h"
@@ -349,6 +350,38 @@ TEST(ExitChain, StopRequestHaltsAtTheNextServiceCall) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Order, (std::vector<int>{1}));
+}
+
+// An idle wait lasts until the next tick only when the program has looked at the clock since its last
+// one: otherwise nothing it could see changes before input comes, and the wait runs to its long bound.
+TEST(TimeSlice, IdleWaitEndsAtTheNextTickOnlyAfterTheProgramLookedAtTheClock) {
+  struct Case {
+    const char* Looks;
+    void (*Look)();
+    bool Watched;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
+      {"the BIOS tick count", [] { pc::BiosTickCount(); }, true},
+      {"the DOS time of day", [] { pc::GetTimeOfDay(); }, true},
+      {"the 8253's counter", [] { pc::Out(0x43, 0x00); pc::In(0x40); pc::In(0x40); }, true},
+      {"the clock, then waited once already", [] { pc::BiosTickCount(); pc::ReleaseTimeSlice(); }, false},
+  };
+  constexpr uint64_t TickMicros = pc::Pit::CountsPerTick * 1'000'000 / pc::Pit::Hertz + 1;
+  for (const Case& c : cases) {
+    ScriptedPc pc;
+    pc::ReleaseTimeSlice();  // the wait the machine's start counts as watched
+    c.Look();
+    const uint64_t before = pc.NowMicros();
+    pc::ReleaseTimeSlice();
+    const uint64_t waited = pc.NowMicros() - before;
+    if (c.Watched) {
+      EXPECT_GT(waited, 0u) << c.Looks;
+      EXPECT_LE(waited, TickMicros) << c.Looks;
+    } else {
+      EXPECT_EQ(waited, pc::Machine::UnwatchedIdleMicros) << c.Looks;
+    }
+  }
 }
 
 TEST(ScriptedHost, WaitingForInputThatNeverComesFailsClearly) {

@@ -58,9 +58,16 @@ class Jack:
                  timeout=15)
 
     def lsp(self, *args):
-        result = subprocess.run(["jack_lsp", *args], env=self.env, capture_output=True, text=True,
-                                timeout=10)
-        return result.stdout if result.returncode == 0 else None
+        # A jack_lsp has been seen never to end on a loaded machine while other clients joined the
+        # server; one that has not ended in 4 s is killed and run again, three times at most.
+        for _ in range(3):
+            try:
+                result = subprocess.run(["jack_lsp", *args], env=self.env, capture_output=True,
+                                        text=True, timeout=4)
+            except subprocess.TimeoutExpired:
+                continue
+            return result.stdout if result.returncode == 0 else None
+        raise Failure("jack_lsp %s did not end three times in a row" % " ".join(args))
 
     def connections(self):
         """{port: [connected ports]} from jack_lsp -c."""

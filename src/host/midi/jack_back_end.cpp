@@ -54,7 +54,14 @@ struct Session {
   std::atomic<jack_port_t*> Left{nullptr};
   std::atomic<jack_port_t*> Right{nullptr};
   std::atomic<bool> Gone{false};  // the server shut the client down
+  // The process callback's: JACK's clock minus the steady clock, measured again every
+  // ShiftCycles cycles (on Linux both are CLOCK_MONOTONIC unless the server was told otherwise, so
+  // it hardly moves, and two clock reads a cycle are saved).
+  int64_t ClockShift = 0;
+  uint32_t CyclesSinceShift = UINT32_MAX;
 };
+
+constexpr uint32_t ShiftCycles = 1024;
 
 // What the program's thread, the supervisor and the process callback share. The back end and the
 // supervisor each hold it; when the back end leaves a server that does not answer, the supervisor
@@ -128,9 +135,13 @@ void Cycle(Link& link, Session& session, jack_nframes_t frames) {
   jack_time_t now = 0, next = 0;
   float periodMicros = 0;
   if (jack_get_cycle_times(session.Client, &start, &now, &next, &periodMicros) == 0) {
-    // JACK's times moved onto the steady clock the stamps read (the same one on Linux, unless the
-    // server was told to use another).
-    const int64_t shift = static_cast<int64_t>(jack_get_time() - MonotonicMicros());
+    // JACK's times moved onto the steady clock the stamps read.
+    if (session.CyclesSinceShift >= ShiftCycles) {
+      session.ClockShift = static_cast<int64_t>(jack_get_time() - MonotonicMicros());
+      session.CyclesSinceShift = 0;
+    }
+    ++session.CyclesSinceShift;
+    const int64_t shift = session.ClockShift;
     link.Clock.Publish({start, now - shift, next - shift, frames});
   } else {
     start = jack_last_frame_time(session.Client);

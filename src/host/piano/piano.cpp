@@ -101,8 +101,14 @@ int Piano::ArrowAt(int column, int row, int width) const {
   return 0;
 }
 
-std::string Piano::StatusLine() const {
-  const PianoStatus status = Status ? Status() : PianoStatus{};
+PianoStatus Piano::Now() const { return Status ? Status() : PianoStatus{}; }
+
+std::string Piano::StatusLine() const { return StatusLineOf(Now()); }
+std::string Piano::KeysText() const { return KeysTextOf(Now()); }
+bool Piano::KeysTextNeeded() const { return KeysTextNeededBy(Now()); }
+int Piano::SwitchWidth() const { return static_cast<int>(Widen(SwitchText(Now())).size()); }
+
+std::string Piano::StatusLineOf(const PianoStatus& status) const {
   std::string line = SwitchText(status);
   if (!status.Notice.empty()) line += "  " + status.Notice;
   line += "  in " + (status.MidiIn.empty() ? std::string("piano only") : status.MidiIn);
@@ -111,21 +117,19 @@ std::string Piano::StatusLine() const {
   return line;
 }
 
-bool Piano::KeysTextNeeded() const {
-  const PianoStatus status = Status ? Status() : PianoStatus{};
+bool Piano::KeysTextNeededBy(const PianoStatus& status) const {
   // Nothing else answers without a MIDI input, unless the mouse can play the piano below.
   const bool pianoClickable = RowsShown > KeyboardRows && MouseReaches;
   return status.KeyboardPianoOn || (!status.InputConnected && !pianoClickable);
 }
 
-std::string Piano::KeysText() const {
-  const PianoStatus status = Status ? Status() : PianoStatus{};
+std::string Piano::KeysTextOf(const PianoStatus& status) const {
   if (status.KeyboardPianoOn) {
     const auto name = [](int note) { return "C" + std::to_string(note / 12 - 1); };
     return "keyboard piano " + name(status.KeyboardPianoC) + "-" +
            name(status.KeyboardPianoC + 12) + ", F12: PC keys";
   }
-  return KeysTextNeeded() ? "F12: play notes on the keyboard" : "F12: keyboard piano";
+  return KeysTextNeededBy(status) ? "F12: play notes on the keyboard" : "F12: keyboard piano";
 }
 
 void Piano::Place(int rows, bool mouseReports) {
@@ -134,12 +138,12 @@ void Piano::Place(int rows, bool mouseReports) {
   MouseReaches = mouseReports;
 }
 
-int Piano::SwitchWidth() const {
-  const PianoStatus status = Status ? Status() : PianoStatus{};
-  return static_cast<int>(Widen(SwitchText(status)).size());
+// Asked before every wait of the program: the status is taken once and compared with what was
+// drawn from (a change of the rows or the mouse makes it dirty).
+bool Piano::Changed() const {
+  if (Dirty) return true;
+  return Now() != DrawnFrom;
 }
-
-bool Piano::Changed() const { return Dirty || StatusLine() + '\n' + KeysText() != DrawnStatus; }
 
 void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
   LastWidth = width;
@@ -149,14 +153,15 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
     if (column >= 0 && column < width) cells[row][column] = {glyph, attribute};
   };
 
-  const std::string left = StatusLine();
-  std::string right = KeysText();
-  DrawnStatus = left + '\n' + right;
-  if (left.size() + 1 + right.size() > static_cast<size_t>(std::max(0, width)) && !KeysTextNeeded())
+  const PianoStatus now = Now();
+  DrawnFrom = now;
+  const std::string left = StatusLineOf(now);
+  std::string right = KeysTextOf(now);
+  if (left.size() + 1 + right.size() > static_cast<size_t>(std::max(0, width)) && !KeysTextNeededBy(now))
     right.clear();
   const std::u32string status = Widen(left);
   const std::u32string keys = Widen(right);
-  const int switchWidth = SwitchWidth();
+  const int switchWidth = static_cast<int>(Widen(SwitchText(now)).size());
   // The keys text at the right end, a blank or two after the wiring, which is cut short before it.
   const int keysWidth = !keys.empty() && static_cast<int>(keys.size()) + 1 <= width
                             ? static_cast<int>(keys.size())

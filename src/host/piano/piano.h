@@ -30,6 +30,7 @@ struct PianoStatus {
   int KeyboardPianoC = 60;  // the lowest note of the keyboard piano
   std::string Notice = "";  // another part's one-line state (the history's), "" when it has none
   std::string Program;      // the channel and patch the program last sent; "" before it sent one
+  bool operator==(const PianoStatus&) const = default;
 };
 
 class Piano : public Panel {
@@ -73,6 +74,10 @@ class Piano : public Panel {
     int Lowest;        // note of the Lowest white key
   };
   Geometry Measure(int width) const;
+  PianoStatus Now() const;
+  std::string StatusLineOf(const PianoStatus& status) const;
+  std::string KeysTextOf(const PianoStatus& status) const;
+  bool KeysTextNeededBy(const PianoStatus& status) const;
   void Press(int note);
   void Release();
   void Send(uint8_t status, uint8_t note, uint8_t velocity);
@@ -86,7 +91,8 @@ class Piano : public Panel {
   int RowsShown = 1 + KeyboardRows;
   bool MouseReaches = true;
   bool Dirty = true;
-  mutable std::string DrawnStatus;
+  // What the status line was last drawn from.
+  PianoStatus DrawnFrom;
 };
 
 }  // namespace host

@@ -339,6 +339,7 @@ void Synth::TakeEvent() {
   uint8_t message[3];
   const size_t count = Events.Copy(message, sizeof message);
   Events.Pop();
+  Asleep = false;
   if (count > 0) Dispatch(message, count);
 }
 
@@ -346,7 +347,8 @@ void Synth::RenderSpan(float* left, float* right, uint32_t frames) {
   if (frames == 0) return;
   const uint64_t tailFrames = static_cast<uint64_t>(TailSeconds * EngineRate);
   const bool resting = QuietFrames >= tailFrames;
-  if (resting && fluid_synth_get_active_voice_count(Engine) == 0) {
+  if (Asleep || (resting && fluid_synth_get_active_voice_count(Engine) == 0)) {
+    Asleep = true;
     std::fill(left, left + frames, 0.0f);
     std::fill(right, right + frames, 0.0f);
     return;

@@ -79,10 +79,7 @@ TimeOfDay GetTimeOfDay() {
   return time;
 }
 
-uint32_t BiosTickCount() {
-  Machine& machine = Serviced();
-  return machine.Timer.BiosTicks(machine.HostPort.NowMicros());
-}
+uint32_t BiosTickCount() { return Serviced().BiosTicks(); }
 
 void ReleaseTimeSlice() { Serviced().ReleaseTimeSlice(); }
 
