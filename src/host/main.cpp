@@ -76,6 +76,8 @@ int main(int argc, char* argv[]) {
   host::HistorySession history({!line.NoHistory, line.HistoryFile},
                                host::StartDate(machine.StartTimeOfDay()));
   SetAnswerSink(&host::HistorySession::Sink<AnswerEvent, AnswerRecord>, &history);
+  history.HoldWakes();
+  machine.OnScreenShown([&history] { history.WakeWriter(); });
   int code;
   {
     // MIDI ports, the built-in synthesizer and the on-screen piano on the PC's MIDI card.

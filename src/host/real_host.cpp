@@ -98,6 +98,7 @@ void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
     if (layout != Placed) PlacePanel(layout);
     Screen.Draw(frame, cursor, HostPanel);
   }
+  if (Shown) Shown();
   if (const auto escDeadline = Decoder->Deadline()) wakeAt = std::min(wakeAt, *escDeadline);
   if (const auto mouseDeadline = Router->Deadline()) wakeAt = std::min(wakeAt, *mouseDeadline);
   if (TypedPiano) {

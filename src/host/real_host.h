@@ -53,6 +53,9 @@ class RealHost final : public pc::Host {
   int Run(const std::function<void()>& entry);
   // Called by Run once the terminal is back, before it prints anything.
   void OnRestored(std::function<void()> restored) { Restored = std::move(restored); }
+  // Called on the program's thread at each of its waits, once the screen shows what the program
+  // wrote before it.
+  void OnScreenShown(std::function<void()> shown) { Shown = std::move(shown); }
 
   // pc::Host
   uint64_t NowMicros() override { return RealTime.NowMicros(); }
@@ -78,6 +81,7 @@ class RealHost final : public pc::Host {
   bool MouseSeen = false;  // a mouse report came: the terminal reports the mouse
   ScreenLayout Placed;     // the layout the router and the panel were last told
   std::function<void()> Restored;
+  std::function<void()> Shown;
   std::vector<TerminalEvent> Events;
   uint32_t StartTod = 0;
   bool WatchInput = true;

@@ -30,6 +30,13 @@ class HistorySession {
   // Program thread, at once.
   void Answered(const AnswerRow& row);
   void ComparisonDone(const AnswerRow& row);
+  // Program thread: the writer's HoldWakes and WakeWriter.
+  void HoldWakes() {
+    if (Keeper) Keeper->HoldWakes();
+  }
+  void WakeWriter() {
+    if (Keeper) Keeper->WakeWriter();
+  }
 
   // Any thread: "" while all is well, else a few words for the status line.
   std::string Hint() const;

@@ -142,7 +142,17 @@ void HistoryWriter::Push(bool comparison, const AnswerRow& row) {
   }
   s.Ring[tail % QueueSize] = {comparison, row};
   s.Tail.store(tail + 1, std::memory_order_release);
-  sem_post(&s.Ready);
+  if (WakesHeld) {
+    Unwoken = true;
+  } else {
+    sem_post(&s.Ready);
+  }
+}
+
+void HistoryWriter::WakeWriter() {
+  if (!Unwoken) return;
+  Unwoken = false;
+  sem_post(&State->Ready);
 }
 
 void HistoryWriter::Answered(const AnswerRow& row) { Push(false, row); }

@@ -35,6 +35,11 @@ class HistoryWriter {
   // Program thread: never blocks, locks or allocates.
   void Answered(const AnswerRow& row);
   void ComparisonDone(const AnswerRow& row);
+  // Program thread. From now on an answer waits in the ring until WakeWriter, which the host calls
+  // once the screen shows the answer: waking the writer costs the answer's way to the screen
+  // nothing, and the row is written after the user saw the verdict.
+  void HoldWakes() { WakesHeld = true; }
+  void WakeWriter();
 
   // Any thread: "" while the history is kept (or still being opened), else a few words for the
   // status line.
@@ -55,6 +60,8 @@ class HistoryWriter {
 
   std::shared_ptr<Shared> State;
   bool Finished = false;
+  bool WakesHeld = false;
+  bool Unwoken = false;  // an answer went into the ring since the writer was last woken
 };
 
 }  // namespace host

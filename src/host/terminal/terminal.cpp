@@ -221,11 +221,17 @@ void Terminal::Draw(const uint8_t* frame, const pc::CursorState& cursor, Panel* 
   for (const CellDraw& draw : Diff.Changes(frame, Colors)) {
     if (const auto row = TerminalRowOf(draw.Row, Drawn.Dropped)) Put(*row, draw.Column, draw.Look);
   }
-  if (Drawn.PanelRows > 0 && (PanelStale || panel->Changed())) {
-    DrawPanel(*panel, Drawn.PanelTop(), Drawn.PanelRows);
-  }
-  PlaceCursor(CursorLookOf(cursor, Drawn.Dropped));
+  const CursorLook look = CursorLookOf(cursor, Drawn.Dropped);
+  const bool panelStale = Drawn.PanelRows > 0 && PanelStale;
+  if (panelStale) DrawPanel(*panel, Drawn.PanelTop(), Drawn.PanelRows);
+  PlaceCursor(look);
   PcShown = true;
+  // Whether the panel changed by itself is asked once the PC's cells are out: gathering its state
+  // takes longer than the write. In the rare wait where both changed, that is a second write.
+  if (Drawn.PanelRows > 0 && !panelStale && panel->Changed()) {
+    DrawPanel(*panel, Drawn.PanelTop(), Drawn.PanelRows);
+    PlaceCursor(look);
+  }
 }
 
 void Terminal::DrawRequest() {

@@ -69,6 +69,25 @@ TEST(HistoryDrill, TheFileHoldsExactlyTheAnswersInOrder) {
   EXPECT_EQ(Query(file, "PRAGMA integrity_check"), (Rows{{"ok"}}));
 }
 
+// With its wakes held (as the real host holds them until the screen shows the answer), the writer
+// writes what it is woken for, and at the end what it never was.
+TEST(HistoryDrill, HeldWakesLoseNoAnswer) {
+  tonaril::test::ScratchDirectory dir;
+  const std::string file = (dir.Path() / "history.db").string();
+  host::HistorySession session({true, file}, tonaril::test::DrillDay);
+  session.HoldWakes();
+  host::AnswerRow row;
+  row.Answer = 1;
+  session.Answered(row);
+  session.WakeWriter();
+  ASSERT_TRUE(session.Writer()->WaitHandled(1, std::chrono::seconds(10)));
+  EXPECT_EQ(Query(file, "SELECT answer FROM answers"), (Rows{{"1"}}));
+  row.Answer = 2;
+  session.Answered(row);  // never woken for
+  EXPECT_EQ(session.Finish(), "");
+  EXPECT_EQ(Query(file, "SELECT answer FROM answers ORDER BY id"), (Rows{{"1"}, {"2"}}));
+}
+
 TEST(HistoryDrill, ASecondRunAddsASessionOfItsOwn) {
   tonaril::test::ScratchDirectory dir;
   const std::string file = (dir.Path() / "history.db").string();

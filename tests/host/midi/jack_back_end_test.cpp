@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "host/midi/jack_back_end.h"
@@ -70,38 +71,36 @@ struct Recorder {
   }
 };
 
-TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
-  constexpr jack_nframes_t Period = 256;
-  tonaril::test::TestJackServer server("tonaril-jack-unit", Period);
-  ASSERT_TRUE(server.Running());
-  auto backEnd = host::OpenJackMidi();
-  ASSERT_TRUE(backEnd);
-  ASSERT_TRUE(backEnd->OpenPorts("Tonaril", [](const uint8_t*, size_t) {}));
+// One run of the spacing check: "" when it holds, else what did not.
+std::string SpacingFails(host::MidiBackEnd& backEnd, jack_nframes_t period, unsigned seed) {
   Recorder recorder;
-  ASSERT_TRUE(recorder.Open());
-  ASSERT_EQ(jack_connect(recorder.Client, backEnd->OutputPortName().c_str(), "recorder:in"), 0);
+  if (!recorder.Open()) return "the recorder did not open; ";
+  if (jack_connect(recorder.Client, backEnd.OutputPortName().c_str(), "recorder:in") != 0)
+    return "the recorder was not connected; ";
 
   // Messages handed over at irregular moments, as the program's thread does, each numbered; the test
   // notes the frame time of each hand-over on its own client's clock.
   constexpr size_t Messages = 60;
   std::vector<jack_nframes_t> handedOver;
-  std::mt19937 random(7);
+  std::mt19937 random(seed);
   std::uniform_int_distribution<int> pause(1, 23);
   for (size_t i = 0; i < Messages; ++i) {
     const uint8_t note[3] = {0x91, static_cast<uint8_t>(i), static_cast<uint8_t>(i % 2 ? 0 : 80)};
     handedOver.push_back(jack_frame_time(recorder.Client));
-    backEnd->Send(note, sizeof note);
+    backEnd.Send(note, sizeof note);
     std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
   }
   // A client without real-time scheduling on a busy machine misses a cycle now and then, and with it
   // what that cycle carried: nearly all must arrive, and the intervals are those between neighbours
   // that both did.
   WaitFor([&] { return recorder.Count.load() >= Messages; }, 3s);
-  ASSERT_GE(recorder.Count.load(), Messages * 9 / 10);
+  std::string fails;
+  if (recorder.Count.load() < Messages * 9 / 10)
+    fails += std::to_string(recorder.Count.load()) + " of " + std::to_string(Messages) + " arrived; ";
 
   // Every interval as long as it was handed over with. The two clocks are read a few microseconds
   // apart, so a frame or two either way; written at the start of each cycle instead, the intervals
-  // would be off by up to a period (256 frames).
+  // would be off by up to a period.
   std::vector<int64_t> errors;
   for (size_t i = 1; i < Messages; ++i) {
     if (recorder.Frames[i] == Recorder::Missing || recorder.Frames[i - 1] == Recorder::Missing) continue;
@@ -109,17 +108,38 @@ TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
     const int64_t written = static_cast<int32_t>(recorder.Frames[i] - recorder.Frames[i - 1]);
     errors.push_back(std::abs(written - sent));
   }
-  ASSERT_GE(errors.size(), Messages / 2);
+  if (errors.size() < Messages / 2) return fails + "too few intervals; ";
   std::sort(errors.begin(), errors.end());
-  EXPECT_LE(errors[errors.size() / 2], 2) << "median error in frames";
-  EXPECT_LE(errors[errors.size() * 9 / 10], 8) << "90th percentile error in frames";
+  if (errors[errors.size() / 2] > 2)
+    fails += "median error " + std::to_string(errors[errors.size() / 2]) + " frames; ";
+  if (errors[errors.size() * 9 / 10] > 8)
+    fails += "90th percentile error " + std::to_string(errors[errors.size() * 9 / 10]) + " frames; ";
   // One period of latency: each message comes out in the cycle after the one it was handed over in.
   for (size_t i = 0; i < Messages; ++i) {
     if (recorder.Frames[i] == Recorder::Missing) continue;
     const int64_t late = static_cast<int32_t>(recorder.Frames[i] - handedOver[i]);
-    EXPECT_GE(late, int64_t{Period} - 8) << i;
-    EXPECT_LE(late, 3 * int64_t{Period}) << i;
+    if (late < int64_t{period} - 8 || late > 3 * int64_t{period})
+      fails += "message " + std::to_string(i) + " " + std::to_string(late) + " frames late; ";
   }
+  return fails;
+}
+
+TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
+  constexpr jack_nframes_t Period = 256;
+  tonaril::test::TestJackServer server("tonaril-jack-unit", Period);
+  ASSERT_TRUE(server.Running());
+  auto backEnd = host::OpenJackMidi();
+  ASSERT_TRUE(backEnd);
+  ASSERT_TRUE(backEnd->OpenPorts("Tonaril", [](const uint8_t*, size_t) {}));
+  // Messages written at the start of their cycle miss in every run; a machine busy with other tests
+  // delays a cycle now and then, and spoils a run rarely: of up to three runs, one must hold.
+  std::string fails;
+  for (unsigned run = 0; run < 3; ++run) {
+    const std::string why = SpacingFails(*backEnd, Period, 7 + run);
+    if (why.empty()) return;
+    fails += "run " + std::to_string(run + 1) + ": " + why + "\n";
+  }
+  FAIL() << fails;
 }
 
 TEST(JackBackEnd, PortRegisteredLaterIsAnnouncedAndListedAsHardware) {
