@@ -339,7 +339,10 @@ void MeasureNotes(Subject& subject, ProbeClient& probe, int notes, int noteMs, F
 }
 
 IdleCost MeasureIdle(Subject& subject, int seconds) {
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // settles after the last output
+  // The last note and the synthesizer's tail after it (reverb, 1.5 s) die away first: what is
+  // measured is the wait itself. (The subject is the server's only client by then: of two clients
+  // the server wakes at once, the second is moved to another core nearly every cycle, and pays.)
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   IdleCost idle;
   const ProcessCost before = CostOf(subject.Pty->Pid());
   const uint64_t start = NowMicros();
@@ -463,15 +466,16 @@ int RunBench(const Options& options) {
     return 1;
   }
   for (auto& [subject, figures] : both) {
-    ProbeClient probe;
-    if (!probe.Open(error) || !subject.Start(probe, dir, options.NoteMs)) {
-      std::fprintf(stderr, "tonaril_jack_bench: %s did not start (%s%s); the terminal's last output: %s\n",
-                   subject.Name(), error.c_str(), subject.Why.c_str(),
-                   subject.Pty ? subject.Pty->Tail(600).c_str() : "");
-      return 1;
-    }
-    MeasureNotes(subject, probe, options.Notes, options.NoteMs, figures);
-    probe.Disconnect();
+    {
+      ProbeClient probe;
+      if (!probe.Open(error) || !subject.Start(probe, dir, options.NoteMs)) {
+        std::fprintf(stderr, "tonaril_jack_bench: %s did not start (%s%s); the terminal's last output: %s\n",
+                     subject.Name(), error.c_str(), subject.Why.c_str(),
+                     subject.Pty ? subject.Pty->Tail(600).c_str() : "");
+        return 1;
+      }
+      MeasureNotes(subject, probe, options.Notes, options.NoteMs, figures);
+    }  // the probe's client leaves the server: the subject waits there alone
     figures.Idle = MeasureIdle(subject, options.IdleSeconds);
     subject.Pty.reset();
     MeasureStartups(subject, dir, options.Startups, figures);

@@ -1,6 +1,7 @@
 #pragma once
 // Writes the history on a thread of its own, so that the drill never waits for the disk: the
-// program's thread only copies an answer into a fixed-size lock-free ring and posts a semaphore;
+// program's thread only copies an answer into a fixed-size lock-free ring and posts a semaphore
+// (with wakes held, at the host's word once the screen shows the answer);
 // the writer thread opens the file (the start-up waits for nothing), then writes each answer as it
 // comes, each a transaction of its own. When the file cannot be kept (it cannot be opened, it is
 // damaged, it belongs to something else or to a later Tonaril, a write fails), the writer stops

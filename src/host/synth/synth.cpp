@@ -339,7 +339,7 @@ void Synth::TakeEvent() {
   uint8_t message[3];
   const size_t count = Events.Copy(message, sizeof message);
   Events.Pop();
-  Asleep = false;
+  Asleep.store(false, std::memory_order_relaxed);
   if (count > 0) Dispatch(message, count);
 }
 
@@ -347,8 +347,9 @@ void Synth::RenderSpan(float* left, float* right, uint32_t frames) {
   if (frames == 0) return;
   const uint64_t tailFrames = static_cast<uint64_t>(TailSeconds * EngineRate);
   const bool resting = QuietFrames >= tailFrames;
-  if (Asleep || (resting && fluid_synth_get_active_voice_count(Engine) == 0)) {
-    Asleep = true;
+  if (Asleep.load(std::memory_order_relaxed) ||
+      (resting && fluid_synth_get_active_voice_count(Engine) == 0)) {
+    Asleep.store(true, std::memory_order_relaxed);
     std::fill(left, left + frames, 0.0f);
     std::fill(right, right + frames, 0.0f);
     return;
@@ -394,6 +395,7 @@ int Synth::DriverCallback(void* self, int frames, int, float*[], int nout, float
 
 void Synth::RenderCycle(float* left, float* right, uint32_t frames, uint32_t start) {
   if (!CarrierUp.load(std::memory_order_acquire) || !RenderReady.load(std::memory_order_acquire) ||
+      (Asleep.load(std::memory_order_relaxed) && Events.Empty()) ||
       Busy.exchange(true, std::memory_order_acquire)) {
     std::fill(left, left + frames, 0.0f);
     std::fill(right, right + frames, 0.0f);

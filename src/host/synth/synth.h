@@ -140,9 +140,10 @@ class Synth : public CycleSound {
   std::array<float, 2 * 256> Scratch{};  // the renderer's: what AlignBlock throws away
   // The renderer's: frames rendered since the last voice ended (at start: long since).
   uint64_t QuietFrames = UINT64_MAX / 2;
-  // The renderer's: silent with no voice since the last message, so the engine is not asked until
-  // the next one (only a message can start a voice).
-  bool Asleep = false;
+  // Silent with no voice since the last message, so the engine is not asked until the next one
+  // (only a message can start a voice). Written by the renderer; read by the cycle before it takes
+  // Busy, which an asleep synthesizer with no message waiting does not need.
+  std::atomic<bool> Asleep{false};
 };
 
 }  // namespace host
