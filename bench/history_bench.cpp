@@ -2,7 +2,8 @@
 // the card's MIDI IN by another thread to "Correct!" in the text memory, with the history off (no
 // answer sink), on (answers into an SQLite file on the writer thread), and on with the file held by
 // another connection the whole time (as a long sqlite3 session or a stuck disk would), in blocks
-// taken in turn in one run; and the time the program's thread spends handing one answer over.
+// taken in turn in one run; and the time the program's thread spends handing one answer over. As in
+// the real binary, the writer is woken once the screen shows the answer.
 // Usage: tonaril_history_bench [answers per way]   (default 150)
 #include <sqlite3.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,8 +51,9 @@ struct TimedSink {
   }
 };
 
-// One run of the program answering `answers` questions right, each as soon as it is asked.
-std::vector<double> Latencies(int answers) {
+// One run of the program answering `answers` questions right, each as soon as it is asked. shown
+// is called at each wait once the screen is read, as the real host calls it once it has drawn.
+std::vector<double> Latencies(int answers, const std::function<void()>& shown = {}) {
   BenchHost host;
   std::atomic<int> questionNote{-1};
   host.Pc.AddMidiOutListener([&](const pc::MidiMessage& m) {
@@ -63,6 +66,7 @@ std::vector<double> Latencies(int answers) {
   std::string answeredQuestion;
   host.OnWait = [&](pc::WaitKind) {
     const std::string screen = host.Screen();
+    if (shown) shown();
     if (waitingVerdict) {
       if (screen.find("Correct!") == std::string::npos) return false;
       micros.push_back(static_cast<double>(host.NowMicros() - sentAt.load()));
@@ -148,7 +152,9 @@ void RunBlock(Way way, const std::string& file, Figures& figures) {
     host::HistorySession session({true, file}, {2024, 1, 1});
     TimedSink timed{&session, &figures.HandOverNanos};
     SetAnswerSink(&TimedSink::Sink, &timed);
-    auto latencies = Latencies(BlockAnswers);
+    // As the real binary does: the writer is woken once the screen shows the answer.
+    session.HoldWakes();
+    auto latencies = Latencies(BlockAnswers, [&session] { session.WakeWriter(); });
     SetAnswerSink(nullptr, nullptr);
     figures.LatencyMicros[index].insert(figures.LatencyMicros[index].end(), latencies.begin(),
                                         latencies.end());
