@@ -140,7 +140,7 @@ void RunBlock(Way way, const std::string& file, Figures& figures) {
   if (way == Way::Held) {
     // A history that exists, then held by a write transaction for the whole block.
     {
-      host::HistorySession prepare({true, file}, {2024, 1, 1});
+      host::HistorySession prepare({true, file, {}}, {2024, 1, 1});
       prepare.Finish();
     }
     sqlite3_open(file.c_str(), &holder);
@@ -149,7 +149,7 @@ void RunBlock(Way way, const std::string& file, Figures& figures) {
                  nullptr, nullptr, nullptr);
   }
   {
-    host::HistorySession session({true, file}, {2024, 1, 1});
+    host::HistorySession session({true, file, {}}, {2024, 1, 1});
     TimedSink timed{&session, &figures.HandOverNanos};
     SetAnswerSink(&TimedSink::Sink, &timed);
     // As the real binary does: the writer is woken once the screen shows the answer.

@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
   host::StderrKept kept;
   machine.OnRestored([&kept] { kept.Stop(); });
   // Every answer into this run's summary and, unless --no-history, the history file.
-  host::HistorySession history({!line.NoHistory, line.HistoryFile},
+  host::HistorySession history({!line.NoHistory, line.HistoryFile, [&machine] { machine.Wake(); }},
                                host::StartDate(machine.StartTimeOfDay()));
   SetAnswerSink(&host::HistorySession::Sink<AnswerEvent, AnswerRecord>, &history);
   history.HoldWakes();

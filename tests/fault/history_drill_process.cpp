@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   std::string directory = file.substr(0, file.find_last_of('/') + 1) + "drill-XXXXXX";
   if (!::mkdtemp(directory.data()) || ::chdir(directory.c_str()) != 0) return 3;
 
-  host::HistorySession session({true, file}, {2024, 3, 5});
+  host::HistorySession session({true, file, {}}, {2024, 3, 5});
   for (int i = 0; i < 5000 && session.Writer()->Session() == 0 && session.Hint().empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -17,6 +17,7 @@ HistorySession::HistorySession(const Choice& choice, const CivilDate& day) {
   place.Day = day;
   place.StartedAt = LocalTimeNow();
   place.Version = TONARIL_VERSION;
+  place.HintChanged = choice.HintChanged;
   Keeper = std::make_unique<HistoryWriter>(std::move(place));
 }
 

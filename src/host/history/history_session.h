@@ -4,6 +4,7 @@
 //
 // The program's entry installs Sink<AnswerEvent, AnswerRecord> as the program's answer sink, with
 // the session as its context.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ class HistorySession {
   struct Choice {
     bool Keep = true;
     std::string File;  // "" for the default place
+    // Called on the writer's thread when the hint changes (the history goes off), so that the
+    // status line shows it at once: the real clock's Wake.
+    std::function<void()> HintChanged;
   };
 
   // day: the date the PC clock's midnight began (StartDate of the machine's start).

@@ -56,6 +56,7 @@ struct HistoryWriter::Shared {
   void Publish(const HistoryFault& fault) {
     Fault = fault;
     Problem.store(fault.Problem, std::memory_order_release);
+    if (Where.HintChanged) Where.HintChanged();
   }
   bool Keeping() const { return Problem.load(std::memory_order_relaxed) == HistoryProblem::None; }
   bool PastGiveUp() const {

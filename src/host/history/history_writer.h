@@ -8,6 +8,7 @@
 // writing and says so once: a short hint for the status line, and a line for stderr at the end.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,7 @@ class HistoryWriter {
     CivilDate Day;                 // the date the PC clock's midnight began
     std::string StartedAt;         // the session's start, local time
     std::string Version;           // this Tonaril's version
+    std::function<void()> HintChanged;  // on the writer's thread, once Hint() changed
   };
 
   explicit HistoryWriter(Place place);

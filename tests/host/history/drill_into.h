@@ -1,6 +1,7 @@
 #pragma once
 // A drill with known answers on the scripted PC whose answers go into a history file through the
 // host's history session, as the program's entry wires it.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,14 @@ struct DrillOutcome {
   std::string Summary;  // the lines after "Bye"
   std::string Told;     // what Finish says for stderr
   int64_t Session = 0;
+  int HintChanges = 0;  // calls of the session's HintChanged
 };
 
 inline DrillOutcome DrillInto(const std::string& file, const std::vector<DrillAnswer>& answers) {
   ModuleState::ResetAll();
   DrillOutcome outcome;
-  host::HistorySession session({true, file}, DrillDay);
+  std::atomic<int> hintChanges{0};
+  host::HistorySession session({true, file, [&hintChanges] { ++hintChanges; }}, DrillDay);
   SetAnswerSink(&host::HistorySession::Sink<AnswerEvent, AnswerRecord>, &session);
   {
     ScriptedPc pc;
@@ -43,6 +46,7 @@ inline DrillOutcome DrillInto(const std::string& file, const std::vector<DrillAn
   outcome.Session = session.Writer()->Session();
   outcome.Summary = session.Summary();
   outcome.Told = session.Finish();
+  outcome.HintChanges = hintChanges.load();
   return outcome;
 }
 

@@ -45,6 +45,7 @@ TEST(HistoryDrill, TheFileHoldsExactlyTheAnswersInOrder) {
   ASSERT_EQ(outcome.Played.size(), Answers.size());
   EXPECT_EQ(outcome.Told, "");
   EXPECT_EQ(outcome.Hint, "");
+  EXPECT_EQ(outcome.HintChanges, 0);
 
   Rows expected;
   for (size_t i = 0; i < Answers.size(); ++i) {
@@ -74,7 +75,7 @@ TEST(HistoryDrill, TheFileHoldsExactlyTheAnswersInOrder) {
 TEST(HistoryDrill, HeldWakesLoseNoAnswer) {
   tonaril::test::ScratchDirectory dir;
   const std::string file = (dir.Path() / "history.db").string();
-  host::HistorySession session({true, file}, tonaril::test::DrillDay);
+  host::HistorySession session({true, file, {}}, tonaril::test::DrillDay);
   session.HoldWakes();
   host::AnswerRow row;
   row.Answer = 1;

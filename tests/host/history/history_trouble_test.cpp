@@ -95,6 +95,7 @@ TEST_P(HistoryTrouble, TheDrillGoesOnTheUserIsToldOnceTheFileIsUntouched) {
   EXPECT_NE(outcome.Summary.find("This session: 2 answers, 1 right"), std::string::npos)
       << outcome.Summary;
   EXPECT_EQ(outcome.Hint, GetParam().Hint);
+  EXPECT_EQ(outcome.HintChanges, 1) << "the host is woken once, to show the hint";
   const std::string told = "history not kept: " + file + GetParam().Told;
   EXPECT_EQ(outcome.Told.substr(0, told.size()), told) << outcome.Told;
   EXPECT_EQ(std::count(outcome.Told.begin(), outcome.Told.end(), '\n'), 1) << outcome.Told;
