@@ -13,14 +13,12 @@ Usage: connect_system_test.py TONARIL_BINARY
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from midi_system_test import FakeKeyboard, Jack, check, lock_server_name, x10_mouse  # noqa: E402
-from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for  # noqa: E402
+from midi_system_test import FakeKeyboard, check, run_jack_test, x10_mouse  # noqa: E402
+from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
 SERVER = "tonaril-system-connect"
 WIDTH = 160  # room for the whole status line
@@ -61,22 +59,14 @@ class Run:
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    workdir = tempfile.mkdtemp(prefix="tonaril-connect-")
-    jack = lock = None
-    keyboards, runs = [], []
-    os.environ["JACK_DEFAULT_SERVER"] = SERVER
-    os.environ["JACK_NO_START_SERVER"] = "1"
-    try:
-        lock = lock_server_name(SERVER)
-        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
-            ini.write(sample_settings(NOTE_LENGTH_MS))
-        jack = Jack(SERVER)
-        keyboards = [FakeKeyboard("usbkeys"), FakeKeyboard("padkeys")]
+    def test(setup):
+        jack = setup.jack
+        for name in ("usbkeys", "padkeys"):
+            setup.closing(FakeKeyboard(name))
 
         # --list-ports: both keyboards, marked only where the pattern chooses; Tonaril's own
         # client (the one that lists) is not among them.
-        code, out, err = list_ports(binary, jack.env, "--midi=jack", "--connect=PAD")
+        code, out, err = list_ports(setup.binary, jack.env, "--midi=jack", "--connect=PAD")
         check(code == 0, "--list-ports exit code %d: %s" % (code, err))
         check(out.startswith("MIDI system: JACK\n"), "--list-ports:\n" + out)
         inputs = out.split("Outputs")[0]
@@ -84,13 +74,13 @@ def main():
         check("  usbkeys:capture  [hardware]" in inputs and "* usbkeys" not in inputs,
               "usbkeys listed wrongly:\n" + out)
         check(not re.search(r"^[* ] Tonaril", out, re.M), "Tonaril's own ports listed:\n" + out)
-        code, out, _ = list_ports(binary, jack.env, "--midi=jack")
+        code, out, _ = list_ports(setup.binary, jack.env, "--midi=jack")
         check("* usbkeys:capture" in out and "* padkeys:capture" in out,
               "without --connect every hardware input is chosen:\n" + out)
 
         # --connect=pad: only padkeys is connected, and the status line says one input.
-        run = Run("pattern", binary, workdir, jack.env, "--midi=jack", "--connect=pad")
-        runs.append(run)
+        run = Run("pattern", setup.binary, setup.workdir, jack.env, "--midi=jack", "--connect=pad")
+        setup.pane(run.tmux)
         wait_for("padkeys connected",
                  lambda: "Tonaril:midi_in" in jack.connections().get("padkeys:capture", []))
         check(jack.connections().get("usbkeys:capture", []) == [],
@@ -100,13 +90,12 @@ def main():
         wait_for("the patch in the status line", has(run.tmux, "ch 2 \u00b7 Acoustic Grand Piano"))
         run.quit()
         run.close()
-        runs.remove(run)
 
         # A soundfont that is not there: named in the status line, the next one plays; FluidSynth's
         # complaint is printed once, after the last screen.
-        missing = os.path.join(workdir, "missing.sf2")
-        run = Run("soundfont", binary, workdir, jack.env, "--midi=jack", "--soundfont=" + missing)
-        runs.append(run)
+        missing = os.path.join(setup.workdir, "missing.sf2")
+        run = Run("soundfont", setup.binary, setup.workdir, jack.env, "--midi=jack", "--soundfont=" + missing)
+        setup.pane(run.tmux)
         wait_for("the soundfont named", has(run.tmux, "[x] synth: jack, cannot load missing.sf2"))
         run.to_question()
         screen = run.quit()
@@ -119,11 +108,10 @@ def main():
         lines = [line for line in report.split("\n") if line.startswith("  ")]
         check(len(lines) == len(set(lines)), "a line twice in the report:\n" + report)
         run.close()
-        runs.remove(run)
 
         # --no-synth --connect=none: no synthesizer client joins, no keyboard is connected.
-        run = Run("none", binary, workdir, jack.env, "--midi=jack", "--no-synth", "--connect=none")
-        runs.append(run)
+        run = Run("none", setup.binary, setup.workdir, jack.env, "--midi=jack", "--no-synth", "--connect=none")
+        setup.pane(run.tmux)
         wait_for("the status line", has(run.tmux, "[ ] synth: off  in JACK Tonaril:midi_in  out"))
         run.to_question()
         connections = jack.connections()
@@ -140,24 +128,8 @@ def main():
         check({"Tonaril:synth_left", "Tonaril:synth_right"} <= set(jack.connections()),
               "no synthesizer outputs on JACK: %s" % sorted(jack.connections()))
         run.quit()
-        print("1 passed, 0 failed")
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure)
-        for run in runs:
-            print(run.tmux.screen())
-        print("0 passed, 1 failed")
-        return 1
-    finally:
-        for run in runs:
-            run.close()
-        for keyboard in keyboards:
-            keyboard.close()
-        if jack:
-            jack.stop()
-        if lock:
-            lock.close()
-        shutil.rmtree(workdir, ignore_errors=True)
+
+    return run_jack_test("connect", SERVER, test)
 
 
 if __name__ == "__main__":

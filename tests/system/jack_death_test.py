@@ -11,30 +11,21 @@ Reuses the JACK server helpers of midi_system_test.py.
 Usage: jack_death_test.py TONARIL_BINARY
 """
 import os
-import shutil
 import signal
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from midi_system_test import Jack, check, lock_server_name, piano_cell, x10_mouse  # noqa: E402
-from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for  # noqa: E402
+from midi_system_test import check, piano_cell, run_jack_test, x10_mouse  # noqa: E402
+from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
 NOTE_LENGTH_MS = 300
 SERVER = "tonaril-jack-death"
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    workdir = tempfile.mkdtemp(prefix="tonaril-jack-death-")
-    jack = tmux = lock = None
-    os.environ["JACK_DEFAULT_SERVER"] = SERVER
-    os.environ["JACK_NO_START_SERVER"] = "1"
-    try:
-        lock = lock_server_name(SERVER)
-        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
-            ini.write(sample_settings(NOTE_LENGTH_MS))
-        jack = Jack(SERVER)
-        tmux = Tmux("tonaril-jack-death-%d" % os.getpid(), binary, workdir, {"JACK_DEFAULT_SERVER": SERVER})
+    def test(run):
+        jack = run.jack
+        tmux = run.pane(Tmux("tonaril-jack-death-%d" % os.getpid(), run.binary, run.workdir,
+                             {"JACK_DEFAULT_SERVER": SERVER}))
 
         wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
         tmux.keys("Enter")
@@ -76,27 +67,8 @@ def main():
         tmux.keys("Escape")
         screen = tmux.ended()
         check(ends_with_bye(screen), "the last screen:\n" + screen)
-        print("1 passed, 0 failed")
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure)
-        if tmux:
-            print(tmux.screen())
-        print("0 passed, 1 failed")
-        return 1
-    finally:
-        if tmux:
-            tmux.kill()
-        if jack:
-            jack.stop()
-            if jack.process.returncode == -signal.SIGKILL:
-                try:
-                    Jack(SERVER).stop()  # reclaims the killed server's slot, then gives it up
-                except Failure as failure:
-                    print("the killed server's slot was not reclaimed:", failure)
-        if lock:
-            lock.close()
-        shutil.rmtree(workdir, ignore_errors=True)
+
+    return run_jack_test("jack-death", SERVER, test)
 
 
 if __name__ == "__main__":

@@ -12,15 +12,13 @@ Reuses the helpers of midi_system_test.py.
 Usage: jack_frozen_test.py TONARIL_BINARY
 """
 import os
-import shutil
 import signal
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from midi_system_test import Jack, check, lock_server_name  # noqa: E402
-from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for  # noqa: E402
+from midi_system_test import check, run_jack_test  # noqa: E402
+from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
 SERVER = "tonaril-jack-frozen"
 
@@ -47,23 +45,12 @@ def start(socket, binary, workdir):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    workdir = tempfile.mkdtemp(prefix="tonaril-jack-frozen-")
-    jack = lock = None
-    panes = []
-    os.environ["JACK_DEFAULT_SERVER"] = SERVER
-    os.environ["JACK_NO_START_SERVER"] = "1"
-    tmux = None
-    try:
-        lock = lock_server_name(SERVER)
-        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
-            ini.write(sample_settings(300))
-        jack = Jack(SERVER)
+    def test(run):
+        jack = run.jack
 
         # Started while the server is stopped: the opening gives up and the program goes on.
         os.kill(jack.process.pid, signal.SIGSTOP)
-        tmux = start("tonaril-jack-frozen-a-%d" % os.getpid(), binary, workdir)
-        panes.append(tmux)
+        tmux = run.pane(start("tonaril-jack-frozen-a-%d" % os.getpid(), run.binary, run.workdir))
         began = time.monotonic()
         wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"), timeout=8)
         check(time.monotonic() - began < 6, "the title box came after %.1f s" % (time.monotonic() - began))
@@ -86,8 +73,7 @@ def main():
         check(ends_with_bye(screen), "the last screen:\n" + screen)
 
         # SIGTERM while the opening waits for the stopped server.
-        tmux = start("tonaril-jack-frozen-b-%d" % os.getpid(), binary, workdir)
-        panes.append(tmux)
+        tmux = run.pane(start("tonaril-jack-frozen-b-%d" % os.getpid(), run.binary, run.workdir))
         pid = program_pid(tmux)
         time.sleep(0.3)  # well inside the opening's wait (a start, not an assertion)
         os.kill(pid, signal.SIGTERM)
@@ -96,8 +82,7 @@ def main():
 
         # SIGTERM in the question screen, the server stopped after Tonaril joined it.
         os.kill(jack.process.pid, signal.SIGCONT)
-        tmux = start("tonaril-jack-frozen-c-%d" % os.getpid(), binary, workdir)
-        panes.append(tmux)
+        tmux = run.pane(start("tonaril-jack-frozen-c-%d" % os.getpid(), run.binary, run.workdir))
         wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
         tmux.keys("Enter")
         wait_for("the octave-range menu", has(tmux, "Choose the octave"))
@@ -108,24 +93,8 @@ def main():
         os.kill(program_pid(tmux), signal.SIGTERM)
         screen = tmux.ended(timeout=1.0)
         check(ends_with_bye(screen), "the last screen:\n" + screen)
-        print("1 passed, 0 failed")
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure)
-        if tmux:
-            print(tmux.screen())
-        print("0 passed, 1 failed")
-        return 1
-    finally:
-        for pane in panes:
-            pane.kill()
-        if jack:
-            if jack.process.poll() is None:
-                os.kill(jack.process.pid, signal.SIGCONT)
-            jack.stop()
-        if lock:
-            lock.close()
-        shutil.rmtree(workdir, ignore_errors=True)
+
+    return run_jack_test("jack-frozen", SERVER, test)
 
 
 if __name__ == "__main__":

@@ -14,14 +14,12 @@ Reuses the helpers of midi_system_test.py.
 Usage: jack_rejoin_test.py TONARIL_BINARY
 """
 import os
-import shutil
 import signal
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from midi_system_test import FakeKeyboard, Jack, Tester, check, lock_server_name  # noqa: E402
-from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for  # noqa: E402
+from midi_system_test import FakeKeyboard, Jack, Tester, check, run_jack_test  # noqa: E402
+from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
 NOTE_LENGTH_MS = 300
 SERVER = "tonaril-jack-rejoin"
@@ -37,18 +35,11 @@ def answer_with(tmux, tester, keyboard, answered):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    workdir = tempfile.mkdtemp(prefix="tonaril-jack-rejoin-")
-    jack = tmux = tester = keyboard = lock = None
-    os.environ["JACK_DEFAULT_SERVER"] = SERVER
-    os.environ["JACK_NO_START_SERVER"] = "1"
-    try:
-        lock = lock_server_name(SERVER)
-        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
-            ini.write(sample_settings(NOTE_LENGTH_MS))
-        jack = Jack(SERVER)
-        tmux = Tmux("tonaril-jack-rejoin-%d" % os.getpid(), binary, workdir, {"JACK_DEFAULT_SERVER": SERVER})
-        tester = Tester()
+    def test(run):
+        jack = run.jack
+        tmux = run.pane(Tmux("tonaril-jack-rejoin-%d" % os.getpid(), run.binary, run.workdir,
+                             {"JACK_DEFAULT_SERVER": SERVER}))
+        tester = run.closing(Tester())
         tester.connect()
         wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
         tmux.keys("Enter")
@@ -57,18 +48,16 @@ def main():
         wait_for("the status line wired to JACK", has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
 
         # A keyboard plugged in while the program runs.
-        keyboard = FakeKeyboard("latekeys")
+        keyboard = run.closing(FakeKeyboard("latekeys"))
         wait_for("the late keyboard connected to Tonaril",
                  lambda: "Tonaril:midi_in" in jack.connections().get("latekeys:capture", []))
         wait_for("the status line with the keyboard", has(tmux, "in JACK Tonaril:midi_in +1 input"))
         answer_with(tmux, tester, keyboard, 1)
         keyboard.close()
-        keyboard = None
         wait_for("the status line telling the keyboard lost", has(tmux, "in JACK Tonaril:midi_in input lost"))
 
         # The server dies at once, as on a crash.
         tester.close()
-        tester = None
         os.killpg(jack.process.pid, signal.SIGKILL)
         jack.process.wait(timeout=10)
         wait_for("the status line telling the server gone", has(tmux, "in JACK: server gone"))
@@ -76,7 +65,7 @@ def main():
         check("EXIT=" not in tmux.screen(), "the program ended:\n" + tmux.screen())
 
         # A server of the same name comes back: Tonaril rejoins with its ports by itself.
-        jack = Jack(SERVER)
+        run.jack = jack = Jack(SERVER)
         wait_for("Tonaril's ports on the new server",
                  lambda: {"Tonaril:midi_in", "Tonaril:midi_out"} <= set(jack.connections()), timeout=20)
         wait_for("the status line wired to JACK again",
@@ -84,9 +73,9 @@ def main():
                  timeout=20)
         wait_for("the synthesizer's outputs connected again",
                  lambda: jack.connections().get("Tonaril:synth_left") == ["system:playback_1"], timeout=20)
-        tester = Tester()
+        tester = run.closing(Tester())
         tester.connect()
-        keyboard = FakeKeyboard("usbkeys")
+        keyboard = run.closing(FakeKeyboard("usbkeys"))
         wait_for("the keyboard connected to the rejoined Tonaril",
                  lambda: "Tonaril:midi_in" in jack.connections().get("usbkeys:capture", []))
         # A space replays the note, so that the tester hears it on the new server.
@@ -96,32 +85,8 @@ def main():
         tmux.keys("q")
         screen = tmux.ended()
         check(ends_with_bye(screen), "the last screen:\n" + screen)
-        print("1 passed, 0 failed")
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure)
-        if tmux:
-            print(tmux.screen())
-        print("0 passed, 1 failed")
-        return 1
-    finally:
-        if keyboard:
-            keyboard.close()
-        if tester:
-            tester.close()
-        if tmux:
-            tmux.kill()
-        if jack:
-            killed = jack.process.poll() is not None and jack.process.returncode == -signal.SIGKILL
-            jack.stop()
-            if killed:
-                try:
-                    Jack(SERVER).stop()  # reclaims the killed server's slot, then gives it up
-                except Failure as failure:
-                    print("the killed server's slot was not reclaimed:", failure)
-        if lock:
-            lock.close()
-        shutil.rmtree(workdir, ignore_errors=True)
+
+    return run_jack_test("jack-rejoin", SERVER, test)
 
 
 if __name__ == "__main__":

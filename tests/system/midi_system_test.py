@@ -12,12 +12,14 @@ connected at start. The last answer is a click on the on-screen piano, sent as X
 
 Usage: midi_system_test.py TONARIL_BINARY
 """
+import contextlib
 import ctypes
 import fcntl
 import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -43,6 +45,59 @@ def lock_server_name(name):
             return False
     wait_for("the JACK server name free of other runs", take, timeout=120, interval=0.1)
     return lock
+
+
+class JackRun:
+    """What one JACK system test holds while it runs (see run_jack_test)."""
+
+    def __init__(self, stack, binary, workdir):
+        self.stack = stack
+        self.binary = binary
+        self.workdir = workdir
+        self.jack = None  # the server now; a test that starts another puts it here
+        self.panes = []
+
+    def pane(self, tmux):
+        """A tmux pane: killed at the end, and shown when the test fails."""
+        self.panes.append(tmux)
+        self.stack.callback(tmux.kill)
+        return tmux
+
+    def closing(self, thing):
+        """Anything with close(), closed at the end."""
+        self.stack.callback(thing.close)
+        return thing
+
+
+def run_jack_test(name, server, body, note_length_ms=NOTE_LENGTH_MS):
+    """Runs body(run) against a JACK server of the given name, one run at a time (a lock file), in
+    a scratch directory holding a Tonaril.ini; prints the verdict lines and gives the exit code.
+    What body registers with run is closed afterwards, newest first, then the server is stopped
+    (a killed one's registry slot reclaimed), the name given up and the directory removed."""
+    binary = os.path.abspath(sys.argv[1])
+    os.environ["JACK_DEFAULT_SERVER"] = server
+    os.environ["JACK_NO_START_SERVER"] = "1"
+    with contextlib.ExitStack() as stack:
+        workdir = tempfile.mkdtemp(prefix="tonaril-%s-" % name)
+        stack.callback(shutil.rmtree, workdir, ignore_errors=True)
+        run = JackRun(stack, binary, workdir)
+        try:
+            stack.callback(lock_server_name(server).close)
+            with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
+                ini.write(sample_settings(note_length_ms))
+            stack.callback(lambda: run.jack and run.jack.stop())
+            run.jack = Jack(server)
+            body(run)
+            print("1 passed, 0 failed")
+            return 0
+        except Failure as failure:
+            print("FAILED:", failure)
+            for pane in run.panes:
+                screen = pane.screen()
+                if screen:
+                    print(screen)
+            print("0 passed, 1 failed")
+            return 1
 
 
 class Jack:
@@ -81,13 +136,22 @@ class Jack:
         return table
 
     def stop(self):
+        """Ends the server (one a test stopped with SIGSTOP is let go on first); a server that was
+        killed (by the test, or here when it did not end) gets its slot in JACK's registry back from
+        a server of the same name, started and stopped for that."""
         if self.process.poll() is None:
+            os.kill(self.process.pid, signal.SIGCONT)
             self.process.terminate()
             try:
                 self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(timeout=10)
+        if self.process.returncode == -signal.SIGKILL:
+            try:
+                Jack(self.env["JACK_DEFAULT_SERVER"]).stop()
+            except Failure as failure:
+                print("the killed server's slot was not reclaimed:", failure)
 
 
 class KeyboardClient:
@@ -238,6 +302,8 @@ class Tester:
 
     def close(self):
         # Deleting the objects closes their JACK clients while the server still runs.
+        if not hasattr(self, "midi_in"):
+            return
         self.midi_in.close_port()
         self.midi_out.close_port()
         del self.midi_in, self.midi_out
@@ -276,21 +342,12 @@ def check(condition, message):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    workdir = tempfile.mkdtemp(prefix="tonaril-system-")
-    server = SERVER
-    jack = tmux = tester = keyboard = None
-    lock = lock_server_name(server)
-    os.environ["JACK_DEFAULT_SERVER"] = server
-    os.environ["JACK_NO_START_SERVER"] = "1"
-    try:
-        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
-            ini.write(sample_settings(NOTE_LENGTH_MS))
-        jack = Jack(server)
-        keyboard = FakeKeyboard()
-        tester = Tester()
-        tmux = Tmux("tonaril-system-%d" % os.getpid(), binary, workdir, {"JACK_DEFAULT_SERVER": server},
-                    height=ROWS)
+    def test(run):
+        jack = run.jack
+        keyboard = run.closing(FakeKeyboard())
+        tester = run.closing(Tester())
+        tmux = run.pane(Tmux("tonaril-system-%d" % os.getpid(), run.binary, run.workdir,
+                             {"JACK_DEFAULT_SERVER": SERVER}, height=ROWS))
         tester.connect()
 
         # Start-up: the note set and the octave range as they come.
@@ -307,7 +364,6 @@ def main():
         # The keyboard is unplugged: Tonaril runs after it in every cycle, and its process callback,
         # in Python, makes the dummy server's short cycles overrun often enough to lose a note.
         keyboard.close()
-        keyboard = None
         wait_for("the built-in synthesizer on JACK audio", has(tmux, "[x] synth: jack"))
         # One client, Tonaril, holds the MIDI ports and the synthesizer's audio outputs: no second
         # client (JACK would call it Tonaril-01 or "Tonaril synth") for the output, the keyboard or
@@ -351,27 +407,10 @@ def main():
         tmux.keys("q")
         screen = tmux.ended()
         check(ends_with_bye(screen), "the last screen:\n" + screen)
-        with open(os.path.join(workdir, "Tonaril.ini"), "rb") as ini:
+        with open(os.path.join(run.workdir, "Tonaril.ini"), "rb") as ini:
             check(ini.read().split(b"\r\n")[2] == b"%d" % NOTE_LENGTH_MS, "settings file rewritten")
-        print("1 passed, 0 failed")
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure)
-        if tmux:
-            print(tmux.screen())
-        print("0 passed, 1 failed")
-        return 1
-    finally:
-        if tester:
-            tester.close()
-        if tmux:
-            tmux.kill()
-        if keyboard:
-            keyboard.close()
-        if jack:
-            jack.stop()
-        lock.close()
-        shutil.rmtree(workdir, ignore_errors=True)
+
+    return run_jack_test("system", SERVER, test)
 
 
 if __name__ == "__main__":
