@@ -80,24 +80,9 @@ class AlsaBackEnd : public MidiBackEnd {
   std::vector<std::string> HardwareInputs() override {
     std::vector<std::string> inputs;
     std::lock_guard guard(Lock);
-    snd_seq_client_info_t* client;
-    snd_seq_port_info_t* port;
-    snd_seq_client_info_alloca(&client);
-    snd_seq_port_info_alloca(&port);
-    snd_seq_client_info_set_client(client, -1);
-    while (snd_seq_query_next_client(Seq, client) >= 0) {
-      const int clientId = snd_seq_client_info_get_client(client);
-      const bool kernel = snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT;
-      snd_seq_port_info_set_client(port, clientId);
-      snd_seq_port_info_set_port(port, -1);
-      while (snd_seq_query_next_port(Seq, port) >= 0) {
-        const AlsaPortFacts facts{{clientId, snd_seq_port_info_get_port(port)},
-                                  kernel,
-                                  snd_seq_port_info_get_capability(port),
-                                  snd_seq_port_info_get_type(port)};
-        if (IsHardwareInput(facts)) inputs.push_back(FormatAlsaAddress(facts.Address));
-      }
-    }
+    ForEachPort([&](snd_seq_client_info_t*, snd_seq_port_info_t*, const AlsaPortFacts& facts) {
+      if (IsHardwareInput(facts)) inputs.push_back(FormatAlsaAddress(facts.Address));
+    });
     return inputs;
   }
 
@@ -139,12 +124,9 @@ class AlsaBackEnd : public MidiBackEnd {
   bool Alive() const override { return Living.load(); }
 
  private:
-  std::vector<MidiPort> Connectable(bool inputs) {
-    const unsigned wanted = inputs ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
-                                   : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
-    std::vector<MidiPort> ports;
-    std::lock_guard guard(Lock);
-    const int own = snd_seq_client_id(Seq);
+  // Calls visit(client, port, facts) for each port of each client of the sequencer; with Lock held.
+  template <typename Visit>
+  void ForEachPort(Visit visit) {
     snd_seq_client_info_t* client;
     snd_seq_port_info_t* port;
     snd_seq_client_info_alloca(&client);
@@ -152,26 +134,37 @@ class AlsaBackEnd : public MidiBackEnd {
     snd_seq_client_info_set_client(client, -1);
     while (snd_seq_query_next_client(Seq, client) >= 0) {
       const int clientId = snd_seq_client_info_get_client(client);
-      if (clientId == SND_SEQ_CLIENT_SYSTEM || clientId == own) continue;
       const bool kernel = snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT;
       snd_seq_port_info_set_client(port, clientId);
       snd_seq_port_info_set_port(port, -1);
       while (snd_seq_query_next_port(Seq, port) >= 0) {
-        const AlsaPortFacts facts{{clientId, snd_seq_port_info_get_port(port)},
-                                  kernel,
-                                  snd_seq_port_info_get_capability(port),
-                                  snd_seq_port_info_get_type(port)};
-        if ((facts.Capabilities & wanted) != wanted ||
-            (facts.Capabilities & SND_SEQ_PORT_CAP_NO_EXPORT))
-          continue;
-        const bool hardware =
-            inputs ? IsHardwareInput(facts) : kernel && (facts.Type & SND_SEQ_PORT_TYPE_HARDWARE);
-        ports.push_back({FormatAlsaAddress(facts.Address),
-                         {std::string(snd_seq_client_info_get_name(client)) + ":" +
-                          snd_seq_port_info_get_name(port)},
-                         hardware});
+        visit(client, port,
+              AlsaPortFacts{{clientId, snd_seq_port_info_get_port(port)},
+                            kernel,
+                            snd_seq_port_info_get_capability(port),
+                            snd_seq_port_info_get_type(port)});
       }
     }
+  }
+
+  std::vector<MidiPort> Connectable(bool inputs) {
+    const unsigned wanted = inputs ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
+                                   : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+    std::vector<MidiPort> ports;
+    std::lock_guard guard(Lock);
+    const int own = snd_seq_client_id(Seq);
+    ForEachPort([&](snd_seq_client_info_t* client, snd_seq_port_info_t* port,
+                    const AlsaPortFacts& facts) {
+      if (facts.Address.Client == SND_SEQ_CLIENT_SYSTEM || facts.Address.Client == own) return;
+      if ((facts.Capabilities & wanted) != wanted || (facts.Capabilities & SND_SEQ_PORT_CAP_NO_EXPORT))
+        return;
+      const bool hardware =
+          inputs ? IsHardwareInput(facts) : facts.KernelClient && (facts.Type & SND_SEQ_PORT_TYPE_HARDWARE);
+      ports.push_back({FormatAlsaAddress(facts.Address),
+                       {std::string(snd_seq_client_info_get_name(client)) + ":" +
+                        snd_seq_port_info_get_name(port)},
+                       hardware});
+    });
     return ports;
   }
 
