@@ -23,6 +23,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using tonaril::test::ScriptedPc;
 
+// Every byte waiting at the card's data port.
+Bytes CardReceived() {
+  Bytes bytes;
+  while ((pc::In(0x331) & 0x80) == 0) bytes.push_back(pc::In(0x330));
+  return bytes;
+}
+
 class MidiHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,13 +46,6 @@ class MidiHostTest : public ::testing::Test {
 
   void CardSends(const Bytes& bytes) {
     for (uint8_t value : bytes) pc::Out(0x330, value);
-  }
-
-  // Every byte waiting at the card's data port.
-  Bytes CardReceived() {
-    Bytes bytes;
-    while ((pc::In(0x331) & 0x80) == 0) bytes.push_back(pc::In(0x330));
-    return bytes;
   }
 
   ScriptedPc Pc;
@@ -194,12 +194,6 @@ class HotPlugTest : public ::testing::Test {
   }
   bool ConnectedAre(std::vector<std::string> inputs) {
     return Eventually([&] { return Midi->ConnectedInputs() == inputs; });
-  }
-
-  Bytes CardReceived() {
-    Bytes bytes;
-    while ((pc::In(0x331) & 0x80) == 0) bytes.push_back(pc::In(0x330));
-    return bytes;
   }
 
   ScriptedPc Pc;
