@@ -4,6 +4,7 @@
 // thread, as a real MIDI callback would.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/real_clock.h"
 #include "pc/host.h"
@@ -44,6 +45,15 @@ class BenchHost : public pc::Host {
   host::RealClock Clock;
   pc::Machine Pc;
 };
+
+// From a wait: steps through the start-up menus (Enter); true once the answer prompt shows.
+bool ThroughMenus(BenchHost& host, const std::string& screen);
+
+// The program answering `answers` questions right, each from another thread 2 ms after it is
+// asked, as a MIDI callback would: the microseconds from each note-on handed over to "Correct!" in
+// the text memory. atEachWait runs at every wait once the screen was read, where the real host
+// draws.
+std::vector<double> AnswerLatencies(int answers, const std::function<void()>& atEachWait = {});
 
 // Median and percentile of a sample, in place.
 double Percentile(std::vector<double>& values, double fraction);

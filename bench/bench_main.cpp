@@ -43,70 +43,6 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Steps through the start-up menus with Enter; true once the question screen asks for an answer.
-bool ThroughMenus(BenchHost& host, const std::string& screen) {
-  if (screen.find("Choose the") != std::string::npos) {
-    if (!host.Pc.Keys.Waiting()) host.Pc.Keys.Push({13, 0x1C});
-    return false;
-  }
-  return screen.find("Play the note") != std::string::npos;
-}
-
-struct Latency {
-  std::vector<double> Micros;
-};
-
-Latency MeasureAnswerLatency(int answers) {
-  BenchHost host;
-  std::atomic<int> questionNote{-1};
-  host.Pc.AddMidiOutListener([&](const pc::MidiMessage& m) {
-    if (m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] != 0) questionNote = m[1];
-  });
-  Latency result;
-  std::atomic<uint64_t> sentAt{0};
-  std::atomic<bool> wantAnswer{false};
-  int answered = 0;
-  bool waitingVerdict = false;
-  std::string answeredQuestion;  // the "Note Number" row of the question last answered
-  host.OnWait = [&](pc::WaitKind) {
-    const std::string screen = host.Screen();
-    if (waitingVerdict) {
-      if (screen.find("Correct!") == std::string::npos) return false;
-      result.Micros.push_back(static_cast<double>(host.NowMicros() - sentAt.load()));
-      waitingVerdict = false;
-      ++answered;
-      return false;
-    }
-    if (!ThroughMenus(host, screen) || screen.find("Correct!") != std::string::npos) return false;
-    const std::string question = screen.substr(6 * 81, 80);
-    if (question == answeredQuestion) return false;
-    if (answered >= answers) {
-      if (!host.Pc.Keys.Waiting()) host.Pc.Keys.Push({'q', 0x10});
-      return true;
-    }
-    answeredQuestion = question;
-    waitingVerdict = true;
-    wantAnswer = true;
-    return false;
-  };
-  // The MIDI keyboard: answers from its own thread, as a MIDI callback would.
-  std::atomic<bool> done{false};
-  std::thread keyboard([&] {
-    while (!done) {
-      if (!wantAnswer.exchange(false)) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        continue;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the program is in its answer wait
-      sentAt = host.NowMicros();
-      host.Feed({0x90, static_cast<uint8_t>(questionNote.load() + 12), 64});
-    }
-  });
-  pc::RunProgram(RunTonaril);
-  done = true;
-  keyboard.join();
-  return result;
-}
 
 struct Timing {
   std::vector<double> ErrorsMicros;
@@ -197,10 +133,10 @@ int main(int argc, char** argv) {
   std::fputs("15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n", ini);
   std::fclose(ini);
 
-  Latency latency = MeasureAnswerLatency(answers);
+  std::vector<double> latency = bench::AnswerLatencies(answers);
   std::printf("answer latency over %zu answers: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",
-              latency.Micros.size(), bench::Percentile(latency.Micros, 0.5) / 1000,
-              bench::Percentile(latency.Micros, 0.99) / 1000, bench::Percentile(latency.Micros, 1.0) / 1000);
+              latency.size(), bench::Percentile(latency, 0.5) / 1000, bench::Percentile(latency, 0.99) / 1000,
+              bench::Percentile(latency, 1.0) / 1000);
 
   Timing timing = MeasureNoteTiming();
   std::printf("note timing over %zu notes of 100..1000 ms: median error %.3f ms, worst %.3f ms\n",

@@ -8,24 +8,19 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_host.h"
 #include "host/history/history_session.h"
 #include "practice/answer_history.h"
-#include "practice/program.h"
 
 namespace {
 
-using bench::BenchHost;
 using Clock = std::chrono::steady_clock;
 
 enum class Way { Off, On, Held };
@@ -51,66 +46,6 @@ struct TimedSink {
   }
 };
 
-// One run of the program answering `answers` questions right, each as soon as it is asked. shown
-// is called at each wait once the screen is read, as the real host calls it once it has drawn.
-std::vector<double> Latencies(int answers, const std::function<void()>& shown = {}) {
-  BenchHost host;
-  std::atomic<int> questionNote{-1};
-  host.Pc.AddMidiOutListener([&](const pc::MidiMessage& m) {
-    if (m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] != 0) questionNote = m[1];
-  });
-  std::vector<double> micros;
-  std::atomic<uint64_t> sentAt{0};
-  std::atomic<bool> wantAnswer{false};
-  bool waitingVerdict = false;
-  std::string answeredQuestion;
-  host.OnWait = [&](pc::WaitKind) {
-    const std::string screen = host.Screen();
-    if (shown) shown();
-    if (waitingVerdict) {
-      if (screen.find("Correct!") == std::string::npos) return false;
-      micros.push_back(static_cast<double>(host.NowMicros() - sentAt.load()));
-      waitingVerdict = false;
-      return false;
-    }
-    if (screen.find("Choose the") != std::string::npos) {
-      if (!host.Pc.Keys.Waiting()) host.Pc.Keys.Push({13, 0x1C});
-      return false;
-    }
-    if (screen.find("Play the note") == std::string::npos ||
-        screen.find("Correct!") != std::string::npos) {
-      return false;
-    }
-    const std::string question = screen.substr(6 * 81, 80);
-    if (question == answeredQuestion) return false;
-    if (static_cast<int>(micros.size()) >= answers) {
-      if (!host.Pc.Keys.Waiting()) host.Pc.Keys.Push({'q', 0x10});
-      return true;
-    }
-    answeredQuestion = question;
-    waitingVerdict = true;
-    wantAnswer = true;
-    return false;
-  };
-  std::atomic<bool> done{false};
-  std::thread keyboard([&] {
-    while (!done) {
-      if (!wantAnswer.exchange(false)) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        continue;
-      }
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(2));  // the program is in its answer wait
-      sentAt = host.NowMicros();
-      host.Feed({0x90, static_cast<uint8_t>(questionNote.load() + 12), 64});
-    }
-  });
-  pc::RunProgram(RunTonaril);
-  done = true;
-  keyboard.join();
-  return micros;
-}
-
 int CountRows(const std::string& file) {
   sqlite3* db = nullptr;
   int count = -1;
@@ -128,7 +63,7 @@ void RunBlock(Way way, const std::string& file, Figures& figures) {
   const int index = static_cast<int>(way);
   if (way == Way::Off) {
     SetAnswerSink(nullptr, nullptr);
-    auto latencies = Latencies(BlockAnswers);
+    auto latencies = bench::AnswerLatencies(BlockAnswers);
     figures.LatencyMicros[index].insert(figures.LatencyMicros[index].end(), latencies.begin(),
                                         latencies.end());
     return;
@@ -154,7 +89,7 @@ void RunBlock(Way way, const std::string& file, Figures& figures) {
     SetAnswerSink(&TimedSink::Sink, &timed);
     // As the real binary does: the writer is woken once the screen shows the answer.
     session.HoldWakes();
-    auto latencies = Latencies(BlockAnswers, [&session] { session.WakeWriter(); });
+    auto latencies = bench::AnswerLatencies(BlockAnswers, [&session] { session.WakeWriter(); });
     SetAnswerSink(nullptr, nullptr);
     figures.LatencyMicros[index].insert(figures.LatencyMicros[index].end(), latencies.begin(),
                                         latencies.end());
