@@ -32,6 +32,8 @@ import tempfile
 import threading
 import time
 
+from tmux_pane import Failure, wait_for as wait_for_bounded
+
 SKIPPED = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 NOTE_LENGTH_MS = 200
@@ -50,25 +52,13 @@ JACK_SERVER = "tonaril-vm"
 MIDI_OPTION_CHOOSES = True
 
 
-class Failure(Exception):
-    pass
-
-
 class Skip(Exception):
     pass
 
 
 def wait_for(what, predicate, timeout=10.0, interval=0.05):
-    """Polls predicate until it returns something true; bounded, and names what timed out (what may
-    be a function, to tell the state at that moment)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what() if callable(what) else what))
-        time.sleep(interval)
+    """tmux_pane's wait_for with the guest's shorter bound and slower polling."""
+    return wait_for_bounded(what, predicate, timeout, interval)
 
 
 def check(condition, message):

@@ -15,14 +15,15 @@ class Failure(Exception):
 
 
 def wait_for(what, predicate, timeout=20.0, interval=0.02):
-    """Polls predicate until it returns something true, and gives that; bounded."""
+    """Polls predicate until it returns something true, and gives that; bounded, and names what
+    timed out (what may be a function, to tell the state at that moment)."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
+            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what() if callable(what) else what))
         time.sleep(interval)
 
 
