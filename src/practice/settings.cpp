@@ -88,11 +88,13 @@ std::optional<int32_t> ReadValue(SettingsReader& reader) {
   return ParseRun(run);
 }
 
-// Everything up to and including the next CR, and an LF right behind it.
+// Everything up to and including the line's end: CR LF, a CR alone or an LF alone, whatever editor
+// wrote the file.
 void SkipLine(SettingsReader& reader) {
   while (reader.Peek() != EOF) {
     const int c = reader.Peek();
     reader.Take();
+    if (c == '\n') return;
     if (c == '\r') {
       if (reader.Peek() == '\n') reader.Take();
       return;

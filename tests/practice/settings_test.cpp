@@ -137,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"BlankNumberAndWords", Lines({"15", "1", "2000", "4", "5", "6", "7", " 12 xyz"}),
                  {15, 1, 2000, 4, 5, 6, 7, 12}},
         LoadCase{"EmptyLineSkipped", Lines({"15", "", "3", "2000", "4", "5", "6", "7", "8"}), {15, 3, 2000, 4, 5, 6, 7, 8}},
-        LoadCase{"LineFeedOnly", "7\n3\n2000\n4\n5\n6\n7\n8\n", {7, 0, 100, 1, 0, 0, 80, 2}},
+        // A line ends at CR LF, at CR or at LF, whatever wrote the file.
+        LoadCase{"LineFeedOnly", "14\n4\n750\n6\n10\n73\n90\n12\n", {14, 4, 750, 6, 10, 73, 90, 12}},
+        LoadCase{"CarriageReturnOnly", "14\r4\r750\r6\r10\r73\r90\r12\r", {14, 4, 750, 6, 10, 73, 90, 12}},
+        LoadCase{"MixedLineEnds", "14\n4\r\n750\r6\n10\r\n73\r90\n12", {14, 4, 750, 6, 10, 73, 90, 12}},
+        // The rest of a line behind its number is skipped up to an LF too.
+        LoadCase{"WordsThenLineFeed", "14 junk\n4\n750 junk\r\n6\r10\n73\n90\n12\n", {14, 4, 750, 6, 10, 73, 90, 12}},
         LoadCase{"Hexadecimal", Lines({"15", "1", "2000", "1", "$1F", "$2a", "127", "2"}), {15, 1, 2000, 1, 31, 42, 127, 2}},
         LoadCase{"Signs", Lines({"+3", "-$2", "2000", "1", "2", "0", "127", "2"}), {3, 0, 2000, 1, 2, 0, 127, 2}},
         // A bare sign or "$" fails and the next field reads from the next line.
@@ -219,6 +224,14 @@ TEST_F(SettingsFile, SavedSettingsReadBackUnchanged) {
   ModuleState::ResetAll();
   LoadSettings(File);
   EXPECT_EQ(Current(), saved);
+}
+
+// A file a Unix editor wrote keeps its values through a run: read, then saved with CR LF.
+TEST_F(SettingsFile, LineFeedFileIsSavedBackWithItsValues) {
+  Write(File, "14\n4\n750\n6\n10\n73\n90\n12\n");
+  LoadSettings(File);
+  ASSERT_TRUE(SaveSettings(File));
+  EXPECT_EQ(Read(File), Lines({"14", "4", "750", "6", "10", "73", "90", "12"}));
 }
 
 TEST_F(SettingsFile, SaveCreatesTheFile) {
