@@ -30,7 +30,7 @@
 #include "practice/program_midi.h"
 #include "practice/program.h"
 #include "practice/settings.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "practice/practice_loop.h"
 #include "practice/program_midi.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #ifdef TONARIL_FUZZ_HOST_FILTER
 #include "host/midi/midi_host.h"
 #endif

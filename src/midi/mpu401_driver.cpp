@@ -10,7 +10,7 @@
 #include "pc/services/cpu.h"
 #include "pc/services/io.h"
 #include "pc/services/vectors.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 MpuDriverState Mpu;
 static ModuleState MpuStateReset([] { Mpu = {}; });

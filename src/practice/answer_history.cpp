@@ -4,7 +4,7 @@
 #include "pc/services/io.h"
 #include "practice/practice_loop.h"
 #include "shared/settings_record.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 AnswerHistoryState AnswerHistory;
 static ModuleState AnswerHistoryReset([] {

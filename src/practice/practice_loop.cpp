@@ -15,7 +15,7 @@
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"
 #include "toolkit/keyboard.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 PracticeLoopState Practice;
 static ModuleState PracticeLoopReset([] { Practice = {}; });

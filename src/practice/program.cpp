@@ -8,7 +8,7 @@
 #include "practice/settings.h"
 #include "toolkit/console.h"
 #include "toolkit/menu_record.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen_stack.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "pc/services/files.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 struct SettingsFileState {
   std::string LastSaveFailure;

@@ -6,7 +6,7 @@
 #include "pc/services/bios_keyboard.h"
 #include "pc/services/bios_video.h"
 #include "pc/services/dos_time.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 ConsoleState Console;
 static ModuleState ConsoleReset([] { Console = {}; });

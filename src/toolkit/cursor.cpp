@@ -1,7 +1,7 @@
 #include "toolkit/cursor.h"
 
 #include "pc/services/bios_video.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 CursorModuleState Cursor;
 static ModuleState CursorStateReset([] { Cursor = {}; });

@@ -4,7 +4,7 @@
 
 #include "pc/services/bios_keyboard.h"
 #include "pc/services/time_slice.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/mouse.h"
 
 KeyboardState Keyboard;

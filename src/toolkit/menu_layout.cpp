@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/menu_record.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 MenuState Menus;
 static ModuleState MenusReset([] { Menus = {}; });

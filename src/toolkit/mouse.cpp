@@ -3,7 +3,7 @@
 #include "pc/services/dos_time.h"
 #include "pc/services/mouse.h"
 #include "pc/services/time_slice.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 MouseState Mouse;
 static ModuleState MouseStateReset([] { Mouse = {}; });

@@ -5,7 +5,7 @@
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"
 #include "toolkit/keyboard.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/screen_stack.h"
 
 PickListState PickList;

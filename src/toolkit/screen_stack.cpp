@@ -4,7 +4,7 @@
 
 #include "pc/services/bios_video.h"
 #include "toolkit/console.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 ScreenStackState ScreenStack;
 static ModuleState ScreenStackReset([] { ScreenStack = {}; });

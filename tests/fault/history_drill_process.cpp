@@ -17,7 +17,7 @@
 #include "practice/program.h"
 #include "support/known_drill.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

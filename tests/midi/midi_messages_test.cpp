@@ -14,7 +14,7 @@
 #include "pc/services/vectors.h"
 #include "support/open_card.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

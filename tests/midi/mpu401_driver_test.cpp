@@ -13,7 +13,7 @@
 #include "pc/services/time_slice.h"
 #include "pc/services/vectors.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

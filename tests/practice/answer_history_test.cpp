@@ -14,7 +14,7 @@
 #include "support/known_drill.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

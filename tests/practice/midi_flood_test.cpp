@@ -23,7 +23,7 @@
 #include "practice/program.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

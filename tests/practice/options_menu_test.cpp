@@ -21,7 +21,7 @@
 #include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
 #include "toolkit/cursor.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen_stack.h"
 

@@ -15,7 +15,7 @@
 #include "practice/practice_set.h"
 #include "practice/settings.h"
 #include "toolkit/console.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "support/scripted_pc.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "support/sample_settings.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

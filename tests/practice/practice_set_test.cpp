@@ -16,7 +16,7 @@
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
 #include "toolkit/menu_record.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/screen_stack.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "support/file_faults.h"
 #include "support/sample_settings.h"
 #include "support/scratch_directory.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

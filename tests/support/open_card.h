@@ -5,7 +5,7 @@
 
 #include "midi/mpu401_driver.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace tonaril::test {
 

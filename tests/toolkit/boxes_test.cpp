@@ -13,7 +13,7 @@
 #include "toolkit/cursor.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/menu_record.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen_stack.h"
 

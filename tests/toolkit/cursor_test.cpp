@@ -7,7 +7,7 @@
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "support/scripted_pc.h"
 #include "toolkit/key_codes.h"
 #include "toolkit/keyboard.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "toolkit/cursor.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/line_editor.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/mouse.h"
 
 namespace {

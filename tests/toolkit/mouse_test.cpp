@@ -7,7 +7,7 @@
 
 #include "pc/services/exit_chain.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/mouse.h"
 
 namespace {

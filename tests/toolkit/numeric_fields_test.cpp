@@ -8,7 +8,7 @@
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
 #include "toolkit/keyboard.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/mouse.h"
 #include "toolkit/numeric_fields.h"
 

@@ -11,7 +11,7 @@
 #include "toolkit/cursor.h"
 #include "toolkit/key_codes.h"
 #include "toolkit/menu_record.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/mouse.h"
 #include "toolkit/pick_list.h"
 #include "toolkit/screen_stack.h"

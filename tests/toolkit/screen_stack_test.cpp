@@ -6,7 +6,7 @@
 #include "pc/services/bios_video.h"
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 #include "toolkit/screen_stack.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 #include <vector>
 
