@@ -61,8 +61,18 @@ TEST(Terminal, ALeftClickChoosesTheItemUnderThePointer) {
 }
 
 TEST(Terminal, AnEnlargedTerminalShowsTheProgram) {
-  Pane pane("tmux-256color", 60, 20);
+  Pane pane("tmux-256color", 30, 20);
   ASSERT_TRUE(pane.Shows("enlarge the terminal")) << pane.Screen();
+  // Wrapped at spaces only: the lines, joined by one space, give the request whole.
+  std::string joined;
+  std::istringstream lines(pane.Screen());
+  for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(joined,
+            "Please enlarge the terminal to 80 \u00D7 24 or more (it is 30 \u00D7 20). Ctrl-C ends "
+            "Tonaril.");
   pane.Tmux({"resize-window", "-x", "100", "-y", "30"});
   EXPECT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
 }

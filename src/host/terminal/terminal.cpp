@@ -237,8 +237,9 @@ void Terminal::Draw(const uint8_t* frame, const pc::CursorState& cursor, Panel* 
 void Terminal::DrawRequest() {
   erase();
   curs_set(0);
-  const std::string text = "Please enlarge the terminal to 80 \u00D7 25 or more (it is " + std::to_string(COLS) +
-                           " \u00D7 " + std::to_string(LINES) + ").";
+  const std::string text = "Please enlarge the terminal to 80 \u00D7 24 or more (it is " +
+                           std::to_string(COLS) + " \u00D7 " + std::to_string(LINES) +
+                           "). Ctrl-C ends Tonaril.";
   // Word by word, wrapped to the width there is.
   int row = 0;
   int column = 0;

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the Debian package with scripts/package into OUTDIR and checks it as a user's system
+# would take it: lintian finds no error, the desktop entry and the AppStream file validate, apt
+# resolves its dependencies on this system, and the packaged binary, unpacked, runs.
+#   package_test.sh OUTDIR
+set -uo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out=$1
+rm -rf "$out"
+mkdir -p "$out"
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+
+deb=$("$top/scripts/package" "$out") || { echo "FAILED: scripts/package"; exit 1; }
+echo "built $deb"
+case "$(basename "$deb")" in
+  tonaril_*_*.deb) ;;
+  *) fail "the package is named $(basename "$deb"), not tonaril_VERSION_ARCH.deb" ;;
+esac
+
+# Errors fail; warnings and notes are shown. lintian says so when run as root, which is no finding.
+lintian --fail-on error --info "$deb" 2>&1 | grep -v 'running with root privileges' |
+  tee "$out/lintian.txt"
+[ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports an error"
+
+root="$out/unpacked"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+for f in usr/bin/tonaril usr/share/man/man1/tonaril.1.gz usr/share/doc/tonaril/copyright \
+         usr/share/doc/tonaril/changelog.gz usr/share/applications/org.tonaril.Tonaril.desktop \
+         usr/share/metainfo/org.tonaril.Tonaril.metainfo.xml \
+         usr/share/icons/hicolor/scalable/apps/tonaril.svg; do
+  [ -f "$root/$f" ] || fail "the package has no /$f"
+done
+desktop-file-validate "$root/usr/share/applications/org.tonaril.Tonaril.desktop" ||
+  fail "desktop-file-validate"
+grep -qx 'Terminal=true' "$root/usr/share/applications/org.tonaril.Tonaril.desktop" ||
+  fail "the desktop entry does not open a terminal"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.tonaril.Tonaril.metainfo.xml" ||
+  fail "appstreamcli validate"
+zcat "$root/usr/share/man/man1/tonaril.1.gz" | grep -q '^\.SH KEYS' || fail "the man page has no KEYS"
+
+control=$(dpkg-deb -f "$deb" Depends Recommends Suggests)
+echo "$control"
+grep -q '^Depends: .*libfluidsynth' <<<"$control" || grep -q '^Depends: .*libjack' <<<"$control" ||
+  fail "no library dependencies computed from the binary"
+grep -q '^Recommends: .*soundfont' <<<"$control" || fail "no soundfont recommended"
+grep -q '^Suggests: .*jackd2.*pipewire-jack' <<<"$control" || fail "jackd2 and pipewire-jack not suggested"
+
+# Resolves against this system's packages: every dependency can be installed.
+(cd "$out" && apt-get install --simulate "./$(basename "$deb")") >"$out/apt.txt" 2>&1 ||
+  { cat "$out/apt.txt"; fail "apt-get install --simulate"; }
+
+binary="$root/usr/bin/tonaril"
+version=$("$binary" --version) || fail "--version"
+packaged=$(dpkg-deb -f "$deb" Version)
+[ "$version" = "tonaril $packaged" ] || fail "--version says '$version', the package $packaged"
+# --list-ports: the ports, or the line saying there is no MIDI system (exit 1).
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state \
+  JACK_DEFAULT_SERVER=tonaril-package-none "$binary" --list-ports >"$out/ports.txt" 2>&1
+code=$?
+cat "$out/ports.txt"
+case $code in
+  0) ;;
+  1) grep -qx 'tonaril: no MIDI system: .*' "$out/ports.txt" || fail "--list-ports ended 1 without saying why" ;;
+  *) fail "--list-ports ended with $code" ;;
+esac
+
+[ $failed -eq 0 ] && echo "the package passed every check"
+exit $failed
