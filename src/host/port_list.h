@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/midi/input_choice.h"
-#include "host/midi/midi_back_end.h"
-#include "host/midi/system_midi.h"
+#include "host/midi_systems/input_choice.h"
+#include "host/midi_systems/midi_back_end.h"
+#include "host/midi_systems/system_midi.h"
 
 namespace host {
 

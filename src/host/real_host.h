@@ -20,7 +20,7 @@
 #include "host/piano/keyboard_piano.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/mouse_router.h"
-#include "host/panel.h"
+#include "host/panel/panel.h"
 #include "host/terminal/screen_layout.h"
 #include "host/terminal/terminal.h"
 #include "host/real_clock.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "host/midi/midi_host.h"
-#include "host/midi/system_midi.h"
+#include "host/midi_systems/midi_host.h"
+#include "host/midi_systems/system_midi.h"
 #include "host/synth/synth.h"
 
 namespace host {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "host/midi/input_choice.h"
-#include "host/midi/midi_host.h"
-#include "host/midi/system_midi.h"
+#include "host/midi_systems/input_choice.h"
+#include "host/midi_systems/midi_host.h"
+#include "host/midi_systems/system_midi.h"
 #include "host/piano/keyboard_piano.h"
 #include "host/piano/note_echo.h"
 #include "host/piano/piano.h"

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/quiet_libraries.h"
+#include "host/library_messages/quiet_libraries.h"
 #include "support/scratch_directory.h"
 
 namespace host {

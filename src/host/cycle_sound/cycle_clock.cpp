@@ -1,4 +1,4 @@
-#include "host/midi/cycle_clock.h"
+#include "host/cycle_sound/cycle_clock.h"
 
 #include <time.h>
 

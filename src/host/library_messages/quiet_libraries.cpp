@@ -1,4 +1,4 @@
-#include "host/quiet_libraries.h"
+#include "host/library_messages/quiet_libraries.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>

@@ -1,4 +1,4 @@
-#include "host/midi/alsa_announce.h"
+#include "host/midi_systems/alsa_announce.h"
 
 #include <algorithm>
 

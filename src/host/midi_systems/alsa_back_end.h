@@ -5,7 +5,7 @@
 // for the receiver, and follows the system's announcements of ports that come and go.
 #include <memory>
 
-#include "host/midi/midi_back_end.h"
+#include "host/midi_systems/midi_back_end.h"
 
 namespace host {
 

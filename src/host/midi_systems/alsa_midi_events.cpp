@@ -1,4 +1,4 @@
-#include "host/midi/alsa_midi_events.h"
+#include "host/midi_systems/alsa_midi_events.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/midi/input_choice.h"
+#include "host/midi_systems/input_choice.h"
 
 #include <algorithm>
 #include <cctype>

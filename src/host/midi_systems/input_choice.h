@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/midi/midi_back_end.h"
+#include "host/midi_systems/midi_back_end.h"
 
 namespace host {
 

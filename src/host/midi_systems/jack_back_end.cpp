@@ -1,4 +1,4 @@
-#include "host/midi/jack_back_end.h"
+#include "host/midi_systems/jack_back_end.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -15,8 +15,8 @@
 #include <mutex>
 #include <thread>
 
-#include "host/midi/cycle_clock.h"
-#include "host/midi/midi_system_probe.h"
+#include "host/cycle_sound/cycle_clock.h"
+#include "host/midi_systems/midi_system_probe.h"
 #include "host/signals.h"
 #include "pc/message_ring.h"
 

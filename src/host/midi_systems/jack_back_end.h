@@ -13,7 +13,7 @@
 // in the next cycle: one period of latency, no jitter.
 #include <memory>
 
-#include "host/midi/midi_back_end.h"
+#include "host/midi_systems/midi_back_end.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/midi/midi_host.h"
+#include "host/midi_systems/midi_host.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/midi/input_choice.h"
-#include "host/midi/midi_back_end.h"
+#include "host/midi_systems/input_choice.h"
+#include "host/midi_systems/midi_back_end.h"
 #include "pc/machine.h"
 
 namespace host {

@@ -1,8 +1,8 @@
-#include "host/midi/system_midi.h"
+#include "host/midi_systems/system_midi.h"
 
-#include "host/midi/alsa_back_end.h"
-#include "host/midi/jack_back_end.h"
-#include "host/quiet_libraries.h"
+#include "host/midi_systems/alsa_back_end.h"
+#include "host/midi_systems/jack_back_end.h"
+#include "host/library_messages/quiet_libraries.h"
 
 namespace host {
 

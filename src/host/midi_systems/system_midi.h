@@ -2,7 +2,7 @@
 // The computer's MIDI system, as the command line chose it.
 #include <memory>
 
-#include "host/midi/midi_back_end.h"
+#include "host/midi_systems/midi_back_end.h"
 
 namespace host {
 

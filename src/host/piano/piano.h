@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "host/panel.h"
+#include "host/panel/panel.h"
 
 namespace host {
 

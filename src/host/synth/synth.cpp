@@ -6,8 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "host/midi/cycle_clock.h"
-#include "host/quiet_libraries.h"
+#include "host/cycle_sound/cycle_clock.h"
+#include "host/library_messages/quiet_libraries.h"
 
 namespace host {
 namespace {

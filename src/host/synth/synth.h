@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/midi/midi_back_end.h"
+#include "host/midi_systems/midi_back_end.h"
 #include "pc/devices/midi_stream_parser.h"
 #include "pc/message_ring.h"
 

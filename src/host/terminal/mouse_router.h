@@ -23,7 +23,7 @@
 #include <optional>
 
 #include "host/terminal/key_decoder.h"
-#include "host/panel.h"
+#include "host/panel/panel.h"
 #include "host/terminal/screen_layout.h"
 #include "pc/devices/mouse_driver.h"
 

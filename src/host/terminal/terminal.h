@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
+#include "host/panel/panel.h"
 #include "host/terminal/render.h"
 #include "host/terminal/screen_layout.h"
 #include "pc/services/bios_video.h"

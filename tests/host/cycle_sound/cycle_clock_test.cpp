@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "host/midi/cycle_clock.h"
+#include "host/cycle_sound/cycle_clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "host/midi/alsa_announce.h"
+#include "host/midi_systems/alsa_announce.h"
 
 namespace {
 

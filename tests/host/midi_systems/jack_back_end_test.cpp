@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "host/midi/jack_back_end.h"
-#include "host/midi/test_jack_server.h"
+#include "host/midi_systems/jack_back_end.h"
+#include "support/host/test_jack_server.h"
 
 namespace {
 

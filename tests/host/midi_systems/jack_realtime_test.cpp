@@ -19,10 +19,10 @@
 #include <chrono>
 #include <thread>
 
-#include "host/midi/jack_back_end.h"
-#include "host/midi/midi_host.h"
+#include "host/midi_systems/jack_back_end.h"
+#include "host/midi_systems/midi_host.h"
 #include "host/synth/synth.h"
-#include "host/midi/test_jack_server.h"
+#include "support/host/test_jack_server.h"
 #include "pc/services/cpu.h"
 #include "pc/services/io.h"
 #include "support/scripted_pc.h"

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
-#include "host/midi/input_choice.h"
-#include "host/midi/loopback_midi.h"
-#include "host/midi/midi_host.h"
+#include "host/midi_systems/input_choice.h"
+#include "support/host/loopback_midi.h"
+#include "host/midi_systems/midi_host.h"
 #include "pc/services/cpu.h"
 #include "pc/services/io.h"
 #include "support/scripted_pc.h"

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "host/midi/loopback_midi.h"
-#include "host/midi/midi_host.h"
+#include "support/host/loopback_midi.h"
+#include "host/midi_systems/midi_host.h"
 #include "host/piano/piano.h"
 #include "pc/services/cpu.h"
 #include "pc/services/io.h"

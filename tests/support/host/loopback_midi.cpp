@@ -1,4 +1,4 @@
-#include "host/midi/loopback_midi.h"
+#include "support/host/loopback_midi.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "host/midi/midi_back_end.h"
+#include "host/midi_systems/midi_back_end.h"
 
 namespace host {
 
