@@ -7,35 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "host/cycle_sound/cycle_sound.h"
+
 namespace host {
 
 // Whole MIDI messages, status first. Called on whatever thread the MIDI system delivers on (JACK's
 // process callback among them: a receiver never locks, allocates or waits).
 using MidiReceiver = std::function<void(const uint8_t* data, size_t count)>;
-
-// Sound made inside the MIDI system's own real-time cycle (the built-in synthesizer on JACK).
-class CycleSound {
- public:
-  virtual ~CycleSound() = default;
-  // The cycle's thread: no lock, allocation or wait. Fills frames frames of the cycle that starts
-  // at frame start of the carrier's clock.
-  virtual void RenderCycle(float* left, float* right, uint32_t frames, uint32_t start) = 0;
-  // Not the cycle's thread: the carrier's cycles run from now on (a server joined), or they stopped
-  // (it went away).
-  virtual void CarrierRuns(bool running) = 0;
-};
-
-// A MIDI system that also plays audio in its cycle, on outputs of the client itself.
-class SoundCarrier {
- public:
-  virtual ~SoundCarrier() = default;
-  virtual uint32_t SampleRate() const = 0;
-  // The cycle's frame clock now, to stamp what the sound is given to play. Any thread.
-  virtual uint32_t FrameNow() const = 0;
-  // From now on sound renders in every cycle while the carrier runs (nullptr: none). It is told
-  // at once whether the carrier runs. The carrier never calls it after its own end.
-  virtual void Carry(CycleSound* sound) = 0;
-};
 
 // A port of another program or of a device, as the MIDI system lists it.
 struct MidiPort {

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/midi_systems/midi_back_end.h"
+#include "host/cycle_sound/cycle_sound.h"
 #include "pc/devices/midi_stream_parser.h"
 #include "pc/message_ring.h"
 
