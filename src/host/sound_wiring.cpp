@@ -81,7 +81,7 @@ PianoStatus SoundWiring::Status() const {
   if (const Synth* built = Built()) {
     std::string driver = built->DriverName();
     AudioState state = built->State();
-    const bool systemGone = Midi->SystemName() == "JACK" && !Midi->SystemAlive();
+    const bool systemGone = Midi->SystemIs(MidiSystemKind::Jack) && !Midi->SystemAlive();
     // Rendered in Tonaril's JACK client, with no other output open while the server is gone: told
     // as FluidSynth's own JACK driver would be.
     if (Carrier && systemGone && state == AudioState::Silent && built->Trouble() == SynthTrouble::NoAudio) {

@@ -43,6 +43,7 @@ class AlsaBackEnd : public MidiBackEnd {
     snd_seq_close(Seq);  // the kernel drops the client's subscriptions with it
   }
 
+  MidiSystemKind Kind() const override { return MidiSystemKind::Alsa; }
   std::string ApiName() const override { return "ALSA"; }
 
   bool OpenPorts(const std::string& clientName, MidiReceiver receiver) override {

@@ -440,6 +440,7 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
     return true;
   }
 
+  MidiSystemKind Kind() const override { return MidiSystemKind::Jack; }
   std::string ApiName() const override { return "JACK"; }
 
   // clientName is the client's already: JACK names it when it joins.

@@ -23,10 +23,15 @@ struct MidiPort {
   bool operator==(const MidiPort&) const = default;
 };
 
+// Which MIDI system a back end is, where the host tells them apart: a JACK server that goes away is
+// told as a server gone, and FluidSynth's own JACK driver went with it.
+enum class MidiSystemKind : uint8_t { Alsa, Jack, Other };
+
 class MidiBackEnd {
  public:
   virtual ~MidiBackEnd() = default;
-  virtual std::string ApiName() const = 0;  // "ALSA", "JACK", ...
+  virtual MidiSystemKind Kind() const { return MidiSystemKind::Other; }
+  virtual std::string ApiName() const = 0;  // "ALSA", "JACK", ...: for the user to read
   // Opens the client's input port (what arrives goes to receiver) and its output port, both named
   // for other programs to connect to.
   virtual bool OpenPorts(const std::string& clientName, MidiReceiver receiver) = 0;

@@ -229,7 +229,8 @@ void MidiHost::SetSynthOn(bool on) {
 std::string MidiHost::InWiring() const {
   if (!HasSystem()) return "";
   if (!BackEnd->Alive())
-    return BackEnd->ApiName() + (BackEnd->ApiName() == "JACK" ? ": server gone" : ": gone");
+    return BackEnd->ApiName() +
+           (BackEnd->Kind() == MidiSystemKind::Jack ? ": server gone" : ": gone");
   std::vector<std::string> inputs, lost;
   {
     std::lock_guard state(StateLock);

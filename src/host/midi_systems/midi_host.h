@@ -92,7 +92,7 @@ class MidiHost {
   std::vector<std::string> LostInputs() const;
   bool PortsOpen() const { return !Opening() && Open; }
   bool HasSystem() const { return !Opening() && BackEnd != nullptr; }
-  std::string SystemName() const { return HasSystem() ? BackEnd->ApiName() : ""; }
+  bool SystemIs(MidiSystemKind kind) const { return HasSystem() && BackEnd->Kind() == kind; }
   // False once the MIDI system has gone.
   bool SystemAlive() const { return !HasSystem() || BackEnd->Alive(); }
   // Program thread.

@@ -279,7 +279,7 @@ TEST_F(HotPlugTest, NoneConnectsNothingEvenWhenPlugged) {
 
 TEST_F(HotPlugTest, SystemGoneIsToldAndWhatWasConnectedComesBackWithIt) {
   Begin({{"20:0", {}, true}, {"24:0", {}, true}});
-  Loop->SetApiName("JACK");
+  Loop->PassFor(host::MidiSystemKind::Jack, "JACK");
   Loop->SetAlive(false);
   ASSERT_TRUE(ConnectedAre({}));
   EXPECT_EQ(Midi->InWiring(), "JACK: server gone");

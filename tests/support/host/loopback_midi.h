@@ -15,6 +15,7 @@ class LoopbackMidi : public MidiBackEnd {
  public:
   explicit LoopbackMidi(std::vector<std::string> hardwareInputs = {}, bool portsOpen = true);
 
+  MidiSystemKind Kind() const override { return SystemKind; }
   std::string ApiName() const override { return Api; }
   bool OpenPorts(const std::string& clientName, MidiReceiver receiver) override;
   std::string InputPortName() const override { return Client + ":midi_in"; }
@@ -42,11 +43,16 @@ class LoopbackMidi : public MidiBackEnd {
   // The whole system gone (every connection with it) or back, told as a change.
   void SetAlive(bool alive);
   void SetOutputs(std::vector<MidiPort> outputs);
-  void SetApiName(std::string name) { Api = std::move(name); }
+  // Passes for another MIDI system ("JACK" for what a server gone looks like).
+  void PassFor(MidiSystemKind kind, std::string apiName) {
+    SystemKind = kind;
+    Api = std::move(apiName);
+  }
 
  private:
   void Changed();
 
+  MidiSystemKind SystemKind = MidiSystemKind::Other;
   std::string Api = "loopback";
   std::vector<MidiPort> Inputs;
   std::vector<MidiPort> Outputs;
