@@ -1,6 +1,7 @@
 #include "host/sound_wiring.h"
 
 #include "host/library_messages/quiet_libraries.h"
+#include "host/signals.h"
 #include "host/sound_status.h"
 
 namespace host {
@@ -18,7 +19,7 @@ SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, Sound
   // it, as it renders in the MIDI system's own client where it can; a switch on that comes later
   // makes it on this thread.
   Midi->Start([this] {
-    auto system = OpenSystemMidi(Options.Midi);
+    auto system = OpenSystemMidi(Options.Midi, &StopSignalled);
     Carrier = system ? system->Sound() : nullptr;
     if (!Options.NoSynth) BuiltIn = MakeSynth();
     return system;

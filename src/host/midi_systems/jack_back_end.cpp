@@ -17,7 +17,6 @@
 
 #include "host/cycle_sound/cycle_clock.h"
 #include "host/midi_systems/midi_system_probe.h"
-#include "host/signals.h"
 #include "pc/message_ring.h"
 
 namespace host {
@@ -422,14 +421,14 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
     while (link.InCycle.load() && SteadyClock::now() < deadline) std::this_thread::sleep_for(1ms);
   }
 
-  // False when no server runs. A server that does not answer within OpenBound (or a stop signal
-  // meanwhile) leaves a back end that is not Alive and joins once the server answers.
-  bool Join() {
+  // False when no server runs. A server that does not answer within OpenBound (or before
+  // stopRequested says to give up) leaves a back end that is not Alive and joins once it answers.
+  bool Join(const std::function<bool()>& stopRequested) {
     Supervisor = std::thread(&Supervise, Shared);
     Link& link = *Shared;
     const auto deadline = SteadyClock::now() + OpenBound;
     std::unique_lock guard(link.Lock);
-    while (!link.FirstTried && SteadyClock::now() < deadline && !StopSignalled())
+    while (!link.FirstTried && SteadyClock::now() < deadline && !(stopRequested && stopRequested()))
       link.Settled.wait_for(guard, 20ms);
     if (link.FirstTried && !link.Current) {
       guard.unlock();
@@ -538,9 +537,9 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
 
 }  // namespace
 
-std::unique_ptr<MidiBackEnd> OpenJackMidi() {
+std::unique_ptr<MidiBackEnd> OpenJackMidi(const std::function<bool()>& stopRequested) {
   auto backEnd = std::make_unique<JackBackEnd>();
-  if (!backEnd->Join()) return nullptr;
+  if (!backEnd->Join(stopRequested)) return nullptr;
   return backEnd;
 }
 

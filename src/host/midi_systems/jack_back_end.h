@@ -11,6 +11,7 @@
 //
 // MIDI OUT is stamped with JACK's frame time when it is handed over and written at the same offset
 // in the next cycle: one period of latency, no jitter.
+#include <functional>
 #include <memory>
 
 #include "host/midi_systems/midi_back_end.h"
@@ -18,7 +19,8 @@
 namespace host {
 
 // nullptr when no JACK server runs (none is started). A back end that is not Alive when the server
-// did not answer in time (or a stop signal came meanwhile); it joins once the server answers.
-std::unique_ptr<MidiBackEnd> OpenJackMidi();
+// did not answer in time (or stopRequested, asked while the join waits, said to give up: a stop
+// signal came); it joins once the server answers.
+std::unique_ptr<MidiBackEnd> OpenJackMidi(const std::function<bool()>& stopRequested = {});
 
 }  // namespace host

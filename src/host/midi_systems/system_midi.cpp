@@ -6,16 +6,17 @@
 
 namespace host {
 
-std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice) {
+std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice,
+                                            const std::function<bool()>& stopRequested) {
   switch (choice) {
     case MidiChoice::None: return nullptr;
     case MidiChoice::Alsa: return OpenAlsaMidi();
-    case MidiChoice::Jack: return OpenJackMidi();
+    case MidiChoice::Jack: return OpenJackMidi(stopRequested);
     case MidiChoice::Auto: break;
   }
   {
     HeldLibraryMessages held;
-    if (auto jack = OpenJackMidi()) return jack;
+    if (auto jack = OpenJackMidi(stopRequested)) return jack;
     held.Drop();
   }
   return OpenAlsaMidi();

@@ -1,5 +1,6 @@
 #pragma once
 // The computer's MIDI system, as the command line chose it.
+#include <functional>
 #include <memory>
 
 #include "host/midi_systems/midi_back_end.h"
@@ -13,6 +14,8 @@ enum class MidiChoice { Auto, Alsa, Jack, None };
 
 // The chosen MIDI system, not yet with ports; nullptr when it cannot be opened (none is started) or
 // none was chosen. What libjack says while auto looks for a server that is not there is dropped.
-std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice = MidiChoice::Auto);
+// stopRequested (when given) ends the wait for a JACK server that does not answer early.
+std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice = MidiChoice::Auto,
+                                            const std::function<bool()>& stopRequested = {});
 
 }  // namespace host
