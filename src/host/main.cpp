@@ -8,6 +8,7 @@
 #include "host/history/stats_report.h"
 #include "host/port_list.h"
 #include "host/library_messages/quiet_libraries.h"
+#include "host/quiet_sound_libraries.h"
 #include "host/real_host.h"
 #include "host/sound_wiring.h"
 #include "practice/answer_history.h"

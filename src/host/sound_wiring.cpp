@@ -1,6 +1,6 @@
 #include "host/sound_wiring.h"
 
-#include "host/library_messages/quiet_libraries.h"
+#include "host/quiet_sound_libraries.h"
 #include "host/signals.h"
 #include "host/sound_status.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/library_messages/quiet_libraries.h"
+#include "host/quiet_sound_libraries.h"
 #include "support/scratch_directory.h"
 
 namespace host {

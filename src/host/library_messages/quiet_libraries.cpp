@@ -1,9 +1,5 @@
 #include "host/library_messages/quiet_libraries.h"
 
-#include <alsa/asoundlib.h>
-#include <fluidsynth.h>
-#include <jack/jack.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -13,7 +9,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,41 +99,7 @@ bool IsTrace(const std::string& source, const std::string& text) {
   return false;
 }
 
-void KeepAlsaMessage(const char*, int, const char*, int error, const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (error) {
-    const size_t n = std::strlen(text);
-    std::snprintf(text + n, sizeof text - n, ": %s", snd_strerror(error));
-  }
-  Keep("ALSA", text);
-}
-
-void KeepJackMessage(const char* text) { Keep("JACK", text); }
-
-void KeepFluidMessage(int level, const char* text, void*) {
-  // Its information and debugging lines are no trouble.
-  if (level <= FLUID_WARN) Keep("FluidSynth", text);
-}
-
-void DropFluidMessage(int, const char*, void*) {}
-
 }  // namespace
-
-void QuietSoundLibraries() {
-  snd_lib_error_set_handler(&KeepAlsaMessage);
-  jack_set_error_function(&KeepJackMessage);
-  jack_set_info_function(&KeepJackMessage);
-  for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-    fluid_set_log_function(level, level <= FLUID_WARN ? &KeepFluidMessage : &DropFluidMessage,
-                           nullptr);
-  // Any library that opens a JACK client (the synthesizer's audio driver among them) joins a server
-  // that already runs and never starts one of its own.
-  setenv("JACK_NO_START_SERVER", "1", 1);
-}
 
 void KeepLibraryMessage(const char* source, const char* text) { Keep(source, text); }
 

@@ -2,16 +2,14 @@
 // The sound libraries (ALSA, libjack, FluidSynth) print their own diagnostics on stderr, which
 // would land in the middle of the terminal's screen. QuietSoundLibraries keeps them instead, in a
 // store of bounded size, so that they can be printed once the terminal is restored: shortened, each
-// distinct message once with how often it came. Call it once, before any MIDI port or the
-// synthesizer is opened.
+// distinct message once with how often it came. The rooms that open a library install its handlers
+// (QuietMidiLibraries, QuietSynthLibrary); the host's top calls both at once as QuietSoundLibraries.
 #include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace host {
-
-void QuietSoundLibraries();
 
 struct LibraryMessage {
   std::string Source;  // "ALSA", "JACK", "FluidSynth"
@@ -25,7 +23,8 @@ std::vector<std::string> TakeLibraryMessages();
 // The lines TakeLibraryMessages gives for these messages, in their order of first appearance:
 // "JACK: cannot connect to server (3 times)".
 std::vector<std::string> SummarizeLibraryMessages(const std::vector<LibraryMessage>& messages);
-// Keeps a message as the libraries' handlers do (for tests of the store; any thread).
+// Keeps a message: the libraries' handlers call it, and tests of the store. Any thread; on one that
+// holds no HeldLibraryMessages (libjack's real-time one) it neither locks nor allocates.
 void KeepLibraryMessage(const char* source, const char* text);
 
 // While it lives, the messages the libraries give on this thread are held apart: Drop forgets

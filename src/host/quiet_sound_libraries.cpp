@@ -1,0 +1,13 @@
+#include "host/quiet_sound_libraries.h"
+
+#include "host/midi_systems/quiet_midi_libraries.h"
+#include "host/synth/quiet_synth_library.h"
+
+namespace host {
+
+void QuietSoundLibraries() {
+  QuietMidiLibraries();
+  QuietSynthLibrary();
+}
+
+}  // namespace host
