@@ -14,11 +14,13 @@
 
 #include "drill_into.h"
 #include "sqlite_rows.h"
+#include "support/case_name.h"
 #include "support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tonaril::test::CaseName;
 using tonaril::test::DrillAnswer;
 using tonaril::test::DrillOutcome;
 using tonaril::test::ScratchDirectory;
@@ -106,10 +108,7 @@ TEST_P(HistoryTrouble, TheDrillGoesOnTheUserIsToldOnceTheFileIsUntouched) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HistoryTrouble, ::testing::ValuesIn(Troubles),
-                         [](const ::testing::TestParamInfo<Trouble>& info) {
-                           return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, HistoryTrouble, ::testing::ValuesIn(Troubles), CaseName());
 
 TEST(HistoryTrouble, ADirectoryThatIsMissingIsNotMadeForAFileOfTheUsersChoice) {
   ScratchDirectory dir;
