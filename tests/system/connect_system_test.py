@@ -6,8 +6,7 @@ load; --no-synth --connect=none opens no synthesizer outputs and connects nothin
 switch is clicked; and what the sound libraries said is printed once, after the last screen.
 
 Two fake keyboards (JACK clients with a physical MIDI output port each, in processes of their own)
-and the JACK and tmux helpers of midi_system_test.py. The server's name is this test's own, held
-by a lock file (a killed run's registry slot is reclaimed by the next server of that name).
+and the JACK and tmux helpers of midi_system_test.py, with a server of the test's own.
 
 Usage: connect_system_test.py TONARIL_BINARY
 """
@@ -20,7 +19,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import FakeKeyboard, check, run_jack_test, x10_mouse  # noqa: E402
 from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
-SERVER = "tonaril-system-connect"
 WIDTH = 160  # room for the whole status line
 NOTE_LENGTH_MS = 300
 
@@ -129,7 +127,7 @@ def main():
               "no synthesizer outputs on JACK: %s" % sorted(jack.connections()))
         run.quit()
 
-    return run_jack_test("connect", SERVER, test)
+    return run_jack_test("connect", test)
 
 
 if __name__ == "__main__":

@@ -3,9 +3,9 @@
 on-screen piano, and ends cleanly with Esc ("Bye", exit code 0).
 
 A killed JACK server keeps its slot in JACK's shared registry of servers (eight slots for the whole
-machine), and only a server of the same name reclaims it. So the server here always has the same name,
-one run at a time holds it (a lock file), and once the test is done a server of that name starts and
-stops cleanly, which frees the slot and the shared memory the killed one left behind.
+machine), and only a server of the same name reclaims it. So the server's name comes from the JACK
+tests' pool (held with a lock file while the test runs), and once the test is done a server of that
+name starts and stops cleanly, which frees the slot and the shared memory the killed one left behind.
 
 Reuses the JACK server helpers of midi_system_test.py.
 Usage: jack_death_test.py TONARIL_BINARY
@@ -19,13 +19,12 @@ from midi_system_test import check, piano_cell, run_jack_test, x10_mouse  # noqa
 from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
 NOTE_LENGTH_MS = 300
-SERVER = "tonaril-jack-death"
 
 def main():
     def test(run):
         jack = run.jack
         tmux = run.pane(Tmux("tonaril-jack-death-%d" % os.getpid(), run.binary, run.workdir,
-                             {"JACK_DEFAULT_SERVER": SERVER}))
+                             {"JACK_DEFAULT_SERVER": run.server}))
 
         wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
         tmux.keys("Enter")
@@ -68,7 +67,7 @@ def main():
         screen = tmux.ended()
         check(ends_with_bye(screen), "the last screen:\n" + screen)
 
-    return run_jack_test("jack-death", SERVER, test)
+    return run_jack_test("jack-death", test)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@
 - SIGTERM during the start-up wait, and in the question screen with the server stopped, ends it
   within a second.
 
-One fixed server name, held with a lock file; the server is stopped by its pid at the end.
+A server of the test's own (a name of the JACK tests' pool), stopped by its pid at the end.
 Reuses the helpers of midi_system_test.py.
 Usage: jack_frozen_test.py TONARIL_BINARY
 """
@@ -20,7 +20,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import check, run_jack_test  # noqa: E402
 from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
-SERVER = "tonaril-jack-frozen"
 
 
 def program_pid(tmux):
@@ -41,7 +40,7 @@ def program_pid(tmux):
 
 
 def start(socket, binary, workdir):
-    return Tmux(socket, binary, workdir, {"JACK_DEFAULT_SERVER": SERVER})
+    return Tmux(socket, binary, workdir, {"JACK_DEFAULT_SERVER": os.environ["JACK_DEFAULT_SERVER"]})
 
 
 def main():
@@ -94,7 +93,7 @@ def main():
         screen = tmux.ended(timeout=1.0)
         check(ends_with_bye(screen), "the last screen:\n" + screen)
 
-    return run_jack_test("jack-frozen", SERVER, test)
+    return run_jack_test("jack-frozen", test)
 
 
 if __name__ == "__main__":

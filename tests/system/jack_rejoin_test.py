@@ -8,7 +8,7 @@
   a keyboard plugged in then is connected, and its note answers a question.
 
 A killed JACK server keeps its slot in JACK's registry of servers until one of the same name starts
-again; this test starts one again itself, and uses one fixed name held with a lock file.
+again; this test starts one again itself, on its name of the JACK tests' pool.
 
 Reuses the helpers of midi_system_test.py.
 Usage: jack_rejoin_test.py TONARIL_BINARY
@@ -22,7 +22,6 @@ from midi_system_test import FakeKeyboard, Jack, Tester, check, run_jack_test  #
 from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
 NOTE_LENGTH_MS = 300
-SERVER = "tonaril-jack-rejoin"
 
 
 def answer_with(tmux, tester, keyboard, answered):
@@ -38,7 +37,7 @@ def main():
     def test(run):
         jack = run.jack
         tmux = run.pane(Tmux("tonaril-jack-rejoin-%d" % os.getpid(), run.binary, run.workdir,
-                             {"JACK_DEFAULT_SERVER": SERVER}))
+                             {"JACK_DEFAULT_SERVER": run.server}))
         tester = run.closing(Tester())
         tester.connect()
         wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
@@ -65,7 +64,7 @@ def main():
         check("EXIT=" not in tmux.screen(), "the program ended:\n" + tmux.screen())
 
         # A server of the same name comes back: Tonaril rejoins with its ports by itself.
-        run.jack = jack = Jack(SERVER)
+        run.jack = jack = Jack(run.server, run.jack.lock)
         wait_for("Tonaril's ports on the new server",
                  lambda: {"Tonaril:midi_in", "Tonaril:midi_out"} <= set(jack.connections()), timeout=20)
         wait_for("the status line wired to JACK again",
@@ -86,7 +85,7 @@ def main():
         screen = tmux.ended()
         check(ends_with_bye(screen), "the last screen:\n" + screen)
 
-    return run_jack_test("jack-rejoin", SERVER, test)
+    return run_jack_test("jack-rejoin", test)
 
 
 if __name__ == "__main__":

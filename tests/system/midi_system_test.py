@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Tonaril's real binary in tmux against a JACK server on its dummy backend.
 
-A killed JACK server keeps its slot in JACK's shared registry of servers (eight for the whole
-machine) until a server of the same name starts again, so every run uses the same server name, one
-run at a time (a lock file), and a run killed halfway costs no slot for good.
+JACK's registry of servers has eight slots for the whole machine, and a killed server keeps its
+slot until a server of the same name starts again. So the JACK tests (these and the C++ ones, see
+tests/host/midi/test_jack_server.h) take their server's name from one small pool, each name held
+with a lock file while a test runs on it: every test has a server of its own and runs beside the
+others, the tests never hold more than the pool's slots, and a slot a killed server left is
+reclaimed by the next server of that name.
 
 A MIDI client on JACK listens to Tonaril's output port and plays into its input port: it hears each
 question note (note-on on channel 2, velocity 80), answers on channel 1, and reads the score from the
@@ -30,28 +33,57 @@ from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_f
 
 NOTE_LENGTH_MS = 300
 ROWS = 30  # the PC's 25 rows and the host's panel below
-SERVER = "tonaril-system-midi"
+# The server names the JACK tests share out (the same in test_jack_server.h).
+SERVER_POOL = ["tonaril-jack-%d" % n for n in range(1, 7)]
 
 
-def lock_server_name(name):
-    """Waits (bounded) until no other run holds the JACK server name; the lock goes with the file."""
-    lock = open("/tmp/%s.lock" % name, "a")
-
+def take_server_name():
+    """Waits (bounded) for a name of the pool that no other test holds, and gives it with its lock
+    file (the lock goes with the file). A server left running on the name by a test that was killed
+    (its pid in the lock file) is ended first."""
     def take():
-        try:
-            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            return True
-        except BlockingIOError:
-            return False
-    wait_for("the JACK server name free of other runs", take, timeout=120, interval=0.1)
-    return lock
+        for name in SERVER_POOL:
+            lock = open("/tmp/%s.lock" % name, "a+")
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                lock.close()
+                continue
+            end_left_server(lock, name)
+            return name, lock
+        return None
+    return wait_for("a JACK server name free of other tests", take, timeout=100, interval=0.1)
+
+
+def end_left_server(lock, name):
+    """Kills the server whose pid the lock file holds when it still runs as that name's jackd."""
+    lock.seek(0)
+    text = lock.read().strip()
+    if not text.isdigit():
+        return
+    try:
+        with open("/proc/%s/cmdline" % text, "rb") as cmdline:
+            words = cmdline.read().split(b"\0")
+    except OSError:
+        return
+    if os.path.basename(words[0]) == b"jackd" and name.encode() in words:
+        os.kill(int(text), signal.SIGCONT)
+        os.kill(int(text), signal.SIGKILL)
+
+
+def note_server_pid(lock, pid):
+    lock.seek(0)
+    lock.truncate()
+    lock.write("%d\n" % pid)
+    lock.flush()
 
 
 class JackRun:
     """What one JACK system test holds while it runs (see run_jack_test)."""
 
-    def __init__(self, stack, binary, workdir):
+    def __init__(self, stack, binary, workdir, server):
         self.stack = stack
+        self.server = server  # the JACK server's name, this test's own while it runs
         self.binary = binary
         self.workdir = workdir
         self.jack = None  # the server now; a test that starts another puts it here
@@ -69,24 +101,25 @@ class JackRun:
         return thing
 
 
-def run_jack_test(name, server, body, note_length_ms=NOTE_LENGTH_MS):
-    """Runs body(run) against a JACK server of the given name, one run at a time (a lock file), in
-    a scratch directory holding a Tonaril.ini; prints the verdict lines and gives the exit code.
-    What body registers with run is closed afterwards, newest first, then the server is stopped
-    (a killed one's registry slot reclaimed), the name given up and the directory removed."""
+def run_jack_test(name, body, note_length_ms=NOTE_LENGTH_MS):
+    """Runs body(run) against a JACK server of its own (run.server, a name of the pool held while it
+    runs), in a scratch directory holding a Tonaril.ini; prints the verdict lines and gives the exit
+    code. What body registers with run is closed afterwards, newest first, then the server is
+    stopped (a killed one's registry slot reclaimed), the name given up and the directory removed."""
     binary = os.path.abspath(sys.argv[1])
-    os.environ["JACK_DEFAULT_SERVER"] = server
     os.environ["JACK_NO_START_SERVER"] = "1"
     with contextlib.ExitStack() as stack:
         workdir = tempfile.mkdtemp(prefix="tonaril-%s-" % name)
         stack.callback(shutil.rmtree, workdir, ignore_errors=True)
-        run = JackRun(stack, binary, workdir)
+        run = JackRun(stack, binary, workdir, None)
         try:
-            stack.callback(lock_server_name(server).close)
+            run.server, lock = take_server_name()
+            stack.callback(lock.close)
+            os.environ["JACK_DEFAULT_SERVER"] = run.server
             with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
                 ini.write(sample_settings(note_length_ms))
             stack.callback(lambda: run.jack and run.jack.stop())
-            run.jack = Jack(server)
+            run.jack = Jack(run.server, lock)
             body(run)
             print("1 passed, 0 failed")
             return 0
@@ -101,14 +134,20 @@ def run_jack_test(name, server, body, note_length_ms=NOTE_LENGTH_MS):
 
 
 class Jack:
-    def __init__(self, server):
+    """A server of the name given; its pid goes into the name's lock file, when given, so that the
+    next test on the name can end it if this one is killed and leaves it behind."""
+
+    def __init__(self, server, lock=None):
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1")
+        self.lock = lock
         self.process = subprocess.Popen(
             # Periods of 256 frames: with shorter ones, clients without real-time scheduling miss
             # cycles often enough for the MIDI of a missed cycle (a question note) to be lost.
-            ["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"],
+            ["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
+        if lock:
+            note_server_pid(lock, self.process.pid)
         wait_for("the JACK server", lambda: self.process.poll() is None and self.lsp() is not None,
                  timeout=15)
 
@@ -149,7 +188,7 @@ class Jack:
                 self.process.wait(timeout=10)
         if self.process.returncode == -signal.SIGKILL:
             try:
-                Jack(self.env["JACK_DEFAULT_SERVER"]).stop()
+                Jack(self.env["JACK_DEFAULT_SERVER"], self.lock).stop()
             except Failure as failure:
                 print("the killed server's slot was not reclaimed:", failure)
 
@@ -347,7 +386,7 @@ def main():
         keyboard = run.closing(FakeKeyboard())
         tester = run.closing(Tester())
         tmux = run.pane(Tmux("tonaril-system-%d" % os.getpid(), run.binary, run.workdir,
-                             {"JACK_DEFAULT_SERVER": SERVER}, height=ROWS))
+                             {"JACK_DEFAULT_SERVER": run.server}, height=ROWS))
         tester.connect()
 
         # Start-up: the note set and the octave range as they come.
@@ -410,7 +449,7 @@ def main():
         with open(os.path.join(run.workdir, "Tonaril.ini"), "rb") as ini:
             check(ini.read().split(b"\r\n")[2] == b"%d" % NOTE_LENGTH_MS, "settings file rewritten")
 
-    return run_jack_test("system", SERVER, test)
+    return run_jack_test("system", test)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 // The built program in a pane of its own tmux server, for the system tests: starting it, reading
 // and typing into the pane, signalling the program, and checking that it left the terminal as
 // found. TONARIL_BINARY, TMUX_PROGRAM and PANE_SHELL name the program, tmux and the shell script
-// that runs the program in the pane (the Python system tests' tmux_pane.py runs it the same way).
+// that runs the program in the pane (the Python system tests' tmux_pane.py runs it the same way);
+// PANE_GUARD the script that ends the pane's tmux server once the test's process has ended, however
+// it ended.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -101,6 +103,7 @@ class Pane {
     if (!settings.empty()) std::ofstream(Dir / "Tonaril.ini", std::ios::binary) << settings;
     if (prepare) prepare(Dir);
     Socket = "tonaril-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
+    Guard();
     std::string command = "'" PANE_SHELL "' '" TONARIL_BINARY "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     Tmux({"start-server", ";", "set", "-g", "default-terminal", term, ";", "new-session", "-d", "-c", Dir.string(), "-x", std::to_string(width), "-y", std::to_string(height),
@@ -109,6 +112,7 @@ class Pane {
 
   ~Pane() {
     Tmux({"kill-server"});
+    if (GuardFd >= 0) close(GuardFd);
     std::error_code ignored;
     fs::remove_all(Dir, ignored);
   }
@@ -208,10 +212,31 @@ class Pane {
     return -1;
   }
 
+  const std::string& SocketName() const { return Socket; }
+
   fs::path Dir;
 
  private:
+  // The guard holds the read end of a pipe whose write end only this process holds (close-on-exec:
+  // the tmux server must not inherit it), so the pipe closes when this process ends, a SIGKILL
+  // included, and the guard then ends the server.
+  void Guard() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    const char* argv[] = {PANE_GUARD, TMUX_PROGRAM, Socket.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, PANE_GUARD, &actions, nullptr, const_cast<char**>(argv), environ) == 0)
+      waitpid(pid, nullptr, 0);  // the script returns once the guard runs in the background
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    GuardFd = fds[1];
+  }
+
   std::string Socket;
+  int GuardFd = -1;
   static inline int Count = 0;
 };
 

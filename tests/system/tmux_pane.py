@@ -4,10 +4,13 @@ shows "EXIT=<exit code>" once it has ended and keeps the pane open to be read.
 """
 import os
 import re
+import shutil
 import subprocess
 import time
 
 PANE_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pane_shell.sh")
+# Ends a pane's tmux server once the test's process has ended, however it ended (see the script).
+PANE_GUARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pane_guard.sh")
 
 
 class Failure(Exception):
@@ -40,7 +43,14 @@ class Tmux:
     practice history goes into workdir, not the user's."""
 
     def __init__(self, socket, binary, workdir, variables=None, width=80, height=30, arguments=()):
+        self.socket = socket
         self.base = ["tmux", "-L", socket, "-f", "/dev/null"]
+        # The guard reads a pipe whose write end only this process holds (a pipe's ends are not
+        # inherited here: the tmux server never holds it), so that it sees the end of this process.
+        read_end, self.guard = os.pipe()
+        subprocess.run([PANE_GUARD, shutil.which("tmux") or "tmux", socket], stdin=read_end,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+        os.close(read_end)
         settings = []
         variables = dict({"XDG_STATE_HOME": os.path.join(workdir, "state")}, **(variables or {}))
         for name, value in variables.items():
@@ -69,6 +79,9 @@ class Tmux:
 
     def kill(self):
         self.run("kill-server")
+        if self.guard is not None:
+            os.close(self.guard)
+            self.guard = None
 
 
 def without_library_report(screen):

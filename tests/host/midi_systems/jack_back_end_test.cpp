@@ -126,7 +126,7 @@ std::string SpacingFails(host::MidiBackEnd& backEnd, jack_nframes_t period, unsi
 
 TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
   constexpr jack_nframes_t Period = 256;
-  tonaril::test::TestJackServer server("tonaril-jack-unit", Period);
+  tonaril::test::TestJackServer server(Period);
   ASSERT_TRUE(server.Running());
   auto backEnd = host::OpenJackMidi();
   ASSERT_TRUE(backEnd);
@@ -143,7 +143,7 @@ TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
 }
 
 TEST(JackBackEnd, PortRegisteredLaterIsAnnouncedAndListedAsHardware) {
-  tonaril::test::TestJackServer server("tonaril-jack-unit", 256);
+  tonaril::test::TestJackServer server(256);
   ASSERT_TRUE(server.Running());
   auto backEnd = host::OpenJackMidi();
   ASSERT_TRUE(backEnd);
@@ -171,7 +171,7 @@ TEST(JackBackEnd, PortRegisteredLaterIsAnnouncedAndListedAsHardware) {
 }
 
 TEST(JackBackEnd, StoppedServerHoldsNeitherTheOpeningNorTheClosing) {
-  tonaril::test::TestJackServer server("tonaril-jack-unit", 256);
+  tonaril::test::TestJackServer server(256);
   ASSERT_TRUE(server.Running());
   ASSERT_EQ(kill(server.Pid, SIGSTOP), 0);
 

@@ -157,7 +157,7 @@ struct Player {
 };
 
 TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
-  tonaril::test::TestJackServer server("tonaril-jack-realtime", 256);
+  tonaril::test::TestJackServer server(256);
   ASSERT_TRUE(server.Running());
   ScriptedPc pc;
   auto backEnd = host::OpenJackMidi();
