@@ -1,0 +1,188 @@
+#include "host/midi_systems/jack_supervisor.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "host/midi_systems/jack_cycle.h"
+
+namespace host::jack {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// While the server is gone, how often the supervisor tries to join again.
+constexpr int RetryMillis = 500;
+// While it runs, how long the supervisor sleeps when nothing happens (callbacks wake it at once).
+constexpr int WatchMillis = 2000;
+// After ports came or went, when the supervisor looks again.
+constexpr auto SettleTime = 300ms;
+
+// JACK's notifications come on a thread of libjack's own that must not call back into the server:
+// they only set a flag and wake the supervisor.
+void ServerGone(jack_status_t, const char*, void* arg) {
+  auto& session = *static_cast<Session*>(arg);
+  session.Gone.store(true);
+  session.Shared->Alive.store(false);
+  session.Shared->Wake();
+}
+
+void PortRegistered(jack_port_id_t, int, void* arg) {
+  auto& session = *static_cast<Session*>(arg);
+  session.Shared->PortsMoved.store(true);
+  session.Shared->Wake();
+}
+
+jack_client_t* OpenClient() {
+  jack_status_t status;
+  return jack_client_open(ClientName, JackNoStartServer, &status);
+}
+
+void Notify(Link& link) {
+  std::function<void()> changed;
+  {
+    std::lock_guard guard(link.NamesLock);
+    changed = link.Changed;
+  }
+  if (changed && !link.Detached.load()) changed();
+}
+
+// Tells the sound whether the carrier runs; only ever from the supervisor, so the news keep their
+// order.
+void TellSound(Link& link) {
+  if (link.Detached.load()) return;
+  CycleSound* sound = link.Sound.load();
+  bool running = false;
+  {
+    std::lock_guard guard(link.Lock);
+    running = link.Current && link.Current->Left.load() && link.Alive.load();
+  }
+  if (sound) sound->CarrierRuns(running);
+}
+
+void StartSession(Link& link, jack_client_t* client) {
+  auto* session = new Session;
+  session->Shared = &link;
+  session->Client = client;
+  jack_set_process_callback(client, &Process, session);
+  jack_on_info_shutdown(client, &ServerGone, session);
+  jack_set_port_registration_callback(client, &PortRegistered, session);
+  // Active first: JACK refuses connections to an inactive client's ports, so the ports appear only
+  // once another program can connect to them.
+  if (jack_activate(client) != 0) {
+    jack_client_close(client);
+    delete session;
+    return;
+  }
+  link.Rate.store(jack_get_sample_rate(client));
+  {
+    std::lock_guard guard(link.Lock);
+    link.Current = session;
+    if (link.WantPorts) RegisterMidiPorts(link, *session);
+    if (link.Sound.load()) RegisterAudioPorts(*session);
+    link.Alive.store(!session->Gone.load());
+  }
+  TellSound(link);
+  Notify(link);
+}
+
+// A session whose server went away: its client is closed (libjack returns at once for a dead
+// server) and what it left in the out ring is thrown away; it was meant for the old server.
+void EndDeadSession(Link& link, Session* session) {
+  {
+    std::lock_guard guard(link.Lock);
+    link.Current = nullptr;
+    link.Alive.store(false);
+  }
+  jack_client_close(session->Client);
+  delete session;
+  link.Out.Clear();  // no cycle runs now: the supervisor may take the reader's part
+  TellSound(link);
+  Notify(link);
+}
+
+void Drain(Link& link) {
+  const auto deadline = SteadyClock::now() + DrainBound;
+  while (link.Alive.load() && !link.Out.Empty() && SteadyClock::now() < deadline)
+    std::this_thread::sleep_for(2ms);
+}
+
+}  // namespace
+
+void Supervise(std::shared_ptr<Link> shared) {
+  Link& link = *shared;
+  bool first = true;
+  constexpr auto Never = SteadyClock::time_point::max();
+  auto recheck = Never;
+  while (!link.Stop.load()) {
+    Session* session;
+    {
+      std::lock_guard guard(link.Lock);
+      session = link.Current;
+    }
+    if (!session) {
+      jack_client_t* client = OpenClient();
+      if (client && link.Stop.load()) {
+        jack_client_close(client);
+        break;
+      }
+      if (client) StartSession(link, client);
+      if (first) {
+        first = false;
+        std::unique_lock guard(link.Lock);
+        link.FirstTried = true;
+        const bool noServer = !link.Current && !link.CallerGaveUp;
+        guard.unlock();
+        link.Settled.notify_all();
+        if (noServer) break;  // none runs: there is no JACK back end
+      }
+      if (!client) link.Sleep(RetryMillis);
+      continue;
+    }
+    int wait = WatchMillis;
+    if (recheck != Never) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(recheck - SteadyClock::now()).count();
+      wait = static_cast<int>(std::clamp<int64_t>(left, 0, WatchMillis));
+    }
+    link.Sleep(wait);
+    if (session->Gone.load()) {
+      recheck = Never;
+      EndDeadSession(link, session);
+      continue;
+    }
+    if (link.SoundNews.exchange(false)) TellSound(link);
+    if (link.PortsMoved.exchange(false)) {
+      // JACK announces a port going away while it is still listed: told now and once more when
+      // the graph has settled, so that no stale connection is counted.
+      Notify(link);
+      recheck = SteadyClock::now() + SettleTime;
+    } else if (recheck != Never && SteadyClock::now() >= recheck) {
+      recheck = Never;
+      Notify(link);
+    }
+  }
+  Session* last;
+  {
+    std::lock_guard guard(link.Lock);
+    last = link.Current;
+  }
+  if (last) {
+    if (!last->Gone.load()) {
+      Drain(link);
+      jack_deactivate(last->Client);
+    }
+    jack_client_close(last->Client);
+    {
+      std::lock_guard guard(link.Lock);
+      link.Current = nullptr;
+      link.Alive.store(false);
+    }
+    delete last;
+  }
+  {
+    std::lock_guard guard(link.Lock);
+    link.Finished = true;
+  }
+  link.Settled.notify_all();
+}
+
+}  // namespace host::jack
