@@ -106,66 +106,64 @@ void Drain(Link& link) {
     std::this_thread::sleep_for(2ms);
 }
 
-}  // namespace
+constexpr auto Never = SteadyClock::time_point::max();
 
-void Supervise(std::shared_ptr<Link> shared) {
-  Link& link = *shared;
-  bool first = true;
-  constexpr auto Never = SteadyClock::time_point::max();
-  auto recheck = Never;
-  while (!link.Stop.load()) {
-    Session* session;
-    {
-      std::lock_guard guard(link.Lock);
-      session = link.Current;
-    }
-    if (!session) {
-      jack_client_t* client = OpenClient();
-      if (client && link.Stop.load()) {
-        jack_client_close(client);
-        break;
-      }
-      if (client) StartSession(link, client);
-      if (first) {
-        first = false;
-        std::unique_lock guard(link.Lock);
-        link.FirstTried = true;
-        const bool noServer = !link.Current && !link.CallerGaveUp;
-        guard.unlock();
-        link.Settled.notify_all();
-        if (noServer) break;  // none runs: there is no JACK back end
-      }
-      if (!client) link.Sleep(RetryMillis);
-      continue;
-    }
-    int wait = WatchMillis;
-    if (recheck != Never) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(recheck - SteadyClock::now()).count();
-      wait = static_cast<int>(std::clamp<int64_t>(left, 0, WatchMillis));
-    }
-    link.Sleep(wait);
-    if (session->Gone.load()) {
-      recheck = Never;
-      EndDeadSession(link, session);
-      continue;
-    }
-    if (link.SoundNews.exchange(false)) TellSound(link);
-    if (link.PortsMoved.exchange(false)) {
-      // JACK announces a port going away while it is still listed: told now and once more when
-      // the graph has settled, so that no stale connection is counted.
-      Notify(link);
-      recheck = SteadyClock::now() + SettleTime;
-    } else if (recheck != Never && SteadyClock::now() >= recheck) {
-      recheck = Never;
-      Notify(link);
-    }
+Session* CurrentSession(Link& link) {
+  std::lock_guard guard(link.Lock);
+  return link.Current;
+}
+
+// No session: one attempt to join the server. False when the supervisor is to end (a stop came
+// while it joined, or the first attempt found no server while the opener still waited for it).
+bool TryJoin(Link& link, bool& first) {
+  jack_client_t* client = OpenClient();
+  if (client && link.Stop.load()) {
+    jack_client_close(client);
+    return false;
   }
-  Session* last;
-  {
-    std::lock_guard guard(link.Lock);
-    last = link.Current;
+  if (client) StartSession(link, client);
+  if (first) {
+    first = false;
+    std::unique_lock guard(link.Lock);
+    link.FirstTried = true;
+    const bool noServer = !link.Current && !link.CallerGaveUp;
+    guard.unlock();
+    link.Settled.notify_all();
+    if (noServer) return false;  // none runs: there is no JACK back end
   }
-  if (last) {
+  if (!client) link.Sleep(RetryMillis);
+  return true;
+}
+
+// A session runs: sleeps until a callback's news or the next look, and acts on what came.
+void Watch(Link& link, Session* session, SteadyClock::time_point& recheck) {
+  int wait = WatchMillis;
+  if (recheck != Never) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(recheck - SteadyClock::now()).count();
+    wait = static_cast<int>(std::clamp<int64_t>(left, 0, WatchMillis));
+  }
+  link.Sleep(wait);
+  if (session->Gone.load()) {
+    recheck = Never;
+    EndDeadSession(link, session);
+    return;
+  }
+  if (link.SoundNews.exchange(false)) TellSound(link);
+  if (link.PortsMoved.exchange(false)) {
+    // JACK announces a port going away while it is still listed: told now and once more when
+    // the graph has settled, so that no stale connection is counted.
+    Notify(link);
+    recheck = SteadyClock::now() + SettleTime;
+  } else if (recheck != Never && SteadyClock::now() >= recheck) {
+    recheck = Never;
+    Notify(link);
+  }
+}
+
+// At the end: the last session's client closed (its out ring drained first while the server
+// answers), and the back end told that the supervisor is done.
+void CloseLast(Link& link) {
+  if (Session* last = CurrentSession(link)) {
     if (!last->Gone.load()) {
       Drain(link);
       jack_deactivate(last->Client);
@@ -183,6 +181,22 @@ void Supervise(std::shared_ptr<Link> shared) {
     link.Finished = true;
   }
   link.Settled.notify_all();
+}
+
+}  // namespace
+
+void Supervise(std::shared_ptr<Link> shared) {
+  Link& link = *shared;
+  bool first = true;
+  auto recheck = Never;
+  while (!link.Stop.load()) {
+    if (Session* session = CurrentSession(link)) {
+      Watch(link, session, recheck);
+    } else if (!TryJoin(link, first)) {
+      break;
+    }
+  }
+  CloseLast(link);
 }
 
 }  // namespace host::jack
