@@ -1,18 +1,16 @@
 #include "host/terminal/terminal.h"
 
 #include <curses.h>
-#include <fcntl.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "host/terminal/terminal_capabilities.h"
 #include "host/terminal/terminal_restore.h"
 
 namespace host {
@@ -31,26 +29,6 @@ void WriteRaw(std::string_view bytes) {
   }
 }
 
-std::string Capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (!value || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
-}
-
-// Glyphs need a UTF-8 character type; a terminal started without one (LANG unset) still gets them.
-// Only the character type: the program's numbers are written the PC's way whatever the locale.
-void UseUtf8Locale() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-ColorDepth DepthOfTerminal() {
-  if (!has_colors() || start_color() != OK) return ColorDepth::None;
-  if (COLORS >= 16 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Sixteen)) return ColorDepth::Sixteen;
-  if (COLORS >= 8 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Eight)) return ColorDepth::Eight;
-  return ColorDepth::None;
-}
-
 void InitColorPairs(ColorDepth depth) {
   const int foregrounds = depth == ColorDepth::Sixteen ? 16 : 8;
   for (int background = 0; background < 8; ++background) {
@@ -65,32 +43,6 @@ void InitColorPairs(ColorDepth depth) {
 }
 
 bool SameCell(const PanelCell& a, const PanelCell& b) { return a.Glyph == b.Glyph && a.Attribute == b.Attribute; }
-
-// Whether the terminal type given by TERM can place the cursor at a given cell, read from its entry
-// before anything is sent to the terminal. False, with the reason, when it cannot.
-bool CanAddressCursor(std::string& error) {
-  const char* term = std::getenv("TERM");
-  const std::string name = term ? term : "";
-  const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int status = 0;
-  const bool known = setupterm(nullptr, sink, &status) == OK;
-  if (sink >= 0) close(sink);
-  if (!known) {
-    error = name.empty() ? "TERM is not set: the terminal type is not known"
-                         : "cannot drive the terminal type \"" + name + "\"";
-    return false;
-  }
-  const char* cup = tigetstr("cup");
-  const bool addressable =
-      cup && cup != reinterpret_cast<const char*>(-1) && *cup && tigetflag("hc") <= 0;
-  del_curterm(cur_term);
-  if (!addressable) {
-    error = "the terminal type \"" + name +
-            "\" cannot move the cursor; Tonaril needs a terminal that can (xterm, tmux, the Linux "
-            "console ...)";
-  }
-  return addressable;
-}
 
 }  // namespace
 
@@ -120,16 +72,15 @@ bool Terminal::Open(std::string& error) {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   typeahead(-1);  // the host reads the input; ncurses must not stop drawing when some waits
-  const char* noColor = std::getenv("NO_COLOR");
-  Colors = noColor && *noColor ? ColorDepth::None : DepthOfTerminal();
+  const TerminalCapabilities capabilities = ReadCapabilities();
+  Colors = capabilities.Colors;
   if (Colors != ColorDepth::None) InitColorPairs(Colors);
-  MouseReports = !Capability("kmous").empty();
-  ShapeCapability = Capability("Ss");
-  ShapeReset = Capability("Se");
-  if (ShapeReset.empty() && !ShapeCapability.empty()) ShapeReset = tiparm(ShapeCapability.c_str(), 0);
+  MouseReports = capabilities.MouseReports;
+  ShapeCapability = capabilities.ShapeSet;
+  ShapeReset = capabilities.ShapeReset;
 
   std::string undo(MouseOff);
-  undo += ShapeReset + Capability("cnorm") + Capability("sgr0") + Capability("rmcup");
+  undo += ShapeReset + capabilities.Restore;
   PrepareEmergencyRestore(modes, undo);
   // Until the screen has once been suspended and resumed, ncurses flushes its output after every
   // cursor movement, so that one update reaches the terminal in dozens of writes; a suspend and
