@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace host {
 namespace {
@@ -61,111 +62,136 @@ CommandLine Failed(std::string why) {
   return line;
 }
 
+// What the options ask for beyond the record's own fields, for the checks once all are in.
+struct Asked {
+  bool Help = false;
+  bool Version = false;
+  bool Stats = false;
+  bool ListPorts = false;
+  std::string StatsOnly;  // the last option given that means something only with --stats
+};
+
+// One option and its value into the record; the reason when the value is not one it takes.
+std::optional<std::string> Take(int id, const std::string& value, CommandLine& line, Asked& asked) {
+  switch (id) {
+    case OptHelp: asked.Help = true; break;
+    case OptVersion: asked.Version = true; break;
+    case OptMidi:
+      if (value == "auto") line.Midi = MidiChoice::Auto;
+      else if (value == "alsa") line.Midi = MidiChoice::Alsa;
+      else if (value == "jack") line.Midi = MidiChoice::Jack;
+      else if (value == "none") line.Midi = MidiChoice::None;
+      else return "--midi takes auto, alsa, jack or none, not '" + value + "'";
+      break;
+    case OptConnect:
+      if (value.empty()) return "--connect needs a pattern (or none)";
+      if (value == "none") line.ConnectNone = true;
+      else line.ConnectPatterns.push_back(value);
+      break;
+    case OptListPorts: asked.ListPorts = true; break;
+    case OptSoundFont:
+      if (value.empty()) return "--soundfont needs a file";
+      line.SoundFont = value;
+      break;
+    case OptNoSynth: line.NoSynth = true; break;
+    case OptAudio:
+      if (value.empty()) return "--audio needs a driver name";
+      line.AudioDriver = value;
+      break;
+    case OptEchoInput: line.EchoInput = true; break;
+    case OptHistory:
+      if (value.empty()) return "--history needs a file";
+      line.HistoryFile = value;
+      break;
+    case OptNoHistory: line.NoHistory = true; break;
+    case OptStats: asked.Stats = true; break;
+    case OptSince:
+      if (!ValidDate(value)) return "--since takes a date as YYYY-MM-DD, not '" + value + "'";
+      line.StatsSince = value;
+      asked.StatsOnly = "--since";
+      break;
+    case OptSet: {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n < 2 || n > 12)
+        return "--set takes a number of notes from 2 to 12, not '" + value + "'";
+      line.StatsSet = static_cast<int>(n);
+      asked.StatsOnly = "--set";
+      break;
+    }
+    case OptFormat:
+      if (value == "csv") line.StatsCsv = true;
+      else if (value != "text") return "--format takes text or csv, not '" + value + "'";
+      asked.StatsOnly = "--format";
+      break;
+  }
+  return std::nullopt;
+}
+
+// getopt's ':': the option just read needs a value and got none.
+std::string MissingValue(char* const argv[]) {
+  for (const option& o : LongOptions)
+    if (o.name && o.val == optopt) return std::string("--") + o.name + " needs a value";
+  return std::string(argv[optind - 1]) + " needs a value";
+}
+
+// getopt's '?'. A value given to an option that takes none ("--no-synth=yes"): getopt names the
+// option by its id. An unknown long option is told by its own text; an unknown short one by its
+// letter.
+std::string NotAnOption(char* const argv[]) {
+  const std::string given = argv[optind - 1];
+  for (const option& o : LongOptions) {
+    if (o.name && o.val == optopt && given.rfind(std::string("--") + o.name + "=", 0) == 0)
+      return std::string("--") + o.name + " takes no value";
+  }
+  const bool longOption = given.rfind("--", 0) == 0;
+  const std::string text =
+      !longOption && optopt ? std::string("-") + static_cast<char>(optopt) : given;
+  return "unknown option " + text;
+}
+
+// Once every option is in: what the process does, and the options that cannot go together.
+std::optional<std::string> Combine(CommandLine& line, const Asked& asked) {
+  using Action = CommandLine::Action;
+  if (asked.Help) line.Act = Action::Help;
+  else if (asked.Version) line.Act = Action::Version;
+  else if (asked.Stats && asked.ListPorts) return "--stats and --list-ports cannot be used together";
+  else if (asked.Stats) line.Act = Action::Stats;
+  else if (asked.ListPorts) line.Act = Action::ListPorts;
+  if (!asked.StatsOnly.empty() && !asked.Stats && line.Act == Action::Play)
+    return asked.StatsOnly + " goes with --stats";
+  if (line.Midi == MidiChoice::None && !line.ConnectPatterns.empty())
+    return "--connect needs a MIDI system: it cannot be used with --midi=none";
+  if (line.Midi == MidiChoice::None && line.Act == Action::ListPorts)
+    return "--list-ports needs a MIDI system: it cannot be used with --midi=none";
+  if (line.ConnectNone && !line.ConnectPatterns.empty())
+    return "--connect=none cannot be combined with a --connect pattern";
+  if (line.NoHistory && !line.HistoryFile.empty())
+    return "--history and --no-history cannot be used together";
+  if (line.Act == Action::Stats && line.NoHistory)
+    return "--stats reads the history: it cannot be used with --no-history";
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char* const argv[]) {
   CommandLine line;
-  bool stats = false, listPorts = false, help = false, version = false;
-  bool statsOnly = false;  // an option that means something only with --stats
-  std::string statsOption;
+  Asked asked;
   // getopt keeps its place in globals: start over, and say nothing on stderr.
   optind = 0;
   opterr = 0;
   int id;
   // The leading ':' makes a missing argument ':' rather than '?'.
   while ((id = getopt_long(argc, argv, ":hV", LongOptions, nullptr)) != -1) {
-    const std::string value = optarg ? optarg : "";
-    switch (id) {
-      case OptHelp: help = true; break;
-      case OptVersion: version = true; break;
-      case OptMidi:
-        if (value == "auto") line.Midi = MidiChoice::Auto;
-        else if (value == "alsa") line.Midi = MidiChoice::Alsa;
-        else if (value == "jack") line.Midi = MidiChoice::Jack;
-        else if (value == "none") line.Midi = MidiChoice::None;
-        else return Failed("--midi takes auto, alsa, jack or none, not '" + value + "'");
-        break;
-      case OptConnect:
-        if (value.empty()) return Failed("--connect needs a pattern (or none)");
-        if (value == "none") line.ConnectNone = true;
-        else line.ConnectPatterns.push_back(value);
-        break;
-      case OptListPorts: listPorts = true; break;
-      case OptSoundFont:
-        if (value.empty()) return Failed("--soundfont needs a file");
-        line.SoundFont = value;
-        break;
-      case OptNoSynth: line.NoSynth = true; break;
-      case OptAudio:
-        if (value.empty()) return Failed("--audio needs a driver name");
-        line.AudioDriver = value;
-        break;
-      case OptEchoInput: line.EchoInput = true; break;
-      case OptHistory:
-        if (value.empty()) return Failed("--history needs a file");
-        line.HistoryFile = value;
-        break;
-      case OptNoHistory: line.NoHistory = true; break;
-      case OptStats: stats = true; break;
-      case OptSince:
-        if (!ValidDate(value)) return Failed("--since takes a date as YYYY-MM-DD, not '" + value + "'");
-        line.StatsSince = value;
-        statsOnly = true, statsOption = "--since";
-        break;
-      case OptSet: {
-        char* end = nullptr;
-        const long n = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || n < 2 || n > 12)
-          return Failed("--set takes a number of notes from 2 to 12, not '" + value + "'");
-        line.StatsSet = static_cast<int>(n);
-        statsOnly = true, statsOption = "--set";
-        break;
-      }
-      case OptFormat:
-        if (value == "csv") line.StatsCsv = true;
-        else if (value != "text") return Failed("--format takes text or csv, not '" + value + "'");
-        statsOnly = true, statsOption = "--format";
-        break;
-      case ':': {
-        for (const option& o : LongOptions)
-          if (o.name && o.val == optopt) return Failed(std::string("--") + o.name + " needs a value");
-        return Failed(std::string(argv[optind - 1]) + " needs a value");
-      }
-      default: {
-        // A value given to an option that takes none ("--no-synth=yes"): getopt names the option
-        // by its id. An unknown long option is reported by its own text; an unknown short one by
-        // its letter.
-        const std::string given = argv[optind - 1];
-        for (const option& o : LongOptions) {
-          if (o.name && o.val == optopt && given.rfind(std::string("--") + o.name + "=", 0) == 0)
-            return Failed(std::string("--") + o.name + " takes no value");
-        }
-        const bool longOption = given.rfind("--", 0) == 0;
-        const std::string text =
-            !longOption && optopt ? std::string("-") + static_cast<char>(optopt) : given;
-        return Failed("unknown option " + text);
-      }
-    }
+    std::optional<std::string> error;
+    if (id == ':') error = MissingValue(argv);
+    else if (id == '?') error = NotAnOption(argv);
+    else error = Take(id, optarg ? optarg : "", line, asked);
+    if (error) return Failed(*error);
   }
   if (optind < argc) return Failed(std::string("unexpected argument '") + argv[optind] + "'");
-
-  if (help) line.Act = CommandLine::Action::Help;
-  else if (version) line.Act = CommandLine::Action::Version;
-  else if (stats && listPorts) return Failed("--stats and --list-ports cannot be used together");
-  else if (stats) line.Act = CommandLine::Action::Stats;
-  else if (listPorts) line.Act = CommandLine::Action::ListPorts;
-  if (statsOnly && !stats && line.Act == CommandLine::Action::Play)
-    return Failed(statsOption + " goes with --stats");
-  if (line.Midi == MidiChoice::None && !line.ConnectPatterns.empty())
-    return Failed("--connect needs a MIDI system: it cannot be used with --midi=none");
-  if (line.Midi == MidiChoice::None && line.Act == CommandLine::Action::ListPorts)
-    return Failed("--list-ports needs a MIDI system: it cannot be used with --midi=none");
-  if (line.ConnectNone && !line.ConnectPatterns.empty())
-    return Failed("--connect=none cannot be combined with a --connect pattern");
-  if (line.NoHistory && !line.HistoryFile.empty())
-    return Failed("--history and --no-history cannot be used together");
-  if (line.Act == CommandLine::Action::Stats && line.NoHistory)
-    return Failed("--stats reads the history: it cannot be used with --no-history");
+  if (const auto error = Combine(line, asked)) return Failed(*error);
   return line;
 }
 
