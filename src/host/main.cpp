@@ -1,6 +1,7 @@
 // Tonaril on this computer: the program on an emulated PC shown in this terminal.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "host/command_line.h"
@@ -25,15 +26,9 @@ void PrintLibraryMessages() {
   for (const auto& line : lines) std::fprintf(stderr, "  %s\n", line.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  const std::string name = argc > 0 && argv[0] ? argv[0] : "tonaril";
-  const host::CommandLine line = host::ParseCommandLine(argc, argv);
-  const host::InputChoice inputs{line.ConnectPatterns, line.ConnectNone};
-  if (line.Act == host::CommandLine::Action::ListPorts ||
-      line.Act == host::CommandLine::Action::Play)
-    host::QuietSoundLibraries();
+// The actions that print something and end, with their exit code; nothing for the drill.
+std::optional<int> PrintOnly(const host::CommandLine& line, const host::InputChoice& inputs,
+                             const std::string& name) {
   switch (line.Act) {
     case host::CommandLine::Action::Fail:
       std::fprintf(stderr, "%s: %s (try --help)\n", name.c_str(), line.Error.c_str());
@@ -56,18 +51,39 @@ int main(int argc, char* argv[]) {
     case host::CommandLine::Action::Play:
       break;
   }
-  // The audio drivers depend on how FluidSynth was built, so the parser cannot know them.
-  if (!line.AudioDriver.empty()) {
-    const auto built = host::AudioDriversBuilt();
-    if (std::find(built.begin(), built.end(), line.AudioDriver) == built.end()) {
-      std::string known;
-      for (const auto& driver : built) known += (known.empty() ? "" : ", ") + driver;
-      std::fprintf(stderr, "%s: --audio takes one of %s, not '%s' (try --help)\n", name.c_str(),
-                   known.c_str(), line.AudioDriver.c_str());
-      return host::ExitUsage;
-    }
-  }
+  return std::nullopt;
+}
 
+// The audio drivers depend on how FluidSynth was built, so the parser cannot know them: false,
+// told as a usage error, when --audio names one it was built without.
+bool AudioDriverBuilt(const std::string& driver, const std::string& name) {
+  if (driver.empty()) return true;
+  const auto built = host::AudioDriversBuilt();
+  if (std::find(built.begin(), built.end(), driver) != built.end()) return true;
+  std::string known;
+  for (const auto& each : built) known += (known.empty() ? "" : ", ") + each;
+  std::fprintf(stderr, "%s: --audio takes one of %s, not '%s' (try --help)\n", name.c_str(),
+               known.c_str(), driver.c_str());
+  return false;
+}
+
+// After "Bye": the run's summary, then on stderr what did not work (the settings save, the
+// history, the libraries' messages).
+void TellTheEnd(host::HistorySession& history, const std::string& name) {
+  std::fputs(history.Summary().c_str(), stdout);
+  std::fflush(stdout);
+  // The program keeps quiet when a settings save fails; the user hears of it once, below "Bye".
+  if (const std::string& why = LastSettingsSaveFailure(); !why.empty()) {
+    std::fprintf(stderr, "%s: the settings could not be saved: %s\n", name.c_str(), why.c_str());
+  }
+  const std::string told = history.Finish();
+  for (size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), told.substr(at, end - at).c_str());
+  PrintLibraryMessages();
+}
+
+// The drill on a real machine in this terminal, with its sound and its history.
+int Play(const host::CommandLine& line, const host::InputChoice& inputs, const std::string& name) {
   host::RealHost machine;
   if (!machine.Start()) return 1;
   // Nothing the libraries print lands on the screen; it is told once the terminal is back.
@@ -90,15 +106,20 @@ int main(int argc, char* argv[]) {
     sound.SetEchoHardwareInput(line.EchoInput);
     code = machine.Run(RunTonaril);
   }
-  std::fputs(history.Summary().c_str(), stdout);
-  std::fflush(stdout);
-  // The program keeps quiet when a settings save fails; the user hears of it once, below "Bye".
-  if (const std::string& why = LastSettingsSaveFailure(); !why.empty()) {
-    std::fprintf(stderr, "%s: the settings could not be saved: %s\n", name.c_str(), why.c_str());
-  }
-  const std::string told = history.Finish();
-  for (size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), told.substr(at, end - at).c_str());
-  PrintLibraryMessages();
+  TellTheEnd(history, name);
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::string name = argc > 0 && argv[0] ? argv[0] : "tonaril";
+  const host::CommandLine line = host::ParseCommandLine(argc, argv);
+  const host::InputChoice inputs{line.ConnectPatterns, line.ConnectNone};
+  if (line.Act == host::CommandLine::Action::ListPorts ||
+      line.Act == host::CommandLine::Action::Play)
+    host::QuietSoundLibraries();
+  if (const auto code = PrintOnly(line, inputs, name)) return *code;
+  if (!AudioDriverBuilt(line.AudioDriver, name)) return host::ExitUsage;
+  return Play(line, inputs, name);
 }
