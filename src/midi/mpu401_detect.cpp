@@ -5,7 +5,7 @@
 
 #include <bit>
 
-#include "midi/pic_ports.h"
+#include "pc/services/pic_ports.h"
 #include "pc/services/cpu.h"
 #include "pc/services/io.h"
 

@@ -6,7 +6,7 @@
 // interrupts disabled throughout.
 #include "midi/mpu401_driver.h"
 
-#include "midi/pic_ports.h"
+#include "pc/services/pic_ports.h"
 #include "pc/services/cpu.h"
 #include "pc/services/io.h"
 #include "pc/services/vectors.h"
