@@ -5,11 +5,16 @@
 
 #include <bit>
 
-#include "pc/services/pic_ports.h"
 #include "pc/services/cpu.h"
 #include "pc/services/io.h"
+#include "pc/services/pic_ports.h"
 
 namespace {
+
+using pc::EndOfInterrupt;
+using pc::PicCommandPort;
+using pc::PicMaskPort;
+using pc::ReadRequestRegister;
 
 constexpr uint8_t CandidateLines = 0xAC;   // lines 2, 3, 5 and 7
 constexpr uint8_t UnmaskCandidates = 0x53;

@@ -6,9 +6,10 @@
 // interrupts disabled throughout.
 #include "midi/mpu401_driver.h"
 
-#include "pc/services/pic_ports.h"
 #include "pc/services/cpu.h"
 #include "pc/services/io.h"
+#include "pc/services/pic_ports.h"
+#include "pc/services/timer.h"
 #include "pc/services/vectors.h"
 #include "shared/module_state.h"
 
@@ -32,15 +33,8 @@ constexpr uint32_t VersionPolls = 10000;
 // pass count, the wait for the acknowledge ends after about 10 µs on the 8253 timer, so each of the
 // two commands the answer wait's clean-up sends in UART mode costs that, and not the time 65535
 // status reads take, before the verdict.
-constexpr uint16_t AcknowledgeTicks = 12;  // at 1,193,182 Hz
+constexpr uint16_t AcknowledgeTicks = 12;  // at pc::TimerHertz
 constexpr uint32_t PassesPerTimerRead = 16;
-
-uint16_t ReadTimer() {
-  pc::Out(0x43, 0x00);  // latch channel 0
-  const uint8_t low = pc::In(0x40);
-  const uint8_t high = pc::In(0x40);
-  return static_cast<uint16_t>(high << 8 | low);
-}
 
 // Stores one received byte at the tail. A byte that finds the queue full is dropped, so that the
 // count never passes the buffer's size and waiting bytes are never overwritten.
@@ -83,10 +77,10 @@ bool MpuCommand(uint8_t command) {
   // Interrupts stay off until the wait ends, so that the handler cannot take the acknowledge.
   pc::DisableInterrupts();
   pc::Out(Mpu.CommandPort, command);
-  const uint16_t started = ReadTimer();
+  const uint16_t started = pc::LatchTimerCount();
   for (uint32_t pass = 0; pass < AcknowledgePasses; ++pass) {
     if (pass % PassesPerTimerRead == PassesPerTimerRead - 1 &&
-        static_cast<uint16_t>(started - ReadTimer()) >= AcknowledgeTicks) {
+        static_cast<uint16_t>(started - pc::LatchTimerCount()) >= AcknowledgeTicks) {
       break;
     }
     if (pc::In(Mpu.StatusPort) & NothingToRead) continue;
@@ -135,7 +129,7 @@ void MpuInterruptHandler() {
     return;
   }
   Receive(pc::In(Mpu.DataPort));
-  pc::Out(PicCommandPort, EndOfInterrupt);
+  pc::Out(pc::PicCommandPort, pc::EndOfInterrupt);
 }
 
 bool MpuOpen(uint16_t basePort, uint16_t line) {
@@ -155,7 +149,7 @@ bool MpuOpen(uint16_t basePort, uint16_t line) {
 
   Mpu.SavedVector = pc::GetVector(Mpu.IrqVector);
   pc::SetVector(Mpu.IrqVector, MpuInterruptHandler);
-  pc::Out(PicMaskPort, pc::In(PicMaskPort) & Mpu.IrqEnableMask);
+  pc::Out(pc::PicMaskPort, pc::In(pc::PicMaskPort) & Mpu.IrqEnableMask);
   Mpu.MpuIsOpen = true;
   MpuQueueInput();
 
@@ -173,7 +167,7 @@ bool MpuOpen(uint16_t basePort, uint16_t line) {
 
 void MpuClose() {
   if (Mpu.MpuIsOpen) {
-    pc::Out(PicMaskPort, pc::In(PicMaskPort) | static_cast<uint8_t>(~Mpu.IrqEnableMask));
+    pc::Out(pc::PicMaskPort, pc::In(pc::PicMaskPort) | static_cast<uint8_t>(~Mpu.IrqEnableMask));
     MpuCommand(MpuResetCommand);
     pc::SetVector(Mpu.IrqVector, Mpu.SavedVector);
   }

@@ -12,7 +12,7 @@ Machine* CurrentMachine = nullptr;
 template <int Line>
 void BiosLineHandler() {
   Current().UnhookedRuns[Line]++;
-  Current().Out(0x20, 0x20);
+  Current().Out(PicCommandPort, EndOfInterrupt);
 }
 
 template <int... Lines>
@@ -159,9 +159,9 @@ uint8_t Machine::In(uint16_t port) {
   Service();
   uint8_t value = 0xFF;
   switch (port) {
-    case 0x20: value = Controller.ReadCommandPort(); break;
-    case 0x21: value = Controller.ReadMask(); break;
-    case 0x40:
+    case PicCommandPort: value = Controller.ReadCommandPort(); break;
+    case PicMaskPort: value = Controller.ReadMask(); break;
+    case TimerCounter0Port:
       ClockWatched = true;
       value = Timer.ReadCounter0(HostPort.NowMicros());
       break;
@@ -181,9 +181,9 @@ void Machine::Out(uint16_t port, uint8_t value) {
   Service();
   if (TracePorts) PortTrace.push_back({port, value, true});
   switch (port) {
-    case 0x20: Controller.WriteCommandPort(value); break;
-    case 0x21: Controller.WriteMask(value); break;
-    case 0x43: Timer.WriteMode(value, HostPort.NowMicros()); break;
+    case PicCommandPort: Controller.WriteCommandPort(value); break;
+    case PicMaskPort: Controller.WriteMask(value); break;
+    case TimerModePort: Timer.WriteMode(value, HostPort.NowMicros()); break;
     case Mpu401::BasePort:
       if (CardPresent) Card.WriteData(value);
       break;

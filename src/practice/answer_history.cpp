@@ -1,7 +1,7 @@
 #include "practice/answer_history.h"
 
 #include "pc/services/dos_time.h"
-#include "pc/services/io.h"
+#include "pc/services/timer.h"
 #include "practice/practice_loop.h"
 #include "shared/settings_record.h"
 #include "shared/module_state.h"
@@ -17,16 +17,9 @@ static ModuleState AnswerHistoryReset([] {
 
 namespace {
 
-constexpr uint64_t TimerHertz = 1'193'182;
-constexpr uint64_t CountsPerTick = 0x10000;
-constexpr uint32_t TicksPerDay = 0x1800B0;
-
-uint16_t LatchTimer() {
-  pc::Out(0x43, 0x00);  // latch channel 0
-  const uint8_t low = pc::In(0x40);
-  const uint8_t high = pc::In(0x40);
-  return static_cast<uint16_t>(high << 8 | low);
-}
+using pc::BiosTicksPerDay;
+using pc::TimerCountsPerTick;
+using pc::TimerHertz;
 
 bool Recording() { return AnswerHistory.Sink != nullptr; }
 
@@ -45,13 +38,13 @@ void SetAnswerSink(AnswerSink sink, void* context) {
 // just started over belongs to the later tick, one about to start over to the earlier.
 PcClockMs ReadPcClockMs() {
   const uint32_t before = pc::BiosTickCount();
-  const uint64_t phase = (CountsPerTick - LatchTimer()) % CountsPerTick;
+  const uint64_t phase = (TimerCountsPerTick - pc::LatchTimerCount()) % TimerCountsPerTick;
   const uint32_t after = pc::BiosTickCount();
-  const uint32_t ticks = before == after || phase < CountsPerTick / 2 ? after : before;
+  const uint32_t ticks = before == after || phase < TimerCountsPerTick / 2 ? after : before;
   if (ticks < AnswerHistory.LastTicks) ++AnswerHistory.Midnights;
   AnswerHistory.LastTicks = ticks;
   const uint64_t counts =
-      (uint64_t{AnswerHistory.Midnights} * TicksPerDay + ticks) * CountsPerTick + phase;
+      (uint64_t{AnswerHistory.Midnights} * BiosTicksPerDay + ticks) * TimerCountsPerTick + phase;
   return (counts * 1000 + TimerHertz / 2) / TimerHertz;
 }
 

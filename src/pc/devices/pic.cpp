@@ -15,7 +15,7 @@ void Pic::RaiseSpuriousRequest(uint8_t line) { Requests |= static_cast<uint8_t>(
 uint8_t Pic::ReadCommandPort() const { return ReadIsr ? InService : Requests; }
 
 void Pic::WriteCommandPort(uint8_t value) {
-  if (value == 0x20) {  // non-specific EOI
+  if (value == EndOfInterrupt) {
     for (int line = 0; line < 8; ++line) {
       if (InService & (1u << line)) {
         InService &= static_cast<uint8_t>(~(1u << line));
@@ -24,7 +24,7 @@ void Pic::WriteCommandPort(uint8_t value) {
     }
     return;
   }
-  if ((value & 0x18) == 0x08) {  // OCW3
+  if ((value & 0x18) == 0x08) {  // OCW3: bit 1 selects a register to read, bit 0 which one
     if (value & 0x02) ReadIsr = (value & 0x01) != 0;
   }
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "pc/services/pic_ports.h"
+
 namespace pc {
 
 class Pic {

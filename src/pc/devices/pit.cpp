@@ -7,7 +7,7 @@ uint64_t Pit::CountsAt(uint64_t nowMicros) const {
 }
 
 uint16_t Pit::CountAt(uint64_t nowMicros) const {
-  return static_cast<uint16_t>(0x10000 - (CountsAt(nowMicros) & 0xFFFF));
+  return static_cast<uint16_t>(CountsPerTick - (CountsAt(nowMicros) % CountsPerTick));
 }
 
 uint32_t Pit::BiosTicks(uint64_t nowMicros) const {
@@ -20,7 +20,7 @@ uint64_t Pit::NextTickMicros(uint64_t nowMicros) const {
 }
 
 void Pit::WriteMode(uint8_t value, uint64_t nowMicros) {
-  if ((value & 0xF0) == 0x00) {  // counter latch command for channel 0
+  if ((value & 0xF0) == TimerLatchCounter0) {  // the counter latch command, channel 0 (any mode bits)
     Latched = CountAt(nowMicros);
     HaveLatch = true;
     HighByteNext = false;
