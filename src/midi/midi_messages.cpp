@@ -3,17 +3,13 @@
 #include "midi/midi_messages.h"
 
 #include "midi/mpu401_driver.h"
+#include "pc/midi_bytes.h"
 #include "pc/services/dos_time.h"
 
 namespace {
 
-constexpr uint8_t ProgramChange = 0xC0;
-constexpr uint8_t ControlChange = 0xB0;
-constexpr uint8_t NoteOnStatus = 0x90;
-constexpr uint8_t ChannelVolume = 0x07;
-
-// The status byte in 8 bits: the channel's low 8 bits minus 1 plus the message's base, modulo 256.
-uint8_t Status(uint8_t base, int channel) { return static_cast<uint8_t>(base + (channel & 0xFF) - 1); }
+// The status byte in 8 bits: the channel's low 8 bits minus 1 plus the message's kind, modulo 256.
+uint8_t Status(uint8_t kind, int channel) { return static_cast<uint8_t>(kind + (channel & 0xFF) - 1); }
 
 bool ValidChannel(int channel) { return channel >= 1 && channel <= 16; }
 
@@ -21,12 +17,12 @@ bool ValidChannel(int channel) { return channel >= 1 && channel <= 16; }
 
 void SendPatchAndVolume(int16_t channel, uint8_t patch, uint8_t volume) {
   if (ValidChannel(channel) && patch <= 127) {
-    MpuPutByte(Status(ProgramChange, channel));
+    MpuPutByte(Status(midi::ProgramChange, channel));
     MpuPutByte(patch);
   }
   if (ValidChannel(channel) && volume <= 127) {
-    MpuPutByte(Status(ControlChange, channel));
-    MpuPutByte(ChannelVolume);
+    MpuPutByte(Status(midi::ControlChange, channel));
+    MpuPutByte(midi::ChannelVolume);
     MpuPutByte(volume);
   }
 }
@@ -35,7 +31,7 @@ void SendPatchAndVolume(int16_t channel, uint8_t patch, uint8_t volume) {
 // (a note-off, aftertouch or control change on some other channel).
 void NoteOn(uint8_t channel, uint8_t note, uint8_t velocity) {
   if (note > 127 || !ValidChannel(channel)) return;
-  MpuPutByte(Status(NoteOnStatus, channel));
+  MpuPutByte(Status(midi::NoteOn, channel));
   MpuPutByte(note);
   MpuPutByte(velocity);
 }
@@ -44,7 +40,7 @@ void NoteOn(uint8_t channel, uint8_t note, uint8_t velocity) {
 void NoteOff(uint8_t channel, uint8_t note) {
   if (note > 127) return;
   if (ValidChannel(channel)) {
-    MpuPutByte(Status(NoteOnStatus, channel));
+    MpuPutByte(Status(midi::NoteOn, channel));
     MpuPutByte(note);
     MpuPutByte(0x00);
   }
@@ -53,6 +49,6 @@ void NoteOff(uint8_t channel, uint8_t note) {
 
 void MidiReset() {
   MpuCommand(MpuEnterUartMode);
-  MpuPutByte(0x7B);
+  MpuPutByte(midi::AllNotesOff);
   MpuPutByte(0x00);
 }

@@ -4,9 +4,10 @@
 
 #include "midi/midi_messages.h"
 #include "midi/mpu401_driver.h"
+#include "pc/midi_bytes.h"
 #include "pc/services/dos_time.h"
-#include "practice/answer_history.h"
 #include "pc/services/time_slice.h"
+#include "practice/answer_history.h"
 #include "practice/credits.h"
 #include "practice/options_menu.h"
 #include "practice/practice_set.h"
@@ -22,7 +23,7 @@ static ModuleState PracticeLoopReset([] { Practice = {}; });
 
 namespace {
 
-constexpr int16_t NoteOnChannel1 = 0x90;
+constexpr int16_t NoteOnChannel1 = midi::StatusOf(midi::NoteOn, 0);
 constexpr uint8_t MidiAnswer = 1;
 constexpr uint8_t EscKey = 27;
 constexpr uint8_t SpaceKey = 32;
@@ -147,7 +148,7 @@ uint8_t RandomNote() {
 
 // The loop reads the queue as fast as it can while bytes wait; an empty queue gives the rest of the
 // time slice back (the program has nothing to do until a byte or a key arrives). The wait for the
-// note number behind a 0x90 gives way to a key as well, so that a status byte whose note never
+// note number behind a note-on gives way to a key as well, so that a status byte whose note never
 // comes cannot hold the program.
 void WaitForAnswer() {
   MpuQueueInput();

@@ -3,14 +3,14 @@
 namespace pc {
 
 int MidiStreamParser::DataLength(uint8_t status) {
-  if (status < 0xF0) {
-    const uint8_t kind = status & 0xF0;
-    return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+  if (!midi::IsSystem(status)) {
+    const uint8_t kind = midi::KindOf(status);
+    return (kind == midi::ProgramChange || kind == midi::ChannelPressure) ? 1 : 2;
   }
   switch (status) {
-    case 0xF0: return -1;
-    case 0xF1: case 0xF3: return 1;
-    case 0xF2: return 2;
+    case midi::SysExStart: return -1;
+    case midi::TimeCode: case midi::SongSelect: return 1;
+    case midi::SongPosition: return 2;
     default: return 0;
   }
 }
@@ -21,27 +21,29 @@ void MidiStreamParser::Emit() {
 }
 
 void MidiStreamParser::Feed(uint8_t value) {
-  if (value >= 0xF8) {  // real-time: never disturbs the message around it
+  if (midi::IsRealTime(value)) {  // never disturbs the message around it
     if (Sink) Sink(MidiMessage{value});
     return;
   }
-  if (value & 0x80) {
-    if (InSysEx) {  // any status ends a SysEx; 0xF7 is its proper end
+  if (midi::IsStatus(value)) {
+    if (InSysEx) {  // any status ends a SysEx; SysExEnd is its proper end
       InSysEx = false;
-      Pending.push_back(0xF7);
+      Pending.push_back(midi::SysExEnd);
       Emit();
-      if (value == 0xF7) return;
+      if (value == midi::SysExEnd) return;
     }
     Pending.clear();
-    if (value == 0xF0) {
+    if (value == midi::SysExStart) {
       InSysEx = true;
       RunningStatus = 0;
       Pending.push_back(value);
       return;
     }
-    if (value >= 0xF0) {  // system common cancels running status
+    if (midi::IsSystem(value)) {  // system common cancels running status
       RunningStatus = 0;
-      if (value == 0xF7 || value == 0xF4 || value == 0xF5) return;  // stray end, undefined: nothing
+      if (value == midi::SysExEnd || value == midi::UndefinedCommonF4 ||
+          value == midi::UndefinedCommonF5)
+        return;  // a stray end, or undefined: nothing
       Pending.push_back(value);
       if (DataLength(value) == 0) Emit();  // tune request
       return;

@@ -1,11 +1,13 @@
 #pragma once
-// Reads a MIDI byte stream as a receiver on the cable would: running status, real-time bytes
-// (0xF8..0xFF) passed on at once even inside another message, System Exclusive gathered up to its
-// 0xF7 (or the next status byte), and data bytes with no status to belong to dropped.
+// Reads a MIDI byte stream as a receiver on the cable would: running status, real-time bytes passed
+// on at once even inside another message, System Exclusive gathered up to its end byte (or the next
+// status byte), and data bytes with no status to belong to dropped.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "pc/midi_bytes.h"
 
 namespace pc {
 
@@ -13,7 +15,7 @@ using MidiMessage = std::vector<uint8_t>;
 
 class MidiStreamParser {
  public:
-  static constexpr size_t MaxSysEx = 4096;  // longer SysEx is cut, still ended with 0xF7
+  static constexpr size_t MaxSysEx = 4096;  // longer SysEx is cut, still ended with its end byte
 
   explicit MidiStreamParser(std::function<void(const MidiMessage&)> sink) : Sink(std::move(sink)) {}
   void Feed(uint8_t value);
