@@ -1,5 +1,7 @@
 #include "host/midi_systems/alsa_midi_events.h"
 
+#include "pc/midi_bytes.h"
+
 namespace host {
 namespace {
 
@@ -36,7 +38,7 @@ void AlsaMidiEvents::Decode(const snd_seq_event_t& event, const MidiReceiver& de
   // One message from each status byte to the next.
   long start = 0;
   for (long i = 1; i <= count; ++i) {
-    if (i == count || bytes[i] >= 0x80) {
+    if (i == count || midi::IsStatus(bytes[i])) {
       deliver(bytes + start, static_cast<size_t>(i - start));
       start = i;
     }

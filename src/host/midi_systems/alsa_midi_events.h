@@ -22,7 +22,7 @@ class AlsaMidiEvents {
 
   // Gives deliver each whole message the event stands for, status first (a 14-bit controller or a
   // parameter number is several control changes), or a SysEx as it came: a long one arrives in
-  // pieces, only the first of which starts with 0xF0. Events that are no MIDI (announcements,
+  // pieces, only the first of which starts with its start byte. Events that are no MIDI (announcements,
   // subscriptions) give nothing.
   void Decode(const snd_seq_event_t& event, const MidiReceiver& deliver);
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "pc/midi_bytes.h"
+
 namespace host {
 namespace {
 
@@ -17,13 +19,13 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 
 bool PassesToCard(const uint8_t* data, size_t count) {
   // A message starts with its status: bytes without one are the rest of a SysEx split in pieces.
-  if (count == 0 || data[0] < 0x80) return false;
+  if (count == 0 || !midi::IsStatus(data[0])) return false;
   switch (data[0]) {
-    case 0xF0:  // SysEx
-    case 0xF1:  // time code quarter frame
-    case 0xF8:  // clock
-    case 0xF9:  // tick
-    case 0xFE:  // active sensing
+    case midi::SysExStart:
+    case midi::TimeCode:
+    case midi::Clock:
+    case midi::Tick:
+    case midi::ActiveSensing:
       return false;
     default: return true;
   }
@@ -45,7 +47,8 @@ MidiHost::~MidiHost() {
   }
   if (Open) {
     for (uint8_t channel = 0; channel < 16; ++channel) {
-      const uint8_t allNotesOff[3] = {static_cast<uint8_t>(0xB0 | channel), 0x7B, 0x00};
+      const uint8_t allNotesOff[3] = {midi::StatusOf(midi::ControlChange, channel),
+                                      midi::AllNotesOff, 0x00};
       BackEnd->Send(allNotesOff, sizeof allNotesOff);
     }
   }
@@ -195,12 +198,13 @@ void MidiHost::FeedIn(const uint8_t* data, size_t count) {
 
 void MidiHost::Route(const pc::MidiMessage& message) {
   if (!StoppedWaiting && Opening()) AwaitOpening();
-  const int channel = message[0] & 0x0F;
-  if ((message[0] & 0xF0) == 0xC0 && message.size() >= 2) {
+  const int channel = midi::ChannelOf(message[0]);
+  if (midi::KindOf(message[0]) == midi::ProgramChange && message.size() >= 2) {
     Program = ProgramSent{channel + 1, message[1]};
     Patches[channel] = message[1];
   }
-  if ((message[0] & 0xF0) == 0xB0 && message.size() >= 3 && message[1] == 0x07)
+  if (midi::KindOf(message[0]) == midi::ControlChange && message.size() >= 3 &&
+      message[1] == midi::ChannelVolume)
     Volumes[channel] = message[2];
   if (PortsOpen()) BackEnd->Send(message.data(), message.size());
   if (SynthEnabled && SynthSink) SynthSink(message);
@@ -209,16 +213,19 @@ void MidiHost::Route(const pc::MidiMessage& message) {
 void MidiHost::SetSynthOn(bool on) {
   if (SynthEnabled && !on && SynthSink) {
     for (uint8_t channel = 0; channel < 16; ++channel)
-      SynthSink(pc::MidiMessage{static_cast<uint8_t>(0xB0 | channel), 0x7B, 0x00});
+      SynthSink(pc::MidiMessage{midi::StatusOf(midi::ControlChange, channel), midi::AllNotesOff,
+                                0x00});
   }
   // Switched on again (or for the first time, with a synthesizer made only now), it gets the
   // patches and volumes the program chose meanwhile, so that it plays what the program asked for.
   if (!SynthEnabled && on && SynthSink) {
     for (uint8_t channel = 0; channel < 16; ++channel) {
-      const auto status = [channel](int kind) { return static_cast<uint8_t>(kind | channel); };
-      if (Patches[channel] >= 0) SynthSink({status(0xC0), static_cast<uint8_t>(Patches[channel])});
+      const auto status = [channel](uint8_t kind) { return midi::StatusOf(kind, channel); };
+      if (Patches[channel] >= 0)
+        SynthSink({status(midi::ProgramChange), static_cast<uint8_t>(Patches[channel])});
       if (Volumes[channel] >= 0)
-        SynthSink({status(0xB0), 0x07, static_cast<uint8_t>(Volumes[channel])});
+        SynthSink({status(midi::ControlChange), midi::ChannelVolume,
+                   static_cast<uint8_t>(Volumes[channel])});
     }
   }
   SynthEnabled = on;

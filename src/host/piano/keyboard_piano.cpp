@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "pc/midi_bytes.h"
+
 namespace host {
 namespace {
 
@@ -64,12 +66,12 @@ std::optional<uint64_t> KeyboardPiano::Deadline() const {
 
 void KeyboardPiano::NoteOn(int note, uint64_t nowMicros) {
   if (OffAt[note]) NoteOff(note);
-  Send(0x90, static_cast<uint8_t>(note), Velocity);
+  Send(midi::NoteOn, static_cast<uint8_t>(note), Velocity);
   OffAt[note] = nowMicros + NoteMicros;
 }
 
 void KeyboardPiano::NoteOff(int note) {
-  Send(0x80, static_cast<uint8_t>(note), ReleaseVelocity);
+  Send(midi::NoteOff, static_cast<uint8_t>(note), ReleaseVelocity);
   OffAt[note].reset();
 }
 

@@ -1,5 +1,7 @@
 #include "host/piano/note_echo.h"
 
+#include "pc/midi_bytes.h"
+
 namespace host {
 
 NoteEcho::NoteEcho(Sink synth)
@@ -15,14 +17,15 @@ void NoteEcho::CardReceived(uint8_t value) { CardInput.Feed(value); }
 
 void NoteEcho::ProgramSent(const pc::MidiMessage& message) {
   if (message.empty()) return;
-  const uint8_t kind = message[0] & 0xF0;
-  const uint8_t channel = message[0] & 0x0F;
-  if (kind == 0xC0 && message.size() >= 2) {
+  const uint8_t kind = midi::KindOf(message[0]);
+  const uint8_t channel = midi::ChannelOf(message[0]);
+  if (kind == midi::ProgramChange && message.size() >= 2) {
     ProgramChannel = channel;
-    Patch = message[1] & 0x7F;
-  } else if (kind == 0xB0 && message.size() >= 3 && message[1] == 7) {
+    Patch = message[1] & midi::DataMask;
+  } else if (kind == midi::ControlChange && message.size() >= 3 &&
+             message[1] == midi::ChannelVolume) {
     ProgramChannel = channel;
-    Volume = message[2] & 0x7F;
+    Volume = message[2] & midi::DataMask;
   }
 }
 
@@ -30,20 +33,20 @@ uint8_t NoteEcho::EchoChannel() const { return ProgramChannel == Channel ? Spare
 
 void NoteEcho::Played(const uint8_t* data, size_t count) {
   if (count < 3) return;
-  const uint8_t kind = data[0] & 0xF0;
-  const uint8_t note = data[1] & 0x7F;
-  const bool on = kind == 0x90 && data[2] != 0;
-  const bool off = kind == 0x80 || (kind == 0x90 && data[2] == 0);
+  const uint8_t kind = midi::KindOf(data[0]);
+  const uint8_t note = data[1] & midi::DataMask;
+  const uint8_t velocity = data[2] & midi::DataMask;
+  const bool on = kind == midi::NoteOn && data[2] != 0;
+  const bool off = kind == midi::NoteOff || (kind == midi::NoteOn && data[2] == 0);
   if (on) {
     if (SoundingOn[note])
-      Send({static_cast<uint8_t>(0x80 | *SoundingOn[note]), note, ReleaseVelocity});
+      Send({midi::StatusOf(midi::NoteOff, *SoundingOn[note]), note, ReleaseVelocity});
     const uint8_t channel = EchoChannel();
     SetUp(channel);
-    Send({static_cast<uint8_t>(0x90 | channel), note, static_cast<uint8_t>(data[2] & 0x7F)});
+    Send({midi::StatusOf(midi::NoteOn, channel), note, velocity});
     SoundingOn[note] = channel;
   } else if (off && SoundingOn[note]) {
-    Send({static_cast<uint8_t>(0x80 | *SoundingOn[note]), note,
-          static_cast<uint8_t>(data[2] & 0x7F)});
+    Send({midi::StatusOf(midi::NoteOff, *SoundingOn[note]), note, velocity});
     SoundingOn[note].reset();
   }
 }
@@ -56,11 +59,11 @@ void NoteEcho::Forget() {
 
 void NoteEcho::SetUp(uint8_t channel) {
   if (PatchSent[channel] != Patch) {
-    Send({static_cast<uint8_t>(0xC0 | channel), Patch});
+    Send({midi::StatusOf(midi::ProgramChange, channel), Patch});
     PatchSent[channel] = Patch;
   }
   if (Volume && VolumeSent[channel] != Volume) {
-    Send({static_cast<uint8_t>(0xB0 | channel), 7, *Volume});
+    Send({midi::StatusOf(midi::ControlChange, channel), midi::ChannelVolume, *Volume});
     VolumeSent[channel] = Volume;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/midi_bytes.h"
+
 namespace host {
 namespace {
 
@@ -247,13 +249,13 @@ void Piano::Mouse(PanelMouse event, int column, int row) {
 void Piano::Press(int note) {
   if (HeldNote) Release();  // a release the terminal never reported
   HeldNote = note;
-  Send(0x90, static_cast<uint8_t>(note), Velocity);
+  Send(midi::NoteOn, static_cast<uint8_t>(note), Velocity);
   Dirty = true;
 }
 
 void Piano::Release() {
   if (!HeldNote) return;
-  Send(0x80, static_cast<uint8_t>(*HeldNote), ReleaseVelocity);
+  Send(midi::NoteOff, static_cast<uint8_t>(*HeldNote), ReleaseVelocity);
   HeldNote.reset();
   Dirty = true;
 }

@@ -2,7 +2,7 @@
 // The on-screen piano: a keyboard of two octaves or more (and the C above) below the PC's screen,
 // shiftable by octaves with the arrows at its ends, middle C marked. A click plays its key into the
 // card's MIDI IN as a keyboard on the desk would: note-on on channel 1 with velocity 80, and
-// note-off (0x80) on release. It shows only what the user holds down, never what the program plays.
+// note-off on release. It shows only what the user holds down, never what the program plays.
 // Above it a status line says where MIDI IN and OUT are wired, whether audio is on and the patch
 // the program chose, and holds the built-in synthesizer's switch; at its right end it says what the
 // computer keyboard does (F12 switches it between the PC and the keyboard piano), with a hint while

@@ -8,6 +8,7 @@
 
 #include "host/cycle_sound/cycle_clock.h"
 #include "host/library_messages/quiet_libraries.h"
+#include "pc/midi_bytes.h"
 
 namespace host {
 namespace {
@@ -50,7 +51,7 @@ void SetGainForQuestionNotes(fluid_synth_t* engine, fluid_settings_t* settings) 
   const float before = fluid_synth_get_gain(engine);
   float peak = 0;
   fluid_synth_program_change(engine, 0, 0);
-  fluid_synth_cc(engine, 0, 7, 127);
+  fluid_synth_cc(engine, 0, midi::ChannelVolume, 127);
   for (const int note : CalibrationNotes) {
     fluid_synth_noteon(engine, 0, note, CalibrationVelocity);
     fluid_synth_write_float(engine, frames, left.data(), 0, 1, right.data(), 0, 1);
@@ -162,7 +163,8 @@ void Synth::Load() {
       for (int channel = 0; channel < 16; ++channel) {
         if (PendingProgram[channel] >= 0)
           fluid_synth_program_change(Engine, channel, PendingProgram[channel]);
-        if (PendingVolume[channel] >= 0) fluid_synth_cc(Engine, channel, 7, PendingVolume[channel]);
+        if (PendingVolume[channel] >= 0)
+          fluid_synth_cc(Engine, channel, midi::ChannelVolume, PendingVolume[channel]);
       }
       Ready = true;
       // From here on only the rendering thread touches the engine.
@@ -296,9 +298,11 @@ void Synth::Play(const pc::MidiMessage& message) {
     if (!Ready) {
       // Only what sets up a channel outlives the wait; a note would sound late.
       const uint8_t status = message[0];
-      const int channel = status & 0x0F;
-      if ((status & 0xF0) == 0xC0 && message.size() >= 2) PendingProgram[channel] = message[1];
-      if ((status & 0xF0) == 0xB0 && message.size() >= 3 && message[1] == 7)
+      const int channel = midi::ChannelOf(status);
+      if (midi::KindOf(status) == midi::ProgramChange && message.size() >= 2)
+        PendingProgram[channel] = message[1];
+      if (midi::KindOf(status) == midi::ControlChange && message.size() >= 3 &&
+          message[1] == midi::ChannelVolume)
         PendingVolume[channel] = message[2];
       return;
     }
@@ -307,27 +311,28 @@ void Synth::Play(const pc::MidiMessage& message) {
 }
 
 void Synth::AllNotesOff() {
-  for (uint8_t channel = 0; channel < 16; ++channel) Play({static_cast<uint8_t>(0xB0 | channel), 0x7B, 0x00});
+  for (uint8_t channel = 0; channel < 16; ++channel)
+    Play({midi::StatusOf(midi::ControlChange, channel), midi::AllNotesOff, 0x00});
 }
 
 void Synth::Dispatch(const uint8_t* message, size_t count) {
   const uint8_t status = message[0];
-  const int channel = status & 0x0F;
+  const int channel = midi::ChannelOf(status);
   const int first = count >= 2 ? message[1] : 0;
   const int second = count >= 3 ? message[2] : 0;
-  switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(Engine, channel, first); break;
-    case 0x90:
+  switch (midi::KindOf(status)) {
+    case midi::NoteOff: fluid_synth_noteoff(Engine, channel, first); break;
+    case midi::NoteOn:
       if (second == 0)
         fluid_synth_noteoff(Engine, channel, first);
       else
         fluid_synth_noteon(Engine, channel, first, second);
       break;
-    case 0xB0: fluid_synth_cc(Engine, channel, first, second); break;
-    case 0xC0: fluid_synth_program_change(Engine, channel, first); break;
-    case 0xE0: fluid_synth_pitch_bend(Engine, channel, first | (second << 7)); break;
-    case 0xF0:
-      if (status == 0xFF) fluid_synth_system_reset(Engine);
+    case midi::ControlChange: fluid_synth_cc(Engine, channel, first, second); break;
+    case midi::ProgramChange: fluid_synth_program_change(Engine, channel, first); break;
+    case midi::PitchBend: fluid_synth_pitch_bend(Engine, channel, first | (second << 7)); break;
+    case midi::SysExStart:  // the system messages' kind
+      if (status == midi::SystemReset) fluid_synth_system_reset(Engine);
       break;
     default: break;
   }
