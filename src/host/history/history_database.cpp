@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
+
+#include "host/history/civil_date.h"
 
 namespace host {
 namespace {
@@ -292,11 +295,54 @@ WriteResult HistoryDatabase::SetComparison(uint32_t answer, int plays) {
   return Step(UpdateComparison);
 }
 
+namespace {
+
+enum ReadColumn { AtColumn, AskedColumn, PlayedColumn, CorrectColumn, MsColumn, SessionColumn,
+                  SetColumn, LowOctaveColumn, OctavesColumn };
+
+constexpr int MidiNotes = 128;
+
+// The row under the query's cursor, when every value is one a Tonaril could have written.
+bool TakeRow(sqlite3_stmt* query, StoredAnswer& answer) {
+  for (int column = AskedColumn; column <= OctavesColumn; ++column)
+    if (sqlite3_column_type(query, column) != SQLITE_INTEGER) return false;
+  const auto value = [query](int column) { return sqlite3_column_int64(query, column); };
+  const auto within = [](int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; };
+  const int64_t lowOctave = value(LowOctaveColumn);
+  const int64_t octaves = value(OctavesColumn);
+  if (!within(value(AskedColumn), 0, MidiNotes - 1) ||
+      !within(value(PlayedColumn), 0, MidiNotes - 1) || !within(value(CorrectColumn), 0, 1) ||
+      !within(value(MsColumn), 0, UINT32_MAX) || !within(value(SetColumn), 2, 12) ||
+      !within(lowOctave, 0, MidiNotes / 12) || !within(octaves, 1, MidiNotes / 12) ||
+      12 * (lowOctave + octaves) > MidiNotes + 11) {
+    return false;
+  }
+  const unsigned char* at = sqlite3_column_text(query, AtColumn);
+  CivilDate date;
+  if (sqlite3_column_type(query, AtColumn) != SQLITE_TEXT || !at ||
+      !ParseDate(reinterpret_cast<const char*>(at), date)) {
+    return false;
+  }
+  answer.AnsweredAt = reinterpret_cast<const char*>(at);
+  answer.QuestionNote = static_cast<int>(value(AskedColumn));
+  answer.AnswerNote = static_cast<int>(value(PlayedColumn));
+  answer.Correct = value(CorrectColumn) != 0;
+  answer.ResponseMs = static_cast<uint32_t>(value(MsColumn));
+  answer.Session = value(SessionColumn);
+  return true;
+}
+
+}  // namespace
+
 HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount) {
   HistoryReading reading;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     reading.Missing = true;
+    return reading;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    reading.Fault = {HistoryProblem::CannotOpen, "not a regular file"};
     return reading;
   }
   sqlite3* db = nullptr;
@@ -317,7 +363,8 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
   sqlite3_stmt* query = nullptr;
   code = sqlite3_prepare_v2(db,
                             "SELECT answered_at, question_note, answer_note, correct, response_ms, "
-                            "session FROM answers WHERE (?1 = '' OR answered_at >= ?1) "
+                            "session, note_count, low_octave, octave_count FROM answers "
+                            "WHERE (?1 = '' OR answered_at >= ?1) "
                             "AND (?2 = 0 OR note_count = ?2) ORDER BY id",
                             -1, &query, nullptr);
   if (code != SQLITE_OK) return fail(HistoryProblem::CannotOpen, sqlite3_errmsg(db));
@@ -325,14 +372,11 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
   sqlite3_bind_int(query, 2, noteCount);
   while ((code = sqlite3_step(query)) == SQLITE_ROW) {
     StoredAnswer answer;
-    const unsigned char* at = sqlite3_column_text(query, 0);
-    answer.AnsweredAt = at ? reinterpret_cast<const char*>(at) : "";
-    answer.QuestionNote = sqlite3_column_int(query, 1);
-    answer.AnswerNote = sqlite3_column_int(query, 2);
-    answer.Correct = sqlite3_column_int(query, 3) != 0;
-    answer.ResponseMs = static_cast<uint32_t>(sqlite3_column_int64(query, 4));
-    answer.Session = sqlite3_column_int64(query, 5);
-    reading.Answers.push_back(std::move(answer));
+    if (TakeRow(query, answer)) {
+      reading.Answers.push_back(std::move(answer));
+    } else {
+      ++reading.DamagedRows;
+    }
   }
   sqlite3_finalize(query);
   if (code != SQLITE_DONE) {

@@ -231,7 +231,12 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     std::fprintf(err, "%s: %s %s%s\n", programName.c_str(), file.c_str(), what, detail.c_str());
     return 1;
   }
-  if (reading.Missing || reading.Answers.empty()) {
+  const HistoryStats stats = Tabulate(reading.Answers);
+  if (const int damaged = reading.DamagedRows + stats.DamagedRows; damaged > 0) {
+    std::fprintf(err, "%s: %d damaged %s skipped in %s\n", programName.c_str(), damaged,
+                 damaged == 1 ? "row" : "rows", file.c_str());
+  }
+  if (reading.Missing || stats.Total.Answers == 0) {
     if (request.Csv) {
       std::fputs(StatsCsv(Tabulate({})).c_str(), out);
     } else {
@@ -243,7 +248,6 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     }
     return 0;
   }
-  const HistoryStats stats = Tabulate(reading.Answers);
   std::fputs((request.Csv ? StatsCsv(stats) : StatsText(stats, request)).c_str(), out);
   return 0;
 }

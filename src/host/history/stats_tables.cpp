@@ -30,7 +30,12 @@ HistoryStats Tabulate(const std::vector<StoredAnswer>& answers) {
   std::array<Collect, 12> notes;
   std::map<std::tuple<int, int, int>, Collect> days;
   std::set<int64_t> sessions;
+  const auto midiNote = [](int note) { return note >= 0 && note <= 127; };
   for (const StoredAnswer& answer : answers) {
+    if (!midiNote(answer.QuestionNote) || !midiNote(answer.AnswerNote)) {
+      ++stats.DamagedRows;
+      continue;
+    }
     total.Add(answer);
     notes[answer.QuestionNote % 12].Add(answer);
     ++stats.Confusion[answer.QuestionNote % 12][answer.AnswerNote % 12];

@@ -32,8 +32,10 @@ struct HistoryStats {
   std::vector<NoteTally> Notes;                     // the pitch classes asked, C first
   std::array<std::array<int, 12>, 12> Confusion{};  // answers by [asked][answered] pitch class
   std::vector<DayTally> Days;                       // the days with answers, oldest first
+  int DamagedRows = 0;                              // answers with a note outside 0..127, left out
 };
 
+// Answers whose notes are not MIDI notes are counted in DamagedRows and kept out of every table.
 HistoryStats Tabulate(const std::vector<StoredAnswer>& answers);
 
 }  // namespace host

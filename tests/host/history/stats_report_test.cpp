@@ -1,6 +1,7 @@
 // tonaril --stats on a fixture history: the per-note table, the confusions and the daily chart as
 // text (Unicode and ASCII) and as CSV, with the filters, and the ways there is nothing to show.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "host/history/history_database.h"
 #include "host/history/stats_report.h"
+#include "host/history/stats_tables.h"
 #include "sqlite_rows.h"
 #include "support/scratch_directory.h"
 
@@ -53,6 +55,8 @@ class Stats : public ::testing::Test {
         row.Correct = a.Asked % 12 == a.Answered % 12;
         row.ResponseMs = a.Ms;
         row.NoteCount = a.NoteCount;
+        row.LowOctave = 3;
+        row.OctaveCount = 4;
         row.ComparisonPlays = row.Correct ? 0 : 7;
         ASSERT_EQ(db.Insert(row, a.At), host::WriteResult::Written);
       }
@@ -214,6 +218,85 @@ TEST_F(Stats, NothingToShow) {
 }
 
 // Every pitch class asked and taken for every other, thousands of times: still 80 columns.
+// Rows another program wrote with values no drill gives: each is counted and left out, and the
+// tables are those of the good rows alone.
+TEST_F(Stats, DamagedRowsAreCountedAndSkipped) {
+  host::StatsRequest csv;
+  csv.Csv = true;
+  const Printed clean = Print({});
+  const Printed cleanCsv = Print(csv);
+  const char* const insert =
+      "INSERT INTO answers (session, answer, question, answered_at, question_note, answer_note, "
+      "correct, response_ms, note_count, low_octave, octave_count, patch, replays) VALUES ";
+  struct Damage {
+    const char* What;
+    const char* Values;
+  };
+  const Damage damages[] = {
+      {"a question below the MIDI notes", "(1, 90, 1, '2024-03-13 22:00:00.000', -1, 60, 0, 800, 2, 3, 4, 0, 0)"},
+      {"an answer below the MIDI notes", "(1, 91, 1, '2024-03-13 22:00:00.000', 60, -7, 0, 800, 2, 3, 4, 0, 0)"},
+      {"a question above them", "(1, 92, 1, '2024-03-13 22:00:00.000', 128, 60, 0, 800, 2, 3, 4, 0, 0)"},
+      {"a time below zero", "(1, 93, 1, '2024-03-13 22:00:00.000', 60, 60, 1, -1, 2, 3, 4, 0, 0)"},
+      {"a time too long to be one", "(1, 94, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 5000000000, 2, 3, 4, 0, 0)"},
+      {"a set of one note", "(1, 95, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 1, 3, 4, 0, 0)"},
+      {"a set of 13 notes", "(1, 96, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 13, 3, 4, 0, 0)"},
+      {"an octave below the keyboard", "(1, 97, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 2, -1, 4, 0, 0)"},
+      {"no octaves", "(1, 98, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 2, 3, 0, 0, 0)"},
+      {"octaves past the keyboard", "(1, 99, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 2, 9, 4, 0, 0)"},
+      {"a note as text", "(1, 100, 1, '2024-03-13 22:00:00.000', 'C', 60, 1, 800, 2, 3, 4, 0, 0)"},
+      {"a correct of 2", "(1, 101, 1, '2024-03-13 22:00:00.000', 60, 60, 2, 800, 2, 3, 4, 0, 0)"},
+      {"a time that is no date", "(1, 102, 1, 'yesterday', 60, 60, 1, 800, 2, 3, 4, 0, 0)"},
+  };
+  for (const Damage& damage : damages)
+    ASSERT_TRUE(tonaril::test::Execute(File, std::string(insert) + damage.Values)) << damage.What;
+  const Printed printed = Print({});
+  EXPECT_EQ(printed.Code, 0);
+  EXPECT_EQ(printed.Out, clean.Out);
+  EXPECT_EQ(printed.Err, "tonaril: 13 damaged rows skipped in " + File + "\n");
+  const Printed table = Print(csv);
+  EXPECT_EQ(table.Out, cleanCsv.Out);
+  EXPECT_EQ(table.Err, printed.Err);
+}
+
+// The collector keeps notes that are no MIDI notes out of its tables, whoever handed them over.
+TEST(StatsTables, NotesOutsideTheMidiRangeAreLeftOut) {
+  const std::vector<host::StoredAnswer> answers = {
+      {"2024-03-01 10:00:00.000", -1, 60, false, 800, 1},
+      {"2024-03-01 10:00:01.000", 60, -7, false, 800, 1},
+      {"2024-03-01 10:00:02.000", 60, 200, false, 800, 1},
+      {"2024-03-01 10:00:03.000", 62, 62, true, 900, 1},
+  };
+  const host::HistoryStats stats = host::Tabulate(answers);
+  EXPECT_EQ(stats.DamagedRows, 3);
+  EXPECT_EQ(stats.Total.Answers, 1);
+  ASSERT_EQ(stats.Notes.size(), 1u);
+  EXPECT_EQ(stats.Notes[0].PitchClass, 2);
+  int counted = 0;
+  for (const auto& row : stats.Confusion)
+    for (int count : row) counted += count;
+  EXPECT_EQ(counted, 1);
+}
+
+// Only a regular file is read: a FIFO, a directory or a device is refused at once.
+TEST(StatsFile, OnlyARegularFileIsRead) {
+  tonaril::test::ScratchDirectory dir;
+  const std::string fifo = (dir.Path() / "fifo.db").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {fifo, dir.Path().string(), std::string("/dev/null")}) {
+    host::StatsRequest request;
+    request.File = file;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(host::PrintStats(request, "tonaril", out, err), 1) << file;
+    std::rewind(err);
+    char line[512] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, err), nullptr) << file;
+    EXPECT_EQ(std::string(line), "tonaril: " + file + " cannot be read (not a regular file)\n");
+    std::fclose(out);
+    std::fclose(err);
+  }
+}
+
 TEST(StatsWidth, AllTwelveNotesWithLargeCountsFitIn80Columns) {
   std::vector<host::StoredAnswer> answers;
   for (int asked = 0; asked < 12; ++asked) {
