@@ -77,13 +77,17 @@ int RealHost::Run(const std::function<void()>& entry) {
   return code;
 }
 
+// The terminal as it was before Tonaril, the process stopped until the shell continues it (fg),
+// then the screen drawn again: for SIGTSTP from outside, and for Ctrl-Z, which raw mode reads.
+void RealHost::SuspendNow() {
+  Screen.Suspend();
+  Router->Release();
+  StopProcess();
+  Screen.Resume();
+}
+
 void RealHost::TakeSignals() {
-  if (TakeSuspendSignal()) {
-    Screen.Suspend();
-    Router->Release();
-    StopProcess();
-    Screen.Resume();
-  }
+  if (TakeSuspendSignal()) SuspendNow();
   if (TakeResizeSignal()) Screen.Resize();
 }
 
@@ -134,6 +138,10 @@ void RealHost::Deliver(uint64_t nowMicros) {
       Pc->RequestStop();  // Ctrl-Break, seen or not
       continue;
     }
+    if (event.Type == TerminalEvent::Kind::Suspend) {
+      SuspendNow();
+      continue;
+    }
     if (event.Type == TerminalEvent::Kind::Mouse && !MouseSeen) {
       MouseSeen = true;
       PlacePanel(Placed);
@@ -147,7 +155,8 @@ void RealHost::Deliver(uint64_t nowMicros) {
         if (TypedPiano) TypedPiano->Toggle();
         break;
       case TerminalEvent::Kind::Mouse: Router->Report(event.Mouse, nowMicros); break;
-      case TerminalEvent::Kind::Break: break;
+      case TerminalEvent::Kind::Break:
+      case TerminalEvent::Kind::Suspend: break;
     }
   }
 }

@@ -65,6 +65,7 @@ class RealHost final : public pc::Host {
 
  private:
   void TakeSignals();
+  void SuspendNow();
   // Tells the mouse router and the panel where the terminal puts the PC's rows and the panel.
   void PlacePanel(const ScreenLayout& layout);
   void ReadInput(uint64_t nowMicros);

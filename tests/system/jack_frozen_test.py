@@ -2,7 +2,7 @@
 """A JACK server that does not answer (stopped with SIGSTOP) holds Tonaril up nowhere:
 
 - started while the server is stopped, Tonaril shows its title box after the opening's bound (about
-  two seconds), says "in JACK: server gone", and joins once the server goes on (SIGCONT);
+  two seconds), says "in JACK: server not answering" (not gone: it may go on), and joins once the server goes on (SIGCONT);
 - with the server stopped again, Q ends it with "Bye" and exit code 0 within a bound;
 - SIGTERM during the start-up wait, and in the question screen with the server stopped, ends it
   within a second.
@@ -56,7 +56,8 @@ def main():
         tmux.keys("Enter")
         wait_for("the octave-range menu", has(tmux, "Choose the octave"))
         tmux.keys("Enter")
-        wait_for("the status line telling JACK gone", has(tmux, "in JACK: server gone"))
+        wait_for("the status line telling JACK not answering",
+                 has(tmux, "in JACK: server not answering"))
         wait_for("the answer prompt", has(tmux, "Play the note"))
 
         # The server goes on: Tonaril joins it by itself.

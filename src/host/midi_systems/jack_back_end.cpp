@@ -131,6 +131,7 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
   }
 
   bool Alive() const override { return Shared->Alive.load(); }
+  bool EverAnswered() const override { return Shared->Answered.load(); }
 
   SoundCarrier* Sound() override { return this; }
 

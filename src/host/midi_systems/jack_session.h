@@ -86,6 +86,7 @@ struct Link {
   std::atomic<bool> InCycle{false};   // the process callback is running
   std::atomic<bool> Detached{false};  // the back end is gone: callbacks do nothing
   std::atomic<bool> Alive{false};
+  std::atomic<bool> Answered{false};  // a session has once been joined
   std::atomic<bool> Stop{false};
   std::atomic<bool> PortsMoved{false};
   std::atomic<bool> SoundNews{false};  // the sound changed: tell it whether the carrier runs

@@ -80,6 +80,7 @@ void StartSession(Link& link, jack_client_t* client) {
     if (link.WantPorts) RegisterMidiPorts(link, *session);
     if (link.Sound.load()) RegisterAudioPorts(*session);
     link.Alive.store(!session->Gone.load());
+    link.Answered.store(true);
   }
   TellSound(link);
   Notify(link);

@@ -52,6 +52,9 @@ class MidiBackEnd {
   // server did not answer in time). A back end that can rejoin (JACK's) does so by itself, with the
   // same port names where it can.
   virtual bool Alive() const { return true; }
+  // False while a system found at start has not answered yet (a JACK server that is stopped): not
+  // Alive, but not gone either.
+  virtual bool EverAnswered() const { return true; }
   // The back end's audio outputs, where it has them (JACK); nullptr otherwise.
   virtual SoundCarrier* Sound() { return nullptr; }
 

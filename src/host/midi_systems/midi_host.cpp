@@ -235,9 +235,12 @@ void MidiHost::SetSynthOn(bool on) {
 // inputs connected and of those lost; the output port alone. A system that has gone says so.
 std::string MidiHost::InWiring() const {
   if (!HasSystem()) return "";
-  if (!BackEnd->Alive())
-    return BackEnd->ApiName() +
-           (BackEnd->Kind() == MidiSystemKind::Jack ? ": server gone" : ": gone");
+  if (!BackEnd->Alive()) {
+    // A server that never answered may only be stopped (it goes on later); one that did has gone.
+    const bool server = BackEnd->Kind() == MidiSystemKind::Jack;
+    const char* what = BackEnd->EverAnswered() ? "gone" : "not answering";
+    return BackEnd->ApiName() + (server ? ": server " : ": ") + what;
+  }
   std::vector<std::string> inputs, lost;
   {
     std::lock_guard state(StateLock);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint8_t Esc = 0x1B;
 constexpr uint8_t CtrlC = 0x03;
+constexpr uint8_t CtrlZ = 0x1A;
 
 uint8_t ByteAt(std::string_view bytes, size_t i) { return static_cast<uint8_t>(bytes[i]); }
 bool IsParameter(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
@@ -122,6 +123,10 @@ size_t KeyDecoder::DecodeOne(std::string_view bytes, bool final, std::vector<Ter
   if (first == Esc) return DecodeEscape(bytes, final, events);
   if (first == CtrlC) {
     events.push_back({TerminalEvent::Kind::Break, {}, {}});
+    return 1;
+  }
+  if (first == CtrlZ) {
+    events.push_back({TerminalEvent::Kind::Suspend, {}, {}});
     return 1;
   }
   if (first >= 0x80) return DecodeUtf8(bytes, final, events);

@@ -35,7 +35,8 @@ struct MouseReport {
 };
 
 struct TerminalEvent {
-  enum class Kind : uint8_t { Key, Break, Mouse, F12 };
+  // Suspend: Ctrl-Z, which stops the program as a terminal's job control does (raw mode reads it).
+  enum class Kind : uint8_t { Key, Break, Mouse, F12, Suspend };
 
   Kind Type = Kind::Key;
   pc::KeyPair Key{};

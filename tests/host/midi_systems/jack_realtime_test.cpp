@@ -7,6 +7,8 @@
 //
 // This program counts, per thread, every malloc, calloc, realloc, free and pthread_mutex_lock (the
 // hooks below replace the C library's for the whole program); std::mutex and new go through them.
+// A sanitizer that replaces the allocator and intercepts the locks leaves nothing for them to
+// count: there the hooks are not built and the tests skip themselves.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -34,6 +36,11 @@ __thread uint64_t ThreadAllocations = 0;
 __thread uint64_t ThreadMutexLocks = 0;
 
 }  // namespace
+
+#ifdef TONARIL_SANITIZER_REPLACES_ALLOCATOR
+constexpr bool Counted = false;
+#else
+constexpr bool Counted = true;
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -78,6 +85,7 @@ int pthread_mutex_lock(pthread_mutex_t* mutex) {
   return real(mutex);
 }
 }
+#endif
 
 namespace {
 
@@ -109,6 +117,7 @@ struct Receivers : host::MidiBackEnd {
 };
 
 TEST(RealTimePath, ReceiverIntoTheCardNeitherLocksNorAllocates) {
+  if (!Counted) GTEST_SKIP() << "the sanitizer replaces the allocator and the locks";
   ScriptedPc pc;
   auto system = std::make_unique<Receivers>();
   Receivers* receivers = system.get();
@@ -157,6 +166,7 @@ struct Player {
 };
 
 TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
+  if (!Counted) GTEST_SKIP() << "the sanitizer replaces the allocator and the locks";
   tonaril::test::TestJackServer server(256);
   ASSERT_TRUE(server.Running());
   ScriptedPc pc;

@@ -277,6 +277,20 @@ TEST_F(HotPlugTest, NoneConnectsNothingEvenWhenPlugged) {
   EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in");
 }
 
+// A server found at start that has not answered yet is not told as gone: it may only be stopped.
+TEST_F(HotPlugTest, ASystemThatNeverAnsweredIsNotAnsweringNotGone) {
+  Begin({{"20:0", {}, true}});
+  Loop->PassFor(host::MidiSystemKind::Jack, "JACK");
+  Loop->SetEverAnswered(false);
+  Loop->SetAlive(false);
+  ASSERT_TRUE(ConnectedAre({}));
+  EXPECT_EQ(Midi->InWiring(), "JACK: server not answering");
+  Loop->PassFor(host::MidiSystemKind::Alsa, "ALSA");
+  EXPECT_EQ(Midi->InWiring(), "ALSA: not answering");
+  Loop->SetEverAnswered(true);
+  EXPECT_EQ(Midi->InWiring(), "ALSA: gone");
+}
+
 TEST_F(HotPlugTest, SystemGoneIsToldAndWhatWasConnectedComesBackWithIt) {
   Begin({{"20:0", {}, true}, {"24:0", {}, true}});
   Loop->PassFor(host::MidiSystemKind::Jack, "JACK");

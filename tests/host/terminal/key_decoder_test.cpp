@@ -20,6 +20,7 @@ void PrintTo(const TerminalEvent& event, std::ostream* os) {
       break;
     case TerminalEvent::Kind::Break: *os << "break"; break;
     case TerminalEvent::Kind::F12: *os << "F12"; break;
+    case TerminalEvent::Kind::Suspend: *os << "suspend"; break;
     case TerminalEvent::Kind::Mouse:
       *os << "mouse action " << int(event.Mouse.Type) << " button " << int{event.Mouse.Button} << " at "
           << event.Mouse.Column << "," << event.Mouse.Row;
@@ -44,6 +45,7 @@ TerminalEvent Key(uint8_t character, uint8_t scanCode) {
 TerminalEvent Ext(uint8_t scanCode) { return Key(0, scanCode); }
 TerminalEvent Break() { return {TerminalEvent::Kind::Break, {}, {}}; }
 TerminalEvent F12() { return {TerminalEvent::Kind::F12, {}, {}}; }
+TerminalEvent Suspend() { return {TerminalEvent::Kind::Suspend, {}, {}}; }
 TerminalEvent Mouse(MouseReport::Action action, uint8_t button, int column, int row) {
   return {TerminalEvent::Kind::Mouse, {}, {action, button, column, row}};
 }
@@ -113,7 +115,7 @@ const std::vector<KeyCase> KeyCases = {
     {"Esc alone", "\x1b", "\x1b", {Key(27, 0x01)}},
     {"Ctrl-A", "\x01", "\x01", {Key(1, 0x1E)}},
     {"Ctrl-Q", "\x11", "\x11", {Key(17, 0x10)}},
-    {"Ctrl-Z", "\x1a", "\x1a", {Key(26, 0x2C)}},
+    {"Ctrl-Z suspends, as in every terminal program", "\x1a", "\x1a", {Suspend()}},
     {"Ctrl-J", "\n", "\n", {Key(10, 0x24)}},
     {"Ctrl-Space (byte 0) types a space", std::string(1, '\0'), std::string(1, '\0'), {Key(' ', 0x39)}},
     {"Ctrl-C is Ctrl-Break", "\x03", "\x03", {Break()}},

@@ -3,6 +3,7 @@
 // client's input port or any of a list of pretend inputs, plugs inputs in and pulls them out, and
 // makes the whole system go away and come back. Safe to drive from the test's thread while the MIDI
 // host's watcher lists and connects on its own.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ class LoopbackMidi : public MidiBackEnd {
   void Send(const uint8_t* data, size_t count) override;
   void SetPortsChanged(std::function<void()> changed) override;
   bool Alive() const override;
+  bool EverAnswered() const override { return Answered.load(); }
   std::vector<MidiPort> ConnectableInputs() override;
   std::vector<MidiPort> ConnectableOutputs() override;
 
@@ -48,6 +50,8 @@ class LoopbackMidi : public MidiBackEnd {
     SystemKind = kind;
     Api = std::move(apiName);
   }
+  // A system found that has not answered yet (set before the host starts).
+  void SetEverAnswered(bool answered) { Answered = answered; }
 
  private:
   void Changed();
@@ -58,6 +62,7 @@ class LoopbackMidi : public MidiBackEnd {
   std::vector<MidiPort> Outputs;
   bool CanOpen;
   bool Up = true;
+  std::atomic<bool> Answered{true};
   std::string Client;
   MidiReceiver PortReceiver;
   std::map<std::string, MidiReceiver> InputReceivers;
