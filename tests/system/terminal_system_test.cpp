@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tmux_pane.h"
 
@@ -144,6 +146,65 @@ TEST(Terminal, ASettingsSaveThatFailsIsToldOnceAfterBye) {
     }
     ExpectTerminalAsFound(pane);
   }
+}
+
+// The state letter of a process in /proc (R, S, T for stopped ...); '?' when it is gone.
+char ProcessState(pid_t pid) {
+  const std::string stat = tonaril::system_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+bool Eventually(const std::function<bool()>& holds) {
+  for (int tries = 0; tries < 250; ++tries) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Ctrl-Z stops Tonaril as job control stops any terminal program: the shell gets the terminal as
+// it was before, and fg brings Tonaril back with its screen drawn again.
+TEST(Terminal, CtrlZSuspendsAndFgDrawsTheScreenAgain) {
+  Pane pane("tmux-256color");
+  ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
+  // An interactive shell with job control in place of the pane's script, in the same directory.
+  pane.Tmux({"respawn-pane", "-k", "-c", pane.Dir.string(),
+             "env PS1='shell> ' bash --norc --noprofile -i"});
+  ASSERT_TRUE(pane.Shows("shell>")) << pane.Screen();
+  const auto type = [&pane](const std::string& line) {
+    pane.Tmux({"send-keys", "-l", line});
+    pane.Keys({"Enter"});
+  };
+  type("stty -g > before; clear");
+  type("'" TONARIL_BINARY "'");
+  ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
+  const pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+
+  pane.Keys({"C-z"});
+  ASSERT_TRUE(pane.Shows("Stopped")) << pane.Screen();
+  EXPECT_EQ(ProcessState(pid), 'T');
+  EXPECT_EQ(pane.Flag("#{alternate_on}"), "0") << "still on the alternate screen";
+  EXPECT_EQ(pane.Flag("#{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}"), "000");
+  EXPECT_EQ(pane.Flag("#{cursor_flag}"), "1") << "cursor left hidden";
+  type("stty -g > suspended");
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pane.Dir / "suspended"); }));
+  ASSERT_TRUE(Eventually([&] {
+    return !tonaril::system_test::ReadFile(pane.Dir / "suspended").empty();
+  }));
+  EXPECT_EQ(tonaril::system_test::ReadFile(pane.Dir / "suspended"),
+            tonaril::system_test::ReadFile(pane.Dir / "before"))
+      << "terminal modes differ while suspended";
+
+  type("clear; fg");
+  ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
+  EXPECT_NE(ProcessState(pid), 'T');
+  EXPECT_EQ(pane.Flag("#{alternate_on}"), "1");
+  pane.Keys({"Enter"});
+  EXPECT_TRUE(pane.Shows(OctaveTitle)) << "the keys reach the program again:\n" << pane.Screen();
+  pane.Keys({"Escape"});
+  EXPECT_TRUE(pane.Shows("Bye")) << pane.Screen();
 }
 
 // A crash still puts the terminal back before the process dies of it.
