@@ -50,13 +50,13 @@ struct Recorder {
     Client = jack_client_open("recorder", JackNoStartServer, nullptr);
     if (!Client) return false;
     Port = jack_port_register(Client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(Client, &Recorder::Process, this);
+    jack_set_process_callback(Client, &Recorder::RecordCycle, this);
     return Port && jack_activate(Client) == 0;
   }
   ~Recorder() {
     if (Client) jack_client_close(Client);
   }
-  static int Process(jack_nframes_t nframes, void* self) {
+  static int RecordCycle(jack_nframes_t nframes, void* self) {
     auto& recorder = *static_cast<Recorder*>(self);
     void* buffer = jack_port_get_buffer(recorder.Port, nframes);
     const jack_nframes_t start = jack_last_frame_time(recorder.Client);

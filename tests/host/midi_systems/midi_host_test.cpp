@@ -196,12 +196,13 @@ class HotPlugTest : public ::testing::Test {
     return Eventually([&] { return Midi->ConnectedInputs() == inputs; });
   }
 
-  ScriptedPc Pc;
-  host::LoopbackMidi* Loop = nullptr;
-  std::unique_ptr<host::MidiHost> Midi;
+  // What the watcher's wakes use is declared before the host, so that it outlives the watcher.
   std::mutex Lock;
   std::condition_variable Woken;
   int Wakes = 0;
+  ScriptedPc Pc;
+  host::LoopbackMidi* Loop = nullptr;
+  std::unique_ptr<host::MidiHost> Midi;
 };
 
 TEST_F(HotPlugTest, InputPluggedInLaterIsConnectedAndOneUnpluggedIsToldAsLost) {
