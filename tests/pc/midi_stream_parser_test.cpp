@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/devices/midi_stream_parser.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SystemCommon", {0xF2, 1, 2, 0xF3, 4, 0xF6, 5}, {{0xF2, 1, 2}, {0xF3, 4}, {0xF6}}},
         Case{"StrayEndAndUndefinedIgnored", {0xF7, 0xF4, 0xF5, 60}, {}},
         Case{"StatusInterruptsMessage", {0x90, 60, 0xB0, 7, 100}, {{0xB0, 7, 100}}}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.Name; });
+    tonaril::test::CaseName());
 
 TEST(StreamParserLimits, OverlongSysExIsCutAndStillEnded) {
   Bytes stream{0xF0};

@@ -16,6 +16,7 @@
 #include "practice/program_midi.h"
 #include "practice/options_menu.h"
 #include "practice/settings.h"
+#include "support/case_name.h"
 #include "support/file_faults.h"
 #include "support/sample_settings.h"
 #include "support/scratch_directory.h"
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {.MenuForeColor = 14, .Patch = 255}, {0xC1, 0x7F, 0xB1, 0x07, 0x7F}},
         AcceptCase{"Volume256BecomesEighty", {{6, "256"}}, {14, 1, 2000, 1, 2, 0, 80, 2},
                    {.MenuForeColor = 14, .Volume = 0}, {0xC1, 0x00, 0xB1, 0x07, 0x50}}),
-    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.Name); });
+    tonaril::test::CaseName());
 
 TEST_F(OptionsMenuTest, OpensWithTheSettingsInTheirColorsAndLeavesAClearedScreen) {
   OpenInterface();

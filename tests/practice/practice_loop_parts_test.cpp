@@ -16,6 +16,7 @@
 #include "practice/settings.h"
 #include "toolkit/console.h"
 #include "shared/module_state.h"
+#include "support/case_name.h"
 #include "support/scripted_pc.h"
 
 namespace {
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"ExtendedKeyGivesItsScanCode", {}, std::pair<uint8_t, uint8_t>{0, 0x43}, 0x43, -1, 0},
                       // A status byte whose note never comes gives way to a key.
                       WaitCase{"KeyAfterALoneStatusByte", {0x90}, std::pair<uint8_t, uint8_t>{'y', 0x15}, 'y', -1, 0}),
-    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.Name); });
+    tonaril::test::CaseName());
 
 TEST(WaitForAnswer, NotesBetweenWaitsAreNeverAnswers) {
   ModuleState::ResetAll();

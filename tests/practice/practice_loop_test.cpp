@@ -16,6 +16,7 @@
 #include "practice/practice_loop.h"
 #include "practice/program.h"
 #include "practice/settings.h"
+#include "support/case_name.h"
 #include "support/sample_settings.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_pc.h"
@@ -375,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"End", 0, 0x4F, Effect::OptionsForm}, KeyCase{"Q", 'Q', 0x10, Effect::End},
                       KeyCase{"LowerQ", 'q', 0x10, Effect::End}, KeyCase{"PageDown", 0, 0x51, Effect::End},
                       KeyCase{"Esc", 27, 0x01, Effect::End}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.Name); });
+    tonaril::test::CaseName());
 
 TEST_F(PracticeRun, OnlyANoteOnOnChannelOneAnswers) {
   ScriptedPc pc;
@@ -546,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
                   pc.When("press <return> to continue").Enter();
                 },
                 false}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.Name); });
+    tonaril::test::CaseName());
 
 TEST_F(PracticeRun, StartsFromTheDefaultsWhateverTheStateBefore) {
   Settings.NoteLength = 300;

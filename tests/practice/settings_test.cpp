@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "practice/settings.h"
+#include "support/case_name.h"
 #include "support/file_faults.h"
 #include "support/sample_settings.h"
 #include "support/scratch_directory.h"
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NoFinalLineEnd", "4\r\n2\r\n3000\r\n5\r\n9\r\n20\r\n100\r\n7", {4, 2, 3000, 5, 9, 20, 100, 7}},
         LoadCase{"TabsAndControlCharacters", "\t4\r\n\x01 2\r\n3000\r\n5\r\n9\r\n20\r\n100\r\n7\r\n",
                  {4, 2, 3000, 5, 9, 20, 100, 7}}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.Name); });
+    tonaril::test::CaseName());
 
 TEST_F(SettingsFile, NoFileChangesNothing) {
   Settings.NoteLength = 50;  // out of range: the rules would change it if they ran

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/services/bios_video.h"
+#include "support/case_name.h"
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"
@@ -101,13 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"BS not past column 1", "\b\bab\r\bX", {{10, "Xb        "}, {11, "          "}, {12, "          "}}, 2, 1},
         ControlCase{"BS stays on its row", "0123456789a\b\b\bX", {{10, "0123456789"}, {11, "X         "}, {12, "          "}}, 2, 2},
         ControlCase{"LF on the last row scrolls", "a\r\nb\r\nc\nd", {{10, "b         "}, {11, "c         "}, {12, " d        "}}, 3, 3}),
-    [](const ::testing::TestParamInfo<ControlCase>& info) {
-      std::string name;
-      for (const char* p = info.param.What; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-      }
-      return name;
-    });
+    tonaril::test::CaseWhat());
 
 TEST_F(Console, BellBeepsAndWritesNothing) {
   GotoXY(5, 5);

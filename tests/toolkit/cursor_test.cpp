@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pc/services/bios_video.h"
+#include "support/fresh_program.h"
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"
@@ -12,10 +13,9 @@
 namespace {
 
 using tonaril::test::ScriptedPc;
+using Cursor = tonaril::test::FreshProgram;
 
-TEST(Cursor, PositionsAreOneBasedAndAbsolute) {
-  ScriptedPc pc;
-  ModuleState::ResetAll();
+TEST_F(Cursor, PositionsAreOneBasedAndAbsolute) {
   MoveCursor(80, 25);
   EXPECT_EQ(pc::GetCursor(0).Column, 79);
   EXPECT_EQ(pc::GetCursor(0).Row, 24);
@@ -34,12 +34,10 @@ struct BackCase {
   int ToColumn, ToRow;
 };
 
-class CursorBackTest : public ::testing::TestWithParam<BackCase> {};
+using CursorBackTest = tonaril::test::FreshProgramWithParam<BackCase>;
 
 TEST_P(CursorBackTest, WalksBackAcrossRowEnds) {
   const BackCase& c = GetParam();
-  ScriptedPc pc;
-  ModuleState::ResetAll();
   MoveCursor(static_cast<uint8_t>(c.Column), static_cast<uint8_t>(c.Row));
   CursorBack(static_cast<uint8_t>(c.Count));
   EXPECT_EQ(CursorColumn(), c.ToColumn);
@@ -61,9 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, CursorBackTest,
                                   std::to_string(c.Count);
                          });
 
-TEST(Cursor, HideRemembersTheShapeAndShowRestoresIt) {
-  ScriptedPc pc;
-  ModuleState::ResetAll();
+TEST_F(Cursor, HideRemembersTheShapeAndShowRestoresIt) {
   SetCursorShape(6, 7);
   HideCursor();
   EXPECT_TRUE(pc.Machine().Display.CursorHidden());
@@ -85,16 +81,14 @@ TEST(Cursor, HideRemembersTheShapeAndShowRestoresIt) {
   EXPECT_EQ(end, 7);
 }
 
-TEST(Cursor, HiddenTwiceStaysHiddenAfterShow) {
-  ScriptedPc pc;
-  ModuleState::ResetAll();
+TEST_F(Cursor, HiddenTwiceStaysHiddenAfterShow) {
   SetCursorShape(6, 7);
   HideCursor();
   HideCursor();
   ShowCursor();
   EXPECT_TRUE(pc.Machine().Display.CursorHidden());
-  EXPECT_EQ(Cursor.SavedCursorShape[0], 32);
-  EXPECT_EQ(Cursor.SavedCursorShape[1], 0);
+  EXPECT_EQ(::Cursor.SavedCursorShape[0], 32);
+  EXPECT_EQ(::Cursor.SavedCursorShape[1], 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/case_name.h"
 #include "support/scripted_pc.h"
 #include "toolkit/key_codes.h"
 #include "toolkit/keyboard.h"
@@ -130,13 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ButtonTest,
                                            ButtonCase{"middle", 4, KeyEsc},
                                            ButtonCase{"left and right", 3, KeyEsc},
                                            ButtonCase{"all three", 7, KeyEsc}),
-                         [](const ::testing::TestParamInfo<ButtonCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.What; *p; ++p) {
-                             if (*p != ' ') name += *p;
-                           }
-                           return name;
-                         });
+                         tonaril::test::CaseWhat());
 
 TEST_F(Input, KeysTypedAheadAreDroppedAfterTheFirst) {
   Pc.Type("abcde");
@@ -216,13 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"middle button", true, 4, 0, 0, 27},
                       WaitCase{"left and right", true, 3, 0, 0, 27},
                       WaitCase{"left button", true, 1, 0, 0, Untouched}),
-    [](const ::testing::TestParamInfo<WaitCase>& info) {
-      std::string name;
-      for (const char* p = info.param.What; *p; ++p) {
-        if (*p != ' ') name += *p;
-      }
-      return name;
-    });
+    tonaril::test::CaseWhat());
 
 TEST_F(Input, WaitKeyOrClickWithAButtonHeldReturnsAfterOneSecond) {
   Keyboard.LastKey = Untouched;

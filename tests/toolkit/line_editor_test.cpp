@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pc/services/bios_video.h"
+#include "support/case_name.h"
 #include "support/scripted_pc.h"
 #include "toolkit/cursor.h"
 #include "toolkit/keyboard.h"
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x85\x88" "c", KeyEnter},
         EditCase{"AltEnteredUpCodeStillEnds", "abc", 10,
                  [](ScriptedPc& pc) { pc.Key(129, 0); }, "abc", "abc", KeyUp}),
-    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.Name); });
+    tonaril::test::CaseName());
 
 TEST_F(LineEditor, CursorStaysOnTheLastCellOnceTheFieldIsFull) {
   Pc.Extended(ScanEnd);

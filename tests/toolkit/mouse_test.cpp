@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "pc/services/exit_chain.h"
+#include "support/case_name.h"
+#include "support/fresh_program.h"
 #include "support/scripted_pc.h"
 #include "shared/module_state.h"
 #include "toolkit/mouse.h"
@@ -13,22 +15,23 @@
 namespace {
 
 using tonaril::test::ScriptedPc;
+using Mouse = tonaril::test::FreshProgram;
 
 constexpr uint32_t HundredthsPerDay = 8'640'000;
 
-TEST(Mouse, ResetTellsWhetherADriverAnswered) {
+TEST(MouseReset, TellsWhetherADriverAnswered) {
   {
     ScriptedPc pc;
     ModuleState::ResetAll();
     ResetMouse();
-    EXPECT_TRUE(Mouse.MousePresent);
+    EXPECT_TRUE(::Mouse.MousePresent);
   }
   {
     ScriptedPc pc({.MousePresent = false});
     ModuleState::ResetAll();
-    Mouse.MousePresent = true;
+    ::Mouse.MousePresent = true;
     ResetMouse();
-    EXPECT_FALSE(Mouse.MousePresent);
+    EXPECT_FALSE(::Mouse.MousePresent);
   }
 }
 
@@ -38,9 +41,7 @@ struct MaskCase {
   bool Up;
 };
 
-TEST(Mouse, ButtonUpLooksOnlyAtTheMask) {
-  ScriptedPc pc;
-  ModuleState::ResetAll();
+TEST_F(Mouse, ButtonUpLooksOnlyAtTheMask) {
   ResetMouse();
   const MaskCase cases[] = {{0, 7, true},  {1, 1, false}, {1, 2, true},  {1, 6, true}, {2, 2, false},
                             {2, 1, true},  {4, 4, false}, {4, 3, true},  {3, 4, true}, {5, 2, true},
@@ -52,9 +53,7 @@ TEST(Mouse, ButtonUpLooksOnlyAtTheMask) {
   }
 }
 
-TEST(Mouse, MotionGivesTheDirectionAndTakesTheCount) {
-  ScriptedPc pc;
-  ModuleState::ResetAll();
+TEST_F(Mouse, MotionGivesTheDirectionAndTakesTheCount) {
   ResetMouse();
   EXPECT_EQ(MouseMotion(), MouseDirection::None);
   pc.Machine().Mouse.AddMotion(3);
@@ -68,10 +67,8 @@ TEST(Mouse, MotionGivesTheDirectionAndTakesTheCount) {
 }
 
 // A driver is installed and busy, but the last reset found no mouse: the driver is not asked.
-TEST(Mouse, WithoutAMouseTheDriverIsLeftAlone) {
-  ScriptedPc pc;
-  ModuleState::ResetAll();
-  EXPECT_FALSE(Mouse.MousePresent);
+TEST_F(Mouse, WithoutAMouseTheDriverIsLeftAlone) {
+  EXPECT_FALSE(::Mouse.MousePresent);
   pc.Machine().Mouse.SetButtons(7);
   pc.Machine().Mouse.AddMotion(-5);
   for (uint8_t mask : {1, 2, 4, 7}) EXPECT_TRUE(MouseButtonUp(mask)) << int(mask);
@@ -118,17 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"held, a hundredth before midnight", HundredthsPerDay - 1, 100, -1, 1000},
                       ReleaseCase{"released after midnight", HundredthsPerDay - 20, 100, 500, 500},
                       ReleaseCase{"held, short time-out", 12u * 360000, 30, -1, 300}),
-    [](const ::testing::TestParamInfo<ReleaseCase>& info) {
-      std::string name;
-      for (const char* p = info.param.What; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-      }
-      return name;
-    });
+    tonaril::test::CaseWhat());
 
-TEST(Mouse, ReleaseWaitWithNoButtonHeldReturnsAtOnce) {
-  ScriptedPc pc;
-  ModuleState::ResetAll();
+TEST_F(Mouse, ReleaseWaitWithNoButtonHeldReturnsAtOnce) {
   ResetMouse();
   const uint64_t start = pc.NowMicros();
   WaitMouseRelease(100);
@@ -152,9 +141,7 @@ void LaterHandler() {
   LogResets("later");
 }
 
-TEST(Mouse, ExitHandlerResetsTheDriverInItsPlaceInTheChain) {
-  ScriptedPc pc;
-  ModuleState::ResetAll();
+TEST_F(Mouse, ExitHandlerResetsTheDriverInItsPlaceInTheChain) {
   Log.clear();
   int resetsAtStart = 0;
   const int code = pc.Run([&] {
@@ -162,7 +149,7 @@ TEST(Mouse, ExitHandlerResetsTheDriverInItsPlaceInTheChain) {
     EarlierHandlerNext = pc::GetExitProc();
     pc::SetExitProc(EarlierHandler);
     InitMouse();
-    EXPECT_TRUE(Mouse.MousePresent);
+    EXPECT_TRUE(::Mouse.MousePresent);
     EXPECT_EQ(pc::GetExitProc(), &MouseExitHandler);
     LaterHandlerNext = pc::GetExitProc();
     pc::SetExitProc(LaterHandler);
@@ -177,12 +164,12 @@ TEST(Mouse, ExitHandlerResetsTheDriverInItsPlaceInTheChain) {
   EXPECT_EQ(pc::GetExitProc(), nullptr);
 }
 
-TEST(Mouse, ExitHandlerAloneEndsTheChain) {
+TEST(MouseReset, ExitHandlerAloneEndsTheChain) {
   ScriptedPc pc({.MousePresent = false});
   ModuleState::ResetAll();
   const int code = pc.Run([&] {
     InitMouse();
-    EXPECT_FALSE(Mouse.MousePresent);
+    EXPECT_FALSE(::Mouse.MousePresent);
     pc.Machine().Mouse.AddMotion(4);
     pc::Halt(0);
   });

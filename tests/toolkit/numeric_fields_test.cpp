@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "support/case_name.h"
+#include "support/fresh_program.h"
 #include "support/scripted_pc.h"
 #include "toolkit/console.h"
 #include "toolkit/keyboard.h"
@@ -117,6 +119,7 @@ namespace {
 
 using tonaril::test::ScanCodeOf;
 using tonaril::test::ScriptedPc;
+using EditText = tonaril::test::FreshProgram;
 
 constexpr uint8_t ScanCtrlEnd = 117;
 
@@ -192,18 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
         EditNumberCase{"NulMakesTheTextUnreadable", 7, 0, "1@>", KeyEnter, 0, "0 "},
         EditNumberCase{"NulInARealField", 7, 2, "1@>", KeyEnter, 0, "0.00 "},
         EditNumberCase{"EscStillReadsTheText", 2000, 0, "3", KeyEsc, 3000, "3000 "}),
-    [](const testing::TestParamInfo<EditNumberCase>& info) { return std::string(info.param.Name); });
+    tonaril::test::CaseName());
 
-TEST(EditText, EditsACopyWithTheCallersRefusedSet) {
-  ScriptedPc pc;
-  ModuleState::ResetAll();
+TEST_F(EditText, EditsACopyWithTheCallersRefusedSet) {
   CharSet refused;
   refused.set('x');
   for (char c : std::string("axb")) pc.Key(static_cast<uint8_t>(c), ScanCodeOf(c));
   pc.Extended(ScanCtrlEnd).Key(9, 0x0F);
   GotoXY(3, 2);
   const std::string original = "hello";
-  EXPECT_EQ(EditText(original, 4, refused, nullptr), "ab");
+  EXPECT_EQ(::EditText(original, 4, refused, nullptr), "ab");
   EXPECT_EQ(original, "hello");
   EXPECT_EQ(Keyboard.LastKey, KeyTab);
   EXPECT_EQ(pc.Row(2).substr(2, 6), "ab    ");
