@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -96,14 +95,14 @@ std::optional<std::string> LinkedFile(const std::string& fileName, int& error) {
 constexpr std::string_view TemporaryMark = ".tmp.";
 constexpr size_t TemporaryLetters = 6;
 
-std::string TemporaryName(const std::string& target) {
-  // Makes each name differ from the one before, should the clock not have moved.
-  static std::atomic<uint64_t> Saves{0};
+// attempt counts the tries of one save, so that each name differs from the one before even when the
+// clock has not moved.
+std::string TemporaryName(const std::string& target, int attempt) {
   static constexpr char Letters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   uint64_t bits =
       static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (++Saves * 0x9E3779B97F4A7C15u);
+      (static_cast<uint64_t>(attempt + 1) * 0x9E3779B97F4A7C15u);
   std::string name = target + std::string(TemporaryMark) + std::to_string(::getpid()) + ".";
   for (size_t i = 0; i < TemporaryLetters; ++i) {
     bits ^= bits >> 31;
@@ -157,7 +156,7 @@ void RemoveDeadTemporaries(const std::string& target) {
 // A temporary file beside target, made new: whatever is already at a name is never opened.
 int CreateTemporary(const std::string& target, std::string& tempName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = TemporaryName(target);
+    tempName = TemporaryName(target, attempt);
     const int fd =
         ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
