@@ -1,7 +1,7 @@
 #include "host/quiet_sound_libraries.h"
 
 #include "host/midi_systems/quiet_midi_libraries.h"
-#include "host/synth/quiet_synth_library.h"
+#include "host/synth/synth_module.h"
 
 namespace host {
 

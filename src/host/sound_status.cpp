@@ -20,6 +20,8 @@ std::string SynthStatusText(const SynthView& synth) {
       break;
   }
   switch (synth.Trouble) {
+    case SynthTrouble::NoEngine:
+      return "no synthesizer module";
     case SynthTrouble::NoSoundFont:
       return "no GM soundfont: install fluid-soundfont-gm";
     case SynthTrouble::SoundFontFailed:

@@ -24,6 +24,7 @@ constexpr uint8_t ChannelPressure = 0xD0;
 constexpr uint8_t PitchBend = 0xE0;  // low 7 bits, high 7 bits
 
 // Controllers of a control change.
+constexpr uint8_t BankSelect = 0x00;  // the bank's high byte
 constexpr uint8_t ChannelVolume = 0x07;
 constexpr uint8_t AllNotesOff = 0x7B;
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <alsa/asoundlib.h>
-#include <fluidsynth.h>
 #include <jack/jack.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 
 #include "host/library_messages/quiet_libraries.h"
 #include "host/quiet_sound_libraries.h"
+#include "host/synth/synth_module.h"
 #include "support/scratch_directory.h"
 
 namespace host {
@@ -59,11 +59,9 @@ TEST(LibraryMessageSummary, MergesShortensAndDropsTheTraces) {
 
 TEST_F(QuietLibraries, EachLibrarysMessagesAreKeptWithItsName) {
   // FluidSynth: a soundfont that is not there.
-  fluid_settings_t* settings = new_fluid_settings();
-  fluid_synth_t* synth = new_fluid_synth(settings);
-  EXPECT_EQ(fluid_synth_sfload(synth, "/nowhere/none.sf2", 1), FLUID_FAILED);
-  delete_fluid_synth(synth);
-  delete_fluid_settings(settings);
+  const host::SynthModule* module = host::OpenSynthModule();
+  ASSERT_TRUE(module);
+  EXPECT_FALSE(module->MakeEngine({})->LoadSoundFont("/nowhere/none.sf2"));
   // ALSA: a device that is not there.
   snd_pcm_t* pcm = nullptr;
   EXPECT_LT(snd_pcm_open(&pcm, "hw:97,0", SND_PCM_STREAM_PLAYBACK, 0), 0);

@@ -34,7 +34,7 @@ from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_f
 NOTE_LENGTH_MS = 300
 ROWS = 30  # the PC's 25 rows and the host's panel below
 # The server names the JACK tests share out (the same in test_jack_server.h).
-SERVER_POOL = ["tonaril-jack-%d" % n for n in range(1, 7)]
+SERVER_POOL = ["tonaril-jack-%d" % n for n in range(1, 6)]
 
 
 def take_server_name():
@@ -148,8 +148,12 @@ class Jack:
             start_new_session=True)
         if lock:
             note_server_pid(lock, self.process.pid)
-        wait_for("the JACK server", lambda: self.process.poll() is None and self.lsp() is not None,
-                 timeout=15)
+        def up():
+            if self.process.poll() is not None:
+                raise Failure("jackd -n %s ended at once (its name in use, or JACK's eight slots taken)"
+                              % server)
+            return self.lsp() is not None
+        wait_for("the JACK server", up, timeout=15)
 
     def lsp(self, *args):
         # A jack_lsp has been seen never to end on a loaded machine while other clients joined the

@@ -1,129 +1,17 @@
 #include "host/synth/synth.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
 
 #include "host/cycle_sound/cycle_clock.h"
 #include "host/library_messages/quiet_libraries.h"
 #include "pc/midi_bytes.h"
 
 namespace host {
-namespace {
-
-// Debian's FluidSynth renders through OpenMP, whose default team has a thread per core: every render
-// would wake them all, and the real-time thread would wait for them at the region's end. Each thread
-// that renders asks for a team of one instead, once, on its first render (the call is looked up
-// beforehand, and is absent from a FluidSynth built without OpenMP).
-using SetOpenMpThreads = void (*)(int);
-std::atomic<SetOpenMpThreads> OpenMpThreads{nullptr};
-thread_local bool RendersAlone = false;
-
-void FindOpenMp() {
-  static const auto found = reinterpret_cast<SetOpenMpThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-  OpenMpThreads.store(found);
-}
-
-void RenderAlone() {
-  if (RendersAlone) return;
-  RendersAlone = true;
-  if (const SetOpenMpThreads set = OpenMpThreads.load()) set(1);
-}
-
-void CollectOption(void* data, const char* /*name*/, const char* option) {
-  static_cast<std::vector<std::string>*>(data)->push_back(option);
-}
-
-// The notes the gain is measured on: C in each of the middle four octaves, and the top of them.
-constexpr int CalibrationNotes[] = {36, 48, 60, 72, 83};
-constexpr int CalibrationVelocity = 80;
-constexpr double CalibrationSeconds = 0.3;  // a piano's peak comes in its first tens of ms
-
-// Plays each calibration note alone on channel 0 (piano, full volume), measures the loudest peak
-// and sets the gain that puts it at QuestionPeakDbfs. Leaves the synthesizer as it was reset.
-void SetGainForQuestionNotes(fluid_synth_t* engine, fluid_settings_t* settings) {
-  double rate = 44100;
-  fluid_settings_getnum(settings, "synth.sample-rate", &rate);
-  const int frames = static_cast<int>(rate * CalibrationSeconds);
-  std::vector<float> left(frames), right(frames);
-  const float before = fluid_synth_get_gain(engine);
-  float peak = 0;
-  fluid_synth_program_change(engine, 0, 0);
-  fluid_synth_cc(engine, 0, midi::ChannelVolume, 127);
-  for (const int note : CalibrationNotes) {
-    fluid_synth_noteon(engine, 0, note, CalibrationVelocity);
-    fluid_synth_write_float(engine, frames, left.data(), 0, 1, right.data(), 0, 1);
-    fluid_synth_all_sounds_off(engine, 0);
-    for (int i = 0; i < frames; ++i)
-      peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-  }
-  fluid_synth_system_reset(engine);
-  // What the reverb and chorus still hold dies away here, not in the user's first note.
-  for (int i = 0; i < 4; ++i)
-    fluid_synth_write_float(engine, frames, left.data(), 0, 1, right.data(), 0, 1);
-  if (peak <= 0) return;  // a soundfont without a piano: leave FluidSynth's own gain
-  const double target = std::pow(10.0, QuestionPeakDbfs / 20.0);
-  // FluidSynth takes gains from 0 to 10.
-  fluid_synth_set_gain(engine, static_cast<float>(std::clamp(before * target / peak, 0.01, 10.0)));
-}
-
-}  // namespace
-
-std::vector<std::string> SoundFontDirectories() {
-  return {"/usr/share/sounds/sf2", "/usr/share/soundfonts"};
-}
-
-std::vector<std::string> SoundFontCandidates(const std::string& userFile,
-                                             const std::vector<std::string>& directories) {
-  std::vector<std::string> found;
-  std::vector<std::filesystem::path> reached;        // canonical paths of what is in found
-  if (!userFile.empty()) found.push_back(userFile);  // tried even when missing, to be named
-  for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"}) {
-    for (const auto& directory : directories) {
-      std::error_code error;
-      const auto path = std::filesystem::path(directory) / name;
-      if (!std::filesystem::is_regular_file(path, error)) continue;  // a dangling link is none
-      const auto real = std::filesystem::canonical(path, error);
-      if (std::find(reached.begin(), reached.end(), real) != reached.end()) continue;
-      std::error_code userError;
-      if (!userFile.empty() && std::filesystem::equivalent(userFile, path, userError)) continue;
-      reached.push_back(real);
-      found.push_back(path.string());
-    }
-  }
-  return found;
-}
-
-std::string FindSoundFont(const std::vector<std::string>& directories) {
-  const auto candidates = SoundFontCandidates("", directories);
-  return candidates.empty() ? "" : candidates.front();
-}
-
-std::vector<std::string> AudioDriversBuilt() {
-  std::vector<std::string> built;
-  if (fluid_settings_t* settings = new_fluid_settings()) {
-    fluid_settings_foreach_option(settings, "audio.driver", &built, &CollectOption);
-    delete_fluid_settings(settings);
-  }
-  return built;
-}
-
-std::vector<std::string> AudioDriverOrder() {
-  const std::vector<std::string> built = AudioDriversBuilt();
-  std::vector<std::string> order;
-  for (const char* wanted : {"pipewire", "pulseaudio", "alsa", "jack"}) {
-    for (const auto& name : built)
-      if (name == wanted) order.push_back(name);
-  }
-  return order;
-}
 
 Synth::Synth(SynthSetup setup) : Setup(std::move(setup)) {
-  FindOpenMp();
   PendingProgram.fill(-1);
   PendingVolume.fill(-1);
+  SelectedBank.fill(-1);
   Loader = std::thread([this] { Load(); });
   if (Setup.Carrier) Setup.Carrier->Carry(this);
 }
@@ -132,42 +20,24 @@ Synth::~Synth() {
   if (Loader.joinable()) Loader.join();
   {
     std::lock_guard guard(OutputLock);
-    if (Driver) delete_fluid_audio_driver(Driver);  // its thread has stopped once this returns
-    Driver = nullptr;
+    if (Engine) Engine->CloseAudio();  // its thread has stopped once this returns
   }
-  if (Engine) delete_fluid_synth(Engine);
-  if (Settings) delete_fluid_settings(Settings);
+  Engine.reset();
 }
 
 void Synth::Load() {
-  RenderAlone();  // loading, and setting the gain, render through OpenMP as well
-  Settings = new_fluid_settings();
-  if (Settings) {
-    // One thread at a time renders and dispatches (see the header): FluidSynth's own lock is not
-    // needed, and a real-time thread must not take it.
-    fluid_settings_setint(Settings, "synth.threadsafe-api", 0);
-    if (Setup.Carrier && Setup.Carrier->SampleRate() > 0)
-      fluid_settings_setnum(Settings, "synth.sample-rate", Setup.Carrier->SampleRate());
-    // FluidSynth's JACK driver (used when the MIDI system is not JACK) joins a running server only,
-    // under the program's name, and plays to the system's outputs.
-    fluid_settings_setstr(Settings, "audio.jack.id", "Tonaril synth");
-    fluid_settings_setint(Settings, "audio.jack.autoconnect", 1);
-    Engine = new_fluid_synth(Settings);
-    if (Engine) fluid_settings_getnum(Settings, "synth.sample-rate", &EngineRate);
-  }
-  const bool fontIn = LoadSoundFont();
+  const bool fontIn = MakeEngine() && LoadSoundFont();
   {
     std::lock_guard guard(Lock);
     Loaded = fontIn;
     if (fontIn) {
       for (int channel = 0; channel < 16; ++channel) {
-        if (PendingProgram[channel] >= 0)
-          fluid_synth_program_change(Engine, channel, PendingProgram[channel]);
-        if (PendingVolume[channel] >= 0)
-          fluid_synth_cc(Engine, channel, midi::ChannelVolume, PendingVolume[channel]);
+        if (PendingProgram[channel] >= 0) Engine->ProgramChange(channel, PendingProgram[channel]);
+        if (PendingVolume[channel] >= 0) Engine->ControlChange(channel, midi::ChannelVolume, PendingVolume[channel]);
       }
+      HoldPresetsInUse();
       Ready = true;
-      // From here on only the rendering thread touches the engine.
+      // From here on only the rendering thread touches the engine, or a thread that took it.
       RenderReady.store(true, std::memory_order_release);
     }
   }
@@ -176,14 +46,35 @@ void Synth::Load() {
   if (Setup.Changed) Setup.Changed();
 }
 
+bool Synth::MakeEngine() {
+  std::string why;
+  const SynthModule* module = OpenSynthModule(&why);
+  if (module) {
+    EngineSetup setup;
+    if (Setup.Carrier && Setup.Carrier->SampleRate() > 0) setup.SampleRate = Setup.Carrier->SampleRate();
+    Engine = module->MakeEngine(setup);
+    if (!Engine) why = "the synthesizer did not start";
+  }
+  if (Engine) {
+    EngineRate = Engine->SampleRate();
+    return true;
+  }
+  KeepLibraryMessage("synthesizer", why.c_str());  // told with the libraries' messages at the end
+  std::lock_guard guard(Lock);
+  NoModule = why;
+  Problem.store(SynthTrouble::NoEngine);
+  return false;
+}
+
 bool Synth::LoadSoundFont() {
   if (Setup.SoundFonts.empty()) {
     Problem.store(SynthTrouble::NoSoundFont);
     return false;
   }
   for (const auto& path : Setup.SoundFonts) {
-    if (Engine && fluid_synth_sfload(Engine, path.c_str(), 1) != FLUID_FAILED) {
-      SetGainForQuestionNotes(Engine, Settings);
+    if (Engine->LoadSoundFont(path)) {
+      SetGainForQuestionNotes(*Engine);
+      GainSet.store(Engine->Gain());
       std::lock_guard guard(Lock);
       Used = path;
       return true;
@@ -193,6 +84,43 @@ bool Synth::LoadSoundFont() {
     Problem.store(SynthTrouble::SoundFontFailed);
   }
   return false;
+}
+
+// Each channel's preset in its first hold slot, so that the first program change away from it
+// lets go of nothing while it renders.
+void Synth::HoldPresetsInUse() {
+  for (int channel = 0; channel < SynthEngine::Channels; ++channel) {
+    Engine->HoldCurrentPreset(channel, 0);
+    CurrentSlot[channel] = 0;
+  }
+}
+
+void Synth::TakeEngine() {
+  // Bounded by one render: the renderer gives it back at the end of each.
+  while (Busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+}
+
+void Synth::GiveEngine() { Busy.store(false, std::memory_order_release); }
+
+// The preset comes into the channel's other slot, which lets go of the one before last; the one
+// the channel plays stays held until the next change, when the renderer no longer plays it.
+void Synth::HoldForProgramChange(int channel, int program) {
+  const int slot = 1 - CurrentSlot[channel];
+  TakeEngine();
+  const int bank = SelectedBank[channel] >= 0 ? SelectedBank[channel] : Engine->Bank(channel);
+  Engine->HoldPreset(channel, slot, bank, program);
+  GiveEngine();
+  CurrentSlot[channel] = slot;
+}
+
+// A reset selects every channel's first preset again, the hold slots' too: done here rather than
+// by the renderer, with what each channel plays held afresh.
+void Synth::ResetHoldingPresets() {
+  TakeEngine();
+  Engine->SystemReset();
+  HoldPresetsInUse();
+  GiveEngine();
+  SelectedBank.fill(-1);
 }
 
 void Synth::SetPlaying(std::string name) {
@@ -206,7 +134,7 @@ void Synth::SetPlaying(std::string name) {
   Audio.store(AudioState::Playing);
 }
 
-// In the carrier while it runs; otherwise on the first of FluidSynth's audio drivers that opens
+// In the carrier while it runs; otherwise on the first of the engine's audio drivers that opens
 // (JACK's not among them for a carried synthesizer: its server is the one that went away).
 void Synth::PlaceOutput() {
   std::lock_guard guard(OutputLock);
@@ -215,12 +143,12 @@ void Synth::PlaceOutput() {
     if (!Loaded) return;
   }
   if (Setup.Carrier && CarrierUp.load()) {
-    if (Driver) delete_fluid_audio_driver(Driver);
-    Driver = nullptr;
+    Engine->CloseAudio();
+    DriverOpen = false;
     SetPlaying("jack");
     return;
   }
-  if (Driver) return;
+  if (DriverOpen) return;
   if (Setup.WithAudio) {
     const std::vector<std::string> order =
         Setup.AudioDriver.empty() ? AudioDriverOrder() : std::vector<std::string>{Setup.AudioDriver};
@@ -228,9 +156,8 @@ void Synth::PlaceOutput() {
     HeldLibraryMessages held;
     for (const auto& name : order) {
       if (Setup.Carrier && name == "jack") continue;
-      fluid_settings_setstr(Settings, "audio.driver", name.c_str());
-      Driver = new_fluid_audio_driver2(Settings, &Synth::DriverCallback, this);
-      if (!Driver) continue;
+      if (!Engine->OpenAudio(name, &Synth::AudioOut, this)) continue;
+      DriverOpen = true;
       held.Drop();
       SetPlaying(name);
       return;
@@ -251,14 +178,10 @@ void Synth::CarrierRuns(bool running) {
     const double rate = Setup.Carrier->SampleRate();
     std::lock_guard guard(OutputLock);
     if (rate > 0 && rate != EngineRate && RenderReady.load()) {
-      while (Busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-      fluid_synth_set_sample_rate(Engine, static_cast<float>(rate));
-#pragma GCC diagnostic pop
-      fluid_settings_setnum(Settings, "synth.sample-rate", rate);
+      TakeEngine();
+      Engine->SetSampleRate(rate);
       EngineRate = rate;
-      Busy.store(false, std::memory_order_release);
+      GiveEngine();
     }
   }
   CarrierUp.store(running);
@@ -281,9 +204,14 @@ std::string Synth::SoundFont() const {
   return Used;
 }
 
+std::string Synth::EngineProblem() const {
+  std::lock_guard guard(Lock);
+  return NoModule;
+}
+
 double Synth::Gain() const {
   std::lock_guard guard(Lock);
-  return Ready ? fluid_synth_get_gain(Engine) : 0.0;
+  return Ready ? GainSet.load() : 0.0;
 }
 
 bool Synth::WaitUntilLoaded() {
@@ -293,20 +221,23 @@ bool Synth::WaitUntilLoaded() {
 
 void Synth::Play(const pc::MidiMessage& message) {
   if (message.empty()) return;
+  const uint8_t status = message[0];
+  const uint8_t kind = midi::KindOf(status);
+  const int channel = midi::ChannelOf(status);
   {
     std::lock_guard guard(Lock);
     if (!Ready) {
       // Only what sets up a channel outlives the wait; a note would sound late.
-      const uint8_t status = message[0];
-      const int channel = midi::ChannelOf(status);
-      if (midi::KindOf(status) == midi::ProgramChange && message.size() >= 2)
-        PendingProgram[channel] = message[1];
-      if (midi::KindOf(status) == midi::ControlChange && message.size() >= 3 &&
-          message[1] == midi::ChannelVolume)
+      if (kind == midi::ProgramChange && message.size() >= 2) PendingProgram[channel] = message[1];
+      if (kind == midi::ControlChange && message.size() >= 3 && message[1] == midi::ChannelVolume)
         PendingVolume[channel] = message[2];
       return;
     }
   }
+  if (status == midi::SystemReset) return ResetHoldingPresets();
+  if (kind == midi::ControlChange && message.size() >= 3 && message[1] == midi::BankSelect)
+    SelectedBank[channel] = message[2];
+  if (kind == midi::ProgramChange && message.size() >= 2) HoldForProgramChange(channel, message[1]);
   Events.Push(message.data(), message.size(), Setup.Carrier ? Setup.Carrier->FrameNow() : 0);
 }
 
@@ -321,20 +252,17 @@ void Synth::Dispatch(const uint8_t* message, size_t count) {
   const int first = count >= 2 ? message[1] : 0;
   const int second = count >= 3 ? message[2] : 0;
   switch (midi::KindOf(status)) {
-    case midi::NoteOff: fluid_synth_noteoff(Engine, channel, first); break;
+    case midi::NoteOff: Engine->NoteOff(channel, first); break;
     case midi::NoteOn:
       if (second == 0)
-        fluid_synth_noteoff(Engine, channel, first);
+        Engine->NoteOff(channel, first);
       else
-        fluid_synth_noteon(Engine, channel, first, second);
+        Engine->NoteOn(channel, first, second);
       break;
-    case midi::ControlChange: fluid_synth_cc(Engine, channel, first, second); break;
-    case midi::ProgramChange: fluid_synth_program_change(Engine, channel, first); break;
-    case midi::PitchBend: fluid_synth_pitch_bend(Engine, channel, first | (second << 7)); break;
-    case midi::SysExStart:  // the system messages' kind
-      if (status == midi::SystemReset) fluid_synth_system_reset(Engine);
-      break;
-    default: break;
+    case midi::ControlChange: Engine->ControlChange(channel, first, second); break;
+    case midi::ProgramChange: Engine->ProgramChange(channel, first); break;
+    case midi::PitchBend: Engine->PitchBend(channel, first | (second << 7)); break;
+    default: break;  // a system reset is done by the thread that plays it (see Play)
   }
 }
 
@@ -352,29 +280,27 @@ void Synth::RenderSpan(float* left, float* right, uint32_t frames) {
   if (frames == 0) return;
   const uint64_t tailFrames = static_cast<uint64_t>(TailSeconds * EngineRate);
   const bool resting = QuietFrames >= tailFrames;
-  if (Asleep.load(std::memory_order_relaxed) ||
-      (resting && fluid_synth_get_active_voice_count(Engine) == 0)) {
+  if (Asleep.load(std::memory_order_relaxed) || (resting && Engine->ActiveVoices() == 0)) {
     Asleep.store(true, std::memory_order_relaxed);
     std::fill(left, left + frames, 0.0f);
     std::fill(right, right + frames, 0.0f);
     return;
   }
-  RenderAlone();
   if (resting) AlignBlock();
-  fluid_synth_write_float(Engine, static_cast<int>(frames), left, 0, 1, right, 0, 1);
+  Engine->Render(left, right, static_cast<int>(frames));
   Rendered.store(Rendered.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
-  QuietFrames = fluid_synth_get_active_voice_count(Engine) == 0 ? QuietFrames + frames : 0;
+  QuietFrames = Engine->ActiveVoices() == 0 ? QuietFrames + frames : 0;
 }
 
-// FluidSynth renders in blocks of its own, and what it is given takes effect at the next one. What
+// The engine renders in blocks of its own, and what it is given takes effect at the next one. What
 // was left of the block before the silence is thrown away, so the note that ends a silence begins a
 // block, on its own frame.
 void Synth::AlignBlock() {
-  const uint64_t block = static_cast<uint64_t>(fluid_synth_get_internal_bufsize(Engine));
+  const uint64_t block = static_cast<uint64_t>(Engine->BlockFrames());
   const uint64_t into = block > 0 ? Rendered.load(std::memory_order_relaxed) % block : 0;
   if (into == 0 || block > Scratch.size() / 2) return;
   const int rest = static_cast<int>(block - into);
-  fluid_synth_write_float(Engine, rest, Scratch.data(), 0, 1, Scratch.data() + block, 0, 1);
+  Engine->Render(Scratch.data(), Scratch.data() + block, rest);
   Rendered.store(Rendered.load(std::memory_order_relaxed) + rest, std::memory_order_relaxed);
 }
 
@@ -391,11 +317,10 @@ void Synth::RenderNow(float* left, float* right, int frames) {
 
 void Synth::Render(float* left, float* right, int frames) { RenderNow(left, right, frames); }
 
-int Synth::DriverCallback(void* self, int frames, int, float*[], int nout, float* out[]) {
+void Synth::AudioOut(void* self, float* left, float* right, int frames) {
   auto* synth = static_cast<Synth*>(self);
   // The driver's buffers come zeroed: while the carrier renders, they stay so.
-  if (nout >= 2 && !synth->CarrierUp.load(std::memory_order_acquire)) synth->RenderNow(out[0], out[1], frames);
-  return FLUID_OK;
+  if (!synth->CarrierUp.load(std::memory_order_acquire)) synth->RenderNow(left, right, frames);
 }
 
 void Synth::RenderCycle(float* left, float* right, uint32_t frames, uint32_t start) {

@@ -1,56 +1,44 @@
 #pragma once
-// The built-in General MIDI synthesizer: FluidSynth with a soundfont from Debian's packages (or the
-// user's), playing on the first audio output that opens. The soundfont loads and the audio output
-// opens on a thread of the synthesizer's own, so that start-up never waits for them; until then the
-// program changes and volumes sent are remembered and applied once the soundfont is in, and notes
-// are dropped (they would sound late). With no soundfont or no audio output the synthesizer stays
-// silent, and says why.
+// The built-in General MIDI synthesizer: an engine (FluidSynth, in a module of its own) with a
+// soundfont from Debian's packages (or the user's), playing on the first audio output that opens.
+// The engine's module opens, the soundfont loads and the audio output opens on a thread of the
+// synthesizer's own, so that start-up never waits for them; until then the program changes and
+// volumes sent are remembered and applied once the soundfont is in, and notes are dropped (they
+// would sound late). With no engine, no soundfont or no audio output the synthesizer stays silent,
+// and says why.
 //
 // On JACK it renders inside Tonaril's own client (a CycleSound of the MIDI back end): what it is
-// given to play is stamped with JACK's frame clock and reaches FluidSynth at the same offset one
+// given to play is stamped with JACK's frame clock and reaches the engine at the same offset one
 // cycle later, and while no voice sounds (and the effects' tail has died away) a cycle costs the
 // zeros it writes. When that server goes away it plays on another audio output while one opens.
-// Whichever thread renders is the only one that touches FluidSynth (its thread-safe API is off):
-// the program's thread hands messages over through a lock-free ring.
+// Whichever thread renders is the only one that touches the engine: the program's thread hands
+// messages over through a lock-free ring.
 //
-// Soundfonts differ in level by several dB, so the gain is set for each one as it loads: a question
-// note (piano, velocity 80, channel volume 127) peaks at QuestionPeakDbfs at the loudest of a few
-// notes across the middle octaves, which leaves room for two notes sounding together.
-#include <fluidsynth.h>
-
+// Only the samples of the presets in use are in memory. A program change brings its preset's
+// samples in on the thread that sends it, before it is handed over (the renderer meanwhile renders
+// silence), so that the note after it sounds on time and the real-time thread reads no file.
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/cycle_sound/cycle_sound.h"
+#include "host/synth/gain_calibration.h"
+#include "host/synth/soundfont_search.h"
+#include "host/synth/synth_engine.h"
+#include "host/synth/synth_module.h"
 #include "pc/devices/midi_stream_parser.h"
 #include "pc/message_ring.h"
 
 namespace host {
 
-// Directories where Debian's soundfont packages install their files.
-std::vector<std::string> SoundFontDirectories();
-// The soundfonts to try, in order: the user's file (when given), then those of Debian's packages
-// that are there: default-GM.sf2 (the link the alternatives system points at the preferred General
-// MIDI soundfont), FluidR3_GM.sf2, TimGM6mb.sf2. A file reached twice (through the link) is tried
-// once.
-std::vector<std::string> SoundFontCandidates(
-    const std::string& userFile = "",
-    const std::vector<std::string>& directories = SoundFontDirectories());
-// The first of Debian's soundfonts there is; "" when none is.
-std::string FindSoundFont(const std::vector<std::string>& directories = SoundFontDirectories());
-// Audio drivers in the order they are tried, limited to those this FluidSynth was built with.
-std::vector<std::string> AudioDriverOrder();
-// Every audio driver this FluidSynth was built with.
-std::vector<std::string> AudioDriversBuilt();
-
 enum class AudioState : uint8_t { Loading, Playing, Silent };
 // Why the synthesizer is silent, or what went wrong on the way to playing.
-enum class SynthTrouble : uint8_t { None, NoSoundFont, SoundFontFailed, NoAudio };
+enum class SynthTrouble : uint8_t { None, NoEngine, NoSoundFont, SoundFontFailed, NoAudio };
 
 struct SynthSetup {
   std::vector<std::string> SoundFonts;  // tried in order until one loads
@@ -61,8 +49,6 @@ struct SynthSetup {
   // audio driver (when WithAudio). It must stop carrying the synthesizer, or end, before it.
   SoundCarrier* Carrier = nullptr;
 };
-
-constexpr double QuestionPeakDbfs = -12.0;
 
 class Synth : public CycleSound {
  public:
@@ -85,12 +71,13 @@ class Synth : public CycleSound {
   std::string DriverName() const;       // the audio driver playing ("jack" in the carrier), "" when none
   std::string FailedSoundFont() const;  // the first soundfont tried that did not load, "" when none
   std::string SoundFont() const;        // the soundfont in use, "" when none
-  double Gain() const;                  // FluidSynth's gain, as set for the soundfont
+  std::string EngineProblem() const;    // why the engine's module did not open, "" when it did
+  double Gain() const;                  // the engine's gain, as set for the soundfont
   // Waits for the loading thread; true when the soundfont is in.
   bool WaitUntilLoaded();
   // Renders stereo frames; only for a synthesizer built without audio.
   void Render(float* left, float* right, int frames);
-  // The frames FluidSynth has rendered so far (not those of silence, which cost nothing).
+  // The frames the engine has rendered so far (not those of silence, which cost nothing).
   uint64_t RenderedFrames() const { return Rendered.load(std::memory_order_relaxed); }
   // Messages dropped because the ring to the rendering thread was full.
   uint64_t DroppedMessages() const { return Events.DroppedMessages(); }
@@ -101,10 +88,18 @@ class Synth : public CycleSound {
 
  private:
   void Load();
+  bool MakeEngine();
   bool LoadSoundFont();
+  void HoldPresetsInUse();
   void PlaceOutput();
   void SetPlaying(std::string name);
-  static int DriverCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
+  // The program's thread: takes the engine from the renderer (which renders silence meanwhile) for
+  // what reads or lets go of samples.
+  void TakeEngine();
+  void GiveEngine();
+  void HoldForProgramChange(int channel, int program);
+  void ResetHoldingPresets();
+  static void AudioOut(void* self, float* left, float* right, int frames);
   void RenderNow(float* left, float* right, int frames);
   void RenderSpan(float* left, float* right, uint32_t frames);
   void AlignBlock();
@@ -112,11 +107,12 @@ class Synth : public CycleSound {
   void Dispatch(const uint8_t* message, size_t count);
 
   SynthSetup Setup;
-  fluid_settings_t* Settings = nullptr;
-  fluid_synth_t* Engine = nullptr;
-  std::string Driven;  // under Lock, as the next two
+  std::unique_ptr<SynthEngine> Engine;  // made by the loading thread
+  std::string Driven;  // under Lock, as the next three
   std::string Failed;
   std::string Used;
+  std::string NoModule;
+  std::atomic<float> GainSet{0};
   std::atomic<AudioState> Audio{AudioState::Loading};
   std::atomic<SynthTrouble> Problem{SynthTrouble::None};
   mutable std::mutex Lock;
@@ -124,11 +120,15 @@ class Synth : public CycleSound {
   bool Loaded = false;   // set once by the loading thread
   std::array<int, 16> PendingProgram{};  // -1: none
   std::array<int, 16> PendingVolume{};
+  // The program's thread's, once the soundfont is in: which of its two hold slots holds each
+  // channel's current preset (the other takes the next), and the bank its last bank select chose.
+  std::array<int, 16> CurrentSlot{};
+  std::array<int, 16> SelectedBank{};  // -1: none since start
   std::thread Loader;
 
   // Where the sound goes: changed by the loading thread and the carrier's, under OutputLock.
   std::mutex OutputLock;
-  fluid_audio_driver_t* Driver = nullptr;
+  bool DriverOpen = false;
   double EngineRate = 44100;
 
   // Between the program's thread and whichever thread renders.
@@ -136,7 +136,7 @@ class Synth : public CycleSound {
   std::atomic<bool> RenderReady{false};  // the soundfont is in: the engine may render
   std::atomic<bool> CarrierUp{false};    // the carrier renders; an audio driver's thread does not
   std::atomic<bool> Busy{false};         // a thread is rendering: no other touches the engine
-  std::atomic<uint64_t> Rendered{0};     // every frame given to FluidSynth to render
+  std::atomic<uint64_t> Rendered{0};     // every frame given to the engine to render
   std::array<float, 2 * 256> Scratch{};  // the renderer's: what AlignBlock throws away
   // The renderer's: frames rendered since the last voice ended (at start: long since).
   uint64_t QuietFrames = UINT64_MAX / 2;

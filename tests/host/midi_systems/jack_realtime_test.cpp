@@ -5,10 +5,10 @@
 // OpenMP, and libgomp makes and frees a team for each of its render calls even with one thread
 // (from glibc's per-thread cache, without a lock or a system call).
 //
-// This program counts, per thread, every malloc, calloc, realloc, free and pthread_mutex_lock (the
-// hooks below replace the C library's for the whole program); std::mutex and new go through them.
-// A sanitizer that replaces the allocator and intercepts the locks leaves nothing for them to
-// count: there the hooks are not built and the tests skip themselves.
+// This program counts, per thread, every malloc, calloc, realloc, free, pthread_mutex_lock and
+// fopen (the hooks below replace the C library's for the whole program); std::mutex and new go
+// through them. A sanitizer that replaces the allocator and intercepts the locks leaves nothing for
+// them to count: there the hooks are not built and the tests skip themselves.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "host/midi_systems/jack_back_end.h"
@@ -34,6 +35,7 @@ namespace {
 // Initial-exec thread locals: reading them allocates nothing, even in a thread's first call.
 __thread uint64_t ThreadAllocations = 0;
 __thread uint64_t ThreadMutexLocks = 0;
+__thread uint64_t ThreadFileOpens = 0;
 
 }  // namespace
 
@@ -78,6 +80,18 @@ void free(void* memory) {
   if (memory) ++ThreadAllocations;  // giving memory back is as much the allocator's work as taking it
   __libc_free(memory);
 }
+FILE* fopen(const char* path, const char* mode) {
+  ++ThreadFileOpens;
+  using Open = FILE* (*)(const char*, const char*);
+  static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen"));
+  return real(path, mode);
+}
+FILE* fopen64(const char* path, const char* mode) {
+  ++ThreadFileOpens;
+  using Open = FILE* (*)(const char*, const char*);
+  static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen64"));
+  return real(path, mode);
+}
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
   ++ThreadMutexLocks;
   using Lock = int (*)(pthread_mutex_t*);
@@ -94,8 +108,9 @@ using tonaril::test::ScriptedPc;
 struct Counts {
   uint64_t Allocations;
   uint64_t Locks;
+  uint64_t FileOpens;
 };
-Counts Here() { return {ThreadAllocations, ThreadMutexLocks}; }
+Counts Here() { return {ThreadAllocations, ThreadMutexLocks, ThreadFileOpens}; }
 
 // A MIDI system that only keeps the receivers the host gives it, so that the test calls them as a
 // MIDI system's thread would, with nothing of the test double's own in between.
@@ -207,6 +222,9 @@ TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
     for (uint8_t n = 0; taken.load(std::memory_order_acquire) < until && std::chrono::steady_clock::now() < deadline; ++n) {
       const uint8_t on[3] = {0x91, static_cast<uint8_t>(48 + n % 24), 0x50}, off[3] = {0x91, on[1], 0x00};
       jack->Send(on, 3);
+      // Now and then another patch, whose samples the program change brings in off this thread.
+      constexpr uint8_t Patches[] = {73, 40, 0, 24};
+      if (toSynth && n % 8 == 0) synth->Play({0xC1, Patches[n / 8 % 4]});
       if (toSynth) synth->Play({on[0], on[1], on[2]});
       std::this_thread::sleep_for(std::chrono::milliseconds(7));
       jack->Send(off, 3);
@@ -215,7 +233,8 @@ TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
     }
   };
   sendNotes(Slots / 2, false);
-  // Then the synthesizer plays as well: voices start, sound and end in the cycle.
+  // Then the synthesizer plays as well: voices start, sound and end in the cycle, and program
+  // changes reach it.
   sendNotes(Slots, true);
   jack_deactivate(player.Client);
   jack_client_close(player.Client);
@@ -225,6 +244,8 @@ TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
   EXPECT_EQ(seen[Slots / 2 - 1].Allocations - seen[10].Allocations, 0u) << "silent synthesizer";
   EXPECT_EQ(seen[Slots / 2 - 1].Locks - seen[10].Locks, 0u) << "silent synthesizer";
   EXPECT_EQ(seen[Slots - 1].Locks - seen[Slots / 2].Locks, 0u) << "sounding synthesizer";
+  // A program change reads its preset's samples on the program's side, never in the cycle.
+  EXPECT_EQ(seen[Slots - 1].FileOpens - seen[Slots / 2].FileOpens, 0u) << "sounding synthesizer";
   midi.reset();  // the back end before the synthesizer it carries
   synth.reset();
 }

@@ -182,6 +182,41 @@ TEST_F(SynthTest, ProgramChangeChangesTheInstrument) {
   EXPECT_EQ(PlayNote({{0xC0, 73}}), piano);  // channel 1's patch is not channel 2's
 }
 
+// Only the presets in use have their samples in memory: each program change brings its preset's in
+// before the next note, and lets go of the ones no channel plays, through changes back and forth,
+// on two channels at once, and after a reset.
+TEST_F(SynthTest, EachProgramChangesNoteSoundsAsOnAFreshSynthesizer) {
+  host::Synth synth(Offline({host::FindSoundFont()}));
+  ASSERT_TRUE(synth.WaitUntilLoaded());
+  const auto note = [&](std::vector<Message> setUp) {
+    for (const auto& message : setUp) synth.Play(message);
+    synth.Play({0x91, 0x3C, 0x50});
+    const Sound sound = Render(synth, SampleRate / 4);
+    synth.Play({0x91, 0x3C, 0x00});
+    Render(synth, 3 * SampleRate);  // the release and the effects die away
+    return sound;
+  };
+  struct Step {
+    std::vector<Message> SetUp;
+    std::vector<Message> Fresh;  // the same note's set-up on a fresh synthesizer
+  };
+  const Step steps[] = {
+      {{{0xC1, 73}}, {{0xC1, 73}}},
+      {{{0xC1, 40}, {0xC0, 73}}, {{0xC1, 40}}},
+      {{{0xC1, 0}}, {}},
+      {{{0xC1, 73}}, {{0xC1, 73}}},
+      {{{0xC1, 24}, {0xC1, 40}}, {{0xC1, 40}}},
+      {{{0xFF}}, {}},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Sound heard = note(steps[i].SetUp);
+    EXPECT_GT(heard.Rms(), Audible) << "step " << i;
+    // The same instrument as on a fresh one (what the effects still hold makes a small difference).
+    const double fresh = PlayNote(steps[i].Fresh).Rms();
+    EXPECT_NEAR(heard.Rms(), fresh, fresh * 0.05) << "step " << i;
+  }
+}
+
 TEST_F(SynthTest, SetUpSentWhileLoadingIsKept) {
   Sound early;
   {

@@ -26,7 +26,8 @@ extern char** environ;
 
 namespace tonaril::test {
 
-constexpr int JackServerPoolSize = 6;
+// Of JACK's eight slots: these, the bench's server and a user's own leave one spare.
+constexpr int JackServerPoolSize = 5;
 
 class TestJackServer {
  public:
@@ -54,6 +55,12 @@ class TestJackServer {
     if (Pid > 0) NotePid();
     const auto deadline = steady_clock::now() + seconds(15);
     while (Pid > 0 && !Up && steady_clock::now() < deadline) {
+      // A server that ended (one of the same name runs, or JACK's slots are all taken) is waited
+      // for no longer, and no client tries to join it.
+      if (waitpid(Pid, nullptr, WNOHANG) == Pid) {
+        Pid = -1;
+        break;
+      }
       jack_status_t status;
       if (jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &status)) {
         jack_client_close(probe);

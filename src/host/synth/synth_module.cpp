@@ -1,0 +1,92 @@
+#include "host/synth/synth_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include "host/library_messages/quiet_libraries.h"
+
+// Defined only in a program that links the engine in.
+extern "C" const host::SynthModule* TonarilSynthModule() __attribute__((weak));
+
+namespace host {
+namespace {
+
+struct ModuleState {
+  std::once_flag Once;
+  const SynthModule* Module = nullptr;
+  std::string Why;
+  std::atomic<bool> Open{false};
+  std::atomic<bool> Quiet{false};
+};
+
+ModuleState& State() {
+  static ModuleState state;
+  return state;
+}
+
+const SynthModule* Load(std::string& why) {
+  if (TonarilSynthModule) return TonarilSynthModule();
+  const std::string path = SynthModulePath();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* error = dlerror();
+    why = error ? error : "cannot open " + path;
+    return nullptr;
+  }
+  using Entry = const SynthModule* (*)();
+  const auto entry = reinterpret_cast<Entry>(dlsym(library, "TonarilSynthModule"));
+  const SynthModule* module = entry ? entry() : nullptr;
+  if (!module || module->Version != SynthModule::CurrentVersion) {
+    why = path + " is not this version's synthesizer module";
+    return nullptr;
+  }
+  return module;
+}
+
+}  // namespace
+
+std::string SynthModulePath() {
+  std::error_code error;
+  const auto self = std::filesystem::canonical("/proc/self/exe", error);
+  return (self.parent_path().parent_path() / "lib" / "tonaril" / ModuleFileName).string();
+}
+
+const SynthModule* OpenSynthModule(std::string* why) {
+  ModuleState& state = State();
+  std::call_once(state.Once, [&state] {
+    state.Module = Load(state.Why);
+    state.Open.store(state.Module != nullptr);
+    if (state.Module && state.Quiet.load()) state.Module->SendMessagesTo(&KeepLibraryMessage);
+  });
+  if (why) *why = state.Why;
+  return state.Module;
+}
+
+bool SynthModuleOpen() { return State().Open.load(); }
+
+void QuietSynthLibrary() {
+  ModuleState& state = State();
+  state.Quiet.store(true);
+  if (state.Open.load()) state.Module->SendMessagesTo(&KeepLibraryMessage);
+}
+
+std::vector<std::string> AudioDriversBuilt() {
+  const SynthModule* module = OpenSynthModule();
+  return module ? module->AudioDriversBuilt() : std::vector<std::string>{};
+}
+
+std::vector<std::string> AudioDriverOrder() {
+  const std::vector<std::string> built = AudioDriversBuilt();
+  std::vector<std::string> order;
+  for (const char* wanted : {"pipewire", "pulseaudio", "alsa", "jack"}) {
+    for (const auto& name : built)
+      if (name == wanted) order.push_back(name);
+  }
+  return order;
+}
+
+}  // namespace host
