@@ -200,4 +200,24 @@ TEST(JackBackEnd, StoppedServerHoldsNeitherTheOpeningNorTheClosing) {
   kill(server.Pid, SIGCONT);
 }
 
+// The caller's stop (a stop signal, for the sound wiring) ends the wait for a server that does not
+// answer at once; the back end it leaves still joins once the server answers.
+TEST(JackBackEnd, TheCallersStopEndsTheWaitForAStoppedServer) {
+  tonaril::test::TestJackServer server(256);
+  ASSERT_TRUE(server.Running());
+  ASSERT_EQ(kill(server.Pid, SIGSTOP), 0);
+
+  int asked = 0;
+  const auto started = SteadyClock::now();
+  auto backEnd = host::OpenJackMidi([&] { return ++asked > 0; });
+  const auto opening = SteadyClock::now() - started;
+  ASSERT_TRUE(backEnd);
+  EXPECT_GE(asked, 1);
+  EXPECT_FALSE(backEnd->Alive());
+  EXPECT_LT(opening, 1s) << "the bound without a stop is two seconds";
+
+  ASSERT_EQ(kill(server.Pid, SIGCONT), 0);
+  EXPECT_TRUE(WaitFor([&] { return backEnd->Alive(); }, 10s));
+}
+
 }  // namespace
