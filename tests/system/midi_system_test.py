@@ -3,7 +3,7 @@
 
 JACK's registry of servers has eight slots for the whole machine, and a killed server keeps its
 slot until a server of the same name starts again. So the JACK tests (these and the C++ ones, see
-tests/host/midi/test_jack_server.h) take their server's name from one small pool, each name held
+tests/support/host/test_jack_server.h) take their server's name from one small pool, each name held
 with a lock file while a test runs on it: every test has a server of its own and runs beside the
 others, the tests never hold more than the pool's slots, and a slot a killed server left is
 reclaimed by the next server of that name.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/terminal/mouse_router.h"
+#include "support/host/row_sets.h"
 #include "support/scripted_pc.h"
 #include "toolkit/key_codes.h"
 #include "toolkit/keyboard.h"
@@ -13,18 +14,13 @@
 namespace {
 
 using host::MouseReport;
+using tonaril::test::Rows;
 constexpr auto Press = MouseReport::Action::Press;
 constexpr auto Release = MouseReport::Action::Release;
 constexpr auto Motion = MouseReport::Action::Motion;
 constexpr auto WheelUp = MouseReport::Action::WheelUp;
 constexpr auto WheelDown = MouseReport::Action::WheelDown;
 constexpr uint8_t Left = 0, Middle = 1, Right = 2, None = MouseReport::NoButton;
-
-host::RowSet Rows(std::initializer_list<int> rows) {
-  host::RowSet set;
-  for (const int row : rows) set.Add(row);
-  return set;
-}
 
 class RecordingPanel : public host::Panel {
  public:

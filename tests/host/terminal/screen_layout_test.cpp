@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/host/row_sets.h"
+
 namespace host {
 
 void PrintTo(const RowSet& rows, std::ostream* os) {
@@ -37,6 +39,7 @@ using host::CursorLook;
 using host::PanelWants;
 using host::RowSet;
 using host::ScreenLayout;
+using tonaril::test::Rows;
 
 using Frame = std::array<uint8_t, pc::TextBytes>;
 
@@ -52,12 +55,6 @@ Frame Screen(const std::vector<std::string>& rows) {
     }
   }
   return frame;
-}
-
-RowSet Rows(std::initializer_list<int> rows) {
-  RowSet set;
-  for (const int row : rows) set.Add(row);
-  return set;
 }
 
 ScreenLayout Shown(std::initializer_list<int> dropped, int panelRows) {
