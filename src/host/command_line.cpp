@@ -155,7 +155,8 @@ std::optional<std::string> Combine(CommandLine& line, const Asked& asked) {
   using Action = CommandLine::Action;
   if (asked.Help) line.Act = Action::Help;
   else if (asked.Version) line.Act = Action::Version;
-  else if (asked.Stats && asked.ListPorts) return "--stats and --list-ports cannot be used together";
+  else if (asked.Stats && asked.ListPorts)
+    return "--stats and --list-ports cannot be used together";
   else if (asked.Stats) line.Act = Action::Stats;
   else if (asked.ListPorts) line.Act = Action::ListPorts;
   if (!asked.StatsOnly.empty() && !asked.Stats && line.Act == Action::Play)

@@ -1,7 +1,7 @@
 #pragma once
 // Audio that rides on a MIDI client's own real-time cycle: a MIDI system (a JACK client) that also
-// has audio outputs carries a sound (the built-in synthesizer), which renders each cycle's frames in
-// the cycle itself. Both sides see only these two interfaces.
+// has audio outputs carries a sound (the built-in synthesizer), which renders each cycle's frames
+// in the cycle itself. Both sides see only these two interfaces.
 #include <cstdint>
 
 namespace host {

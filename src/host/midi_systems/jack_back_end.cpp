@@ -145,10 +145,11 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
       link.Sound.store(sound);
       if (sound && link.Current && link.Alive.load()) jack::RegisterAudioPorts(*link.Current);
     }
-    // A sound taken away may be destroyed once this returns: the cycle that may still render it ends
-    // first (Sound and InCycle are both sequentially consistent, as in Process).
+    // A sound taken away may be destroyed once this returns: the cycle that may still render it
+    // ends first (Sound and InCycle are both sequentially consistent, as in Process).
     const auto deadline = SteadyClock::now() + DrainBound;
-    while (!sound && link.InCycle.load() && SteadyClock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (!sound && link.InCycle.load() && SteadyClock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
     link.SoundNews.store(true);
     link.Wake();
   }

@@ -14,7 +14,8 @@ constexpr uint32_t ShiftCycles = 1024;
 void EmptyCycle(Session& session, jack_nframes_t frames) {
   if (jack_port_t* out = session.Out.load(std::memory_order_acquire))
     jack_midi_clear_buffer(jack_port_get_buffer(out, frames));
-  for (jack_port_t* port : {session.Left.load(std::memory_order_acquire), session.Right.load(std::memory_order_acquire)})
+  for (jack_port_t* port : {session.Left.load(std::memory_order_acquire),
+                            session.Right.load(std::memory_order_acquire)})
     if (port) std::memset(jack_port_get_buffer(port, frames), 0, frames * sizeof(float));
 }
 
@@ -42,7 +43,8 @@ void Cycle(Link& link, Session& session, jack_nframes_t frames) {
     const uint32_t events = jack_midi_get_event_count(buffer);
     for (uint32_t i = 0; i < events; ++i) {
       jack_midi_event_t event;
-      if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0) link.Receiver(event.buffer, event.size);
+      if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0)
+        link.Receiver(event.buffer, event.size);
     }
   }
   if (jack_port_t* out = session.Out.load(std::memory_order_acquire)) {

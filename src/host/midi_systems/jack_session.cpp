@@ -3,8 +3,10 @@
 namespace host::jack {
 
 bool RegisterMidiPorts(Link& link, Session& session) {
-  jack_port_t* in = jack_port_register(session.Client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  jack_port_t* out = jack_port_register(session.Client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  jack_port_t* in =
+      jack_port_register(session.Client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  jack_port_t* out =
+      jack_port_register(session.Client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   if (!in || !out) return false;
   // Kept as text: the status line asks for them after the server may have gone.
   std::lock_guard names(link.NamesLock);
@@ -19,8 +21,10 @@ bool RegisterMidiPorts(Link& link, Session& session) {
 // system, as an audio program on JACK does by default.
 void RegisterAudioPorts(Session& session) {
   if (session.Left.load()) return;
-  jack_port_t* left = jack_port_register(session.Client, "synth_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-  jack_port_t* right = jack_port_register(session.Client, "synth_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+  jack_port_t* left = jack_port_register(session.Client, "synth_left", JACK_DEFAULT_AUDIO_TYPE,
+                                         JackPortIsOutput, 0);
+  jack_port_t* right = jack_port_register(session.Client, "synth_right", JACK_DEFAULT_AUDIO_TYPE,
+                                          JackPortIsOutput, 0);
   if (!left || !right) return;
   session.Right.store(right, std::memory_order_release);
   session.Left.store(left, std::memory_order_release);

@@ -101,12 +101,12 @@ struct Link {
   Session* Current = nullptr;
   bool WantPorts = false;
   mutable std::mutex NamesLock;
-  std::string InputName;   // under NamesLock
-  std::string OutputName;  // under NamesLock
+  std::string InputName;          // under NamesLock
+  std::string OutputName;         // under NamesLock
   std::function<void()> Changed;  // under NamesLock
-  bool FirstTried = false;    // the first attempt to join has ended
-  bool CallerGaveUp = false;  // ... after the opener stopped waiting for it
-  bool Finished = false;      // the supervisor has ended
+  bool FirstTried = false;        // the first attempt to join has ended
+  bool CallerGaveUp = false;      // ... after the opener stopped waiting for it
+  bool Finished = false;          // the supervisor has ended
 };
 
 // With link.Lock held. The client's MIDI ports, and the sound's audio outputs.

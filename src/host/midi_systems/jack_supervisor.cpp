@@ -140,7 +140,8 @@ bool TryJoin(Link& link, bool& first) {
 void Watch(Link& link, Session* session, SteadyClock::time_point& recheck) {
   int wait = WatchMillis;
   if (recheck != Never) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(recheck - SteadyClock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(recheck - SteadyClock::now()).count();
     wait = static_cast<int>(std::clamp<int64_t>(left, 0, WatchMillis));
   }
   link.Sleep(wait);

@@ -42,7 +42,9 @@ void InitColorPairs(ColorDepth depth) {
   }
 }
 
-bool SameCell(const PanelCell& a, const PanelCell& b) { return a.Glyph == b.Glyph && a.Attribute == b.Attribute; }
+bool SameCell(const PanelCell& a, const PanelCell& b) {
+  return a.Glyph == b.Glyph && a.Attribute == b.Attribute;
+}
 
 }  // namespace
 
@@ -139,7 +141,8 @@ void Terminal::Resize() {
   PanelStale = true;
 }
 
-bool Terminal::NeedsDrawing(const uint8_t* frame, const pc::CursorState& cursor, const Panel* panel) const {
+bool Terminal::NeedsDrawing(const uint8_t* frame, const pc::CursorState& cursor,
+                            const Panel* panel) const {
   if (!Screen) return false;
   if (BellPending) return true;
   const ScreenLayout layout = LayoutFor(frame, panel);
@@ -222,8 +225,9 @@ void Terminal::DrawPanel(Panel& panel, int top, int rows) {
   const int width = COLS;
   PanelCells.assign(rows, std::vector<PanelCell>(width));
   panel.Draw(PanelCells, width);
-  const bool all = PanelStale || DrawnPanelCells.size() != PanelCells.size() ||
-                   (!DrawnPanelCells.empty() && DrawnPanelCells[0].size() != static_cast<size_t>(width));
+  const bool all =
+      PanelStale || DrawnPanelCells.size() != PanelCells.size() ||
+      (!DrawnPanelCells.empty() && DrawnPanelCells[0].size() != static_cast<size_t>(width));
   for (int r = 0; r < rows && r < static_cast<int>(PanelCells.size()); ++r) {
     for (int c = 0; c < width && c < static_cast<int>(PanelCells[r].size()); ++c) {
       const PanelCell& cell = PanelCells[r][c];
@@ -238,8 +242,8 @@ void Terminal::DrawPanel(Panel& panel, int top, int rows) {
 }
 
 // The screen's cells in one write, and what goes outside ncurses' update (showing the cursor, its
-// shape, the bell) after it: whoever watches the terminal sees the text as early as can be. A cursor
-// that goes away goes before the update, so that it is not seen moving.
+// shape, the bell) after it: whoever watches the terminal sees the text as early as can be. A
+// cursor that goes away goes before the update, so that it is not seen moving.
 void Terminal::PlaceCursor(const CursorLook& look) {
   const bool visibilityChanges = !DrawnCursor || DrawnCursor->Visible != look.Visible;
   if (visibilityChanges && !look.Visible) curs_set(0);

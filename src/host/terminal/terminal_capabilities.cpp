@@ -21,7 +21,8 @@ std::string Capability(const char* name) {
 
 ColorDepth DepthOfTerminal() {
   if (!has_colors() || start_color() != OK) return ColorDepth::None;
-  if (COLORS >= 16 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Sixteen)) return ColorDepth::Sixteen;
+  if (COLORS >= 16 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Sixteen))
+    return ColorDepth::Sixteen;
   if (COLORS >= 8 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Eight)) return ColorDepth::Eight;
   return ColorDepth::None;
 }
