@@ -412,8 +412,15 @@ TEST(MidiHostOpening, TheFirstMessageWaitsForTheMidiSystemOpenedMeanwhile) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   host::LoopbackMidi* loop = nullptr;
-  std::atomic<int> wakes{0};
-  host::MidiHost midi(pc.Machine(), nullptr, [&] { ++wakes; });
+  // The opener wakes the host once the system is attached, after the card's wait for it has ended.
+  std::mutex wakeLock;
+  std::condition_variable woken;
+  int wakes = 0;
+  host::MidiHost midi(pc.Machine(), nullptr, [&] {
+    std::lock_guard guard(wakeLock);
+    ++wakes;
+    woken.notify_all();
+  });
   midi.Start([&]() -> std::unique_ptr<host::MidiBackEnd> {
     released.wait();
     auto loopback = std::make_unique<host::LoopbackMidi>(std::vector<std::string>{"20:0"});
@@ -446,7 +453,9 @@ TEST(MidiHostOpening, TheFirstMessageWaitsForTheMidiSystemOpenedMeanwhile) {
   EXPECT_TRUE(midi.PortsOpen());
   EXPECT_EQ(midi.InWiring(), "loopback Tonaril:midi_in +1 input");
   EXPECT_EQ(loop->Connected(), (std::vector<std::string>{"20:0"}));
-  EXPECT_GE(wakes.load(), 1);  // the status line is told
+  std::unique_lock guard(wakeLock);
+  EXPECT_TRUE(woken.wait_for(guard, std::chrono::seconds(10), [&] { return wakes >= 1; }))
+      << "the status line is told";
 }
 
 TEST(MidiHostOpening, NoMidiSystemToOpenLeavesPianoAndSynth) {
