@@ -18,11 +18,9 @@ static ModuleState MpuStateReset([] { Mpu = {}; });
 
 namespace {
 
-
-constexpr uint8_t CannotTakeByte = 0x40;
-constexpr uint8_t NothingToRead = 0x80;
-constexpr uint8_t AcknowledgeByte = 0xFE;
-constexpr uint8_t RequestVersionCommand = 0xAC;
+using pc::MpuAcknowledge;
+using pc::MpuCannotTakeByte;
+using pc::MpuNothingToRead;
 
 constexpr uint32_t StatusPolls = 65535;
 constexpr uint32_t AcknowledgePasses = 65535;
@@ -52,7 +50,7 @@ void Receive(uint8_t value) {
 
 bool WaitUntilReady() {
   for (uint32_t poll = 0; poll < StatusPolls; ++poll) {
-    if ((pc::In(Mpu.StatusPort) & CannotTakeByte) == 0) return true;
+    if ((pc::In(Mpu.StatusPort) & MpuCannotTakeByte) == 0) return true;
   }
   return false;
 }
@@ -83,9 +81,9 @@ bool MpuCommand(uint8_t command) {
         static_cast<uint16_t>(started - pc::LatchTimerCount()) >= AcknowledgeTicks) {
       break;
     }
-    if (pc::In(Mpu.StatusPort) & NothingToRead) continue;
+    if (pc::In(Mpu.StatusPort) & MpuNothingToRead) continue;
     const uint8_t value = pc::In(Mpu.DataPort);
-    if (value == AcknowledgeByte) {
+    if (value == MpuAcknowledge) {
       pc::SetInterruptsEnabled(callerInterrupts);
       return true;
     }
@@ -123,7 +121,7 @@ void MpuDiscardInput() { SelectReceiveRoutine(ReceiveRoutine::Discard); }
 void MpuQueueInput() { SelectReceiveRoutine(ReceiveRoutine::Queue); }
 
 void MpuInterruptHandler() {
-  if (pc::In(Mpu.StatusPort) & NothingToRead) {
+  if (pc::In(Mpu.StatusPort) & MpuNothingToRead) {
     // Not this interface's interrupt: the handler that owned the vector before deals with it.
     if (Mpu.SavedVector) Mpu.SavedVector();
     return;
@@ -153,7 +151,7 @@ bool MpuOpen(uint16_t basePort, uint16_t line) {
   Mpu.MpuIsOpen = true;
   MpuQueueInput();
 
-  MpuCommand(RequestVersionCommand);
+  MpuCommand(pc::MpuRequestVersion);
   // The version byte itself is of no interest: its arrival shows that the line works. A byte 0xFF
   // is taken like an empty poll, as it is the low byte of the empty queue's -1.
   bool answered = false;

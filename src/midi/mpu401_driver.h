@@ -4,13 +4,14 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/services/mpu401_ports.h"
 #include "pc/services/vectors.h"
 
-constexpr uint16_t MpuBasePort = 0x330;
+using pc::MpuBasePort;
 constexpr uint16_t MpuQueueSize = 1024;
 // Commands the program sends the card.
-constexpr uint8_t MpuResetCommand = 0xFF;
-constexpr uint8_t MpuEnterUartMode = 0x3F;
+using pc::MpuEnterUartMode;
+using pc::MpuResetCommand;
 
 enum class ReceiveRoutine : uint8_t { Discard, Queue };
 

@@ -5,9 +5,9 @@
 namespace pc {
 
 uint8_t Mpu401::ReadStatus() const {
-  uint8_t status = 0x3F;
-  if (Faults.NeverReady) status |= 0x40;
-  if (Fifo.empty()) status |= 0x80;
+  uint8_t status = 0x3F;  // the bits no flag uses read 1
+  if (Faults.NeverReady) status |= MpuCannotTakeByte;
+  if (Fifo.empty()) status |= MpuNothingToRead;
   return status;
 }
 
@@ -23,14 +23,14 @@ uint8_t Mpu401::ReadData() {
 void Mpu401::WriteCommand(uint8_t command) {
   if (Faults.NeverReady) return;
   if (Uart) {
-    if (command == 0xFF) Uart = false;
+    if (command == MpuResetCommand) Uart = false;
     return;
   }
-  if (command == 0xFF) Fifo.clear();
+  if (command == MpuResetCommand) Fifo.clear();
   UpdateLine();
   if (!Faults.NeverAcknowledge) Push(Acknowledge);
-  if (command == 0x3F) Uart = true;
-  if (command == 0xAC && !Faults.NoVersionByte) Push(VersionByte);
+  if (command == MpuEnterUartMode) Uart = true;
+  if (command == MpuRequestVersion && !Faults.NoVersionByte) Push(VersionByte);
 }
 
 void Mpu401::WriteData(uint8_t value) {

@@ -17,6 +17,8 @@
 #include <deque>
 #include <functional>
 
+#include "pc/services/mpu401_ports.h"
+
 namespace pc {
 
 class Pic;
@@ -29,9 +31,9 @@ struct Mpu401Faults {
 
 class Mpu401 {
  public:
-  static constexpr uint16_t BasePort = 0x330;
+  static constexpr uint16_t BasePort = MpuBasePort;
   static constexpr size_t FifoSize = 64;
-  static constexpr uint8_t Acknowledge = 0xFE;
+  static constexpr uint8_t Acknowledge = MpuAcknowledge;
   static constexpr uint8_t VersionByte = 0x15;
 
   Mpu401(Pic& pic, uint8_t line) : Controller(pic), Line(line) {}
