@@ -1,13 +1,18 @@
 #include "host/history/history_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdint>
 #include <thread>
 
 #include "host/history/civil_date.h"
+#include "host/history/history_place.h"
 
 namespace host {
 namespace {
@@ -85,7 +90,23 @@ bool Busy(int code) {
 HistoryProblem ReadProblem(int code) {
   if (Damage(code)) return HistoryProblem::Damaged;
   if ((code & 0xFF) == SQLITE_READONLY) return HistoryProblem::ReadOnly;
+  if (Busy(code)) return HistoryProblem::Locked;
   return HistoryProblem::CannotOpen;
+}
+
+bool NoRoom(int code, int systemError) {
+  return (code & 0xFF) == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT ||
+         systemError == EFBIG;
+}
+
+// A history that may not be written: the file's own mode, or its folder's, where SQLite's files
+// beside it must go.
+HistoryProblem ReadOnlyCause(const std::string& path) {
+  const bool fileWritable = ::access(path.c_str(), W_OK) == 0 || errno == ENOENT;
+  const bool folderRefuses =
+      ::access(ParentOf(path).c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+  return fileWritable && folderRefuses ? HistoryProblem::FolderNotWritable
+                                       : HistoryProblem::ReadOnly;
 }
 
 // Reads the file's version and checks it is a Tonaril history of a version this one knows, without
@@ -94,6 +115,10 @@ HistoryProblem ReadProblem(int code) {
 bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
   int code = SQLITE_OK;
   auto failed = [&](HistoryProblem problem, std::string detail) {
+    if (NoRoom(code, sqlite3_system_errno(db))) {
+      problem = HistoryProblem::DiskFull;
+      detail.clear();
+    }
     fault = {problem, std::move(detail), Busy(code)};
     return false;
   };
@@ -164,6 +189,7 @@ bool HistoryDatabase::Fail(HistoryProblem problem, const std::string& detail, bo
 // read-only; anything else keeps SQLite's word for it.
 bool HistoryDatabase::FailWriting(int code) {
   if ((code & 0xFF) == SQLITE_READONLY) return Fail(HistoryProblem::ReadOnly, "");
+  if (NoRoom(code, Db ? sqlite3_system_errno(Db) : 0)) return Fail(HistoryProblem::DiskFull, "");
   return Fail(HistoryProblem::CannotOpen, sqlite3_errstr(code), Busy(code));
 }
 
@@ -173,7 +199,16 @@ bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt
                            const std::string& version, const std::function<bool()>& keepTrying) {
   for (;;) {
     if (OpenOnce(path, startedAt, version)) return true;
-    if (!LastFault.Busy || !keepTrying()) return false;
+    if (LastFault.Problem == HistoryProblem::ReadOnly) {
+      LastFault.Problem = ReadOnlyCause(path);
+    } else if (LastFault.Problem == HistoryProblem::CannotOpen && !LastFault.Busy &&
+               ReadOnlyCause(path) == HistoryProblem::FolderNotWritable) {
+      LastFault = {HistoryProblem::FolderNotWritable, ""};
+    }
+    if (!LastFault.Busy) return false;
+    LastFault.Problem = HistoryProblem::Locked;
+    LastFault.Detail.clear();
+    if (!keepTrying()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(OpenRetryMs));
   }
 }
@@ -184,6 +219,12 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     return Fail(HistoryProblem::CannotOpen, "not a regular file");
   }
+  if (const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              0600);
+      made >= 0) {
+    ::fchmod(made, 0600);
+    ::close(made);
+  }
   const int code = sqlite3_open_v2(
       path.c_str(), &Db,
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
@@ -191,7 +232,7 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
   if (code != SQLITE_OK) {
     return Fail(HistoryProblem::CannotOpen, Db ? sqlite3_errmsg(Db) : sqlite3_errstr(code));
   }
-  sqlite3_busy_timeout(Db, BusyTimeoutMs);
+  sqlite3_busy_timeout(Db, WriterBusyMs);
   int64_t fileVersion = 0;
   if (!CheckHistory(Db, LastFault, fileVersion)) {
     if (LastFault.Problem == HistoryProblem::ReadOnly) LastFault.Detail.clear();
@@ -205,6 +246,7 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
       !Execute(Db, "PRAGMA synchronous = NORMAL", &failure) || !PrepareSchema(failure)) {
     return FailWriting(failure);
   }
+  if (Before) Before(*this);
   sqlite3_stmt* session = nullptr;
   sqlite3_prepare_v2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session,
                      nullptr);
@@ -256,11 +298,125 @@ WriteResult HistoryDatabase::Step(sqlite3_stmt* statement) {
   const int code = sqlite3_step(statement);
   sqlite3_reset(statement);
   if (code == SQLITE_DONE) return WriteResult::Written;
-  const int primary = code & 0xFF;
-  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return WriteResult::Busy;
-  LastFault = {Damage(code) ? HistoryProblem::Damaged : HistoryProblem::WriteFailed,
-               sqlite3_errmsg(Db)};
+  return Failed(code);
+}
+
+WriteResult HistoryDatabase::Failed(int code) {
+  if (Busy(code)) return WriteResult::Busy;
+  if (NoRoom(code, sqlite3_system_errno(Db))) {
+    LastFault = {HistoryProblem::DiskFull, ""};
+  } else {
+    LastFault = {Damage(code) ? HistoryProblem::Damaged : HistoryProblem::WriteFailed,
+                 sqlite3_errmsg(Db)};
+  }
   return WriteResult::Failed;
+}
+
+// The session a journal's run goes into: its own when the history has it (by its id, or by its
+// start and its first answer, for a run that had none and was added before), else a new one.
+int64_t HistoryDatabase::SessionOf(const PendingRun& run, int& code) {
+  sqlite3_stmt* s = nullptr;
+  int64_t found = 0;
+  const PendingChange* first = nullptr;
+  for (const PendingChange& change : run.Changes)
+    if (!change.Comparison && !first) first = &change;
+  if (run.Session > 0) {
+    sqlite3_prepare_v2(Db, "SELECT id FROM sessions WHERE id = ? AND started = ? AND version = ?",
+                       -1, &s, nullptr);
+    sqlite3_bind_int64(s, 1, run.Session);
+  } else if (first) {
+    sqlite3_prepare_v2(Db,
+                       "SELECT s.id FROM sessions s JOIN answers a ON a.session = s.id WHERE "
+                       "s.started = ?2 AND s.version = ?3 AND a.answer = ?4 AND a.answered_at = ?5",
+                       -1, &s, nullptr);
+    sqlite3_bind_int64(s, 4, first->Row.Answer);
+    sqlite3_bind_text(s, 5, first->AnsweredAt.c_str(), -1, SQLITE_TRANSIENT);
+  }
+  if (s) {
+    sqlite3_bind_text(s, 2, run.StartedAt.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 3, run.Version.c_str(), -1, SQLITE_TRANSIENT);
+    code = sqlite3_step(s);
+    if (code == SQLITE_ROW) found = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return 0;
+    if (found > 0) return found;
+  }
+  sqlite3_prepare_v2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &s, nullptr);
+  sqlite3_bind_text(s, 1, run.StartedAt.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s, 2, run.Version.c_str(), -1, SQLITE_TRANSIENT);
+  code = sqlite3_step(s);
+  sqlite3_finalize(s);
+  return code == SQLITE_DONE ? sqlite3_last_insert_rowid(Db) : 0;
+}
+
+WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
+  if (!Db) return WriteResult::Failed;
+  int code = sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) return Failed(sqlite3_extended_errcode(Db));
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(Db,
+                     "INSERT OR IGNORE INTO answers (session, answer, question, answered_at, "
+                     "question_note, answer_note, correct, response_ms, note_count, low_octave, "
+                     "octave_count, patch, replays, comparison_plays) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     -1, &insert, nullptr);
+  sqlite3_stmt* update = nullptr;
+  sqlite3_prepare_v2(Db, "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
+                     -1, &update, nullptr);
+  code = SQLITE_DONE;
+  for (const PendingRun& run : runs) {
+    const int64_t session = SessionOf(run, code);
+    if (session == 0) break;
+    for (const PendingChange& change : run.Changes) {
+      const AnswerRow& row = change.Row;
+      if (change.Comparison) {
+        sqlite3_bind_int(update, 1, row.ComparisonPlays);
+        sqlite3_bind_int64(update, 2, session);
+        sqlite3_bind_int64(update, 3, row.Answer);
+        code = sqlite3_step(update);
+        sqlite3_reset(update);
+      } else {
+        const int values[] = {row.QuestionNumber, row.QuestionNote, row.AnswerNote,
+                              row.Correct ? 1 : 0};
+        sqlite3_bind_int64(insert, 1, session);
+        sqlite3_bind_int64(insert, 2, row.Answer);
+        sqlite3_bind_int(insert, 3, values[0]);
+        sqlite3_bind_text(insert, 4, change.AnsweredAt.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 5, values[1]);
+        sqlite3_bind_int(insert, 6, values[2]);
+        sqlite3_bind_int(insert, 7, values[3]);
+        sqlite3_bind_int64(insert, 8, row.ResponseMs);
+        sqlite3_bind_int(insert, 9, row.NoteCount);
+        sqlite3_bind_int(insert, 10, row.LowOctave);
+        sqlite3_bind_int(insert, 11, row.OctaveCount);
+        sqlite3_bind_int(insert, 12, row.Patch);
+        sqlite3_bind_int(insert, 13, row.Replays);
+        if (row.ComparisonPlays < 0) {
+          sqlite3_bind_null(insert, 14);
+        } else {
+          sqlite3_bind_int(insert, 14, row.ComparisonPlays);
+        }
+        code = sqlite3_step(insert);
+        sqlite3_reset(insert);
+      }
+      if (code != SQLITE_DONE) break;
+    }
+    if (code != SQLITE_DONE) break;
+  }
+  sqlite3_finalize(insert);
+  sqlite3_finalize(update);
+  if (code != SQLITE_DONE) {
+    const int failure = sqlite3_extended_errcode(Db);
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return Failed(failure);
+  }
+  code = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) {
+    const int failure = sqlite3_extended_errcode(Db);
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return Failed(failure);
+  }
+  return WriteResult::Written;
 }
 
 WriteResult HistoryDatabase::Insert(const AnswerRow& row, const std::string& answeredAt) {
@@ -357,8 +513,10 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
     return fail(HistoryProblem::CannotOpen, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
   sqlite3_busy_timeout(db, HistoryDatabase::BusyTimeoutMs);
   int64_t version = 0;
-  if (!CheckHistory(db, reading.Fault, version))
-    return fail(reading.Fault.Problem, reading.Fault.Detail);
+  if (!CheckHistory(db, reading.Fault, version)) {
+    const bool locked = reading.Fault.Problem == HistoryProblem::Locked;
+    return fail(reading.Fault.Problem, locked ? "" : reading.Fault.Detail);
+  }
   if (version == 0) return fail(HistoryProblem::None, "");  // an empty file: no answers yet
   sqlite3_stmt* query = nullptr;
   code = sqlite3_prepare_v2(db,

@@ -6,6 +6,7 @@
 //   answers(id, session, answer, question, answered_at, question_note, answer_note, correct,
 //           response_ms, note_count, low_octave, octave_count, patch, replays, comparison_plays)
 //
+// A new file is created 0600 whatever the umask (SQLite gives its journal files the same mode).
 // Opening for writing checks the file before anything is written to it: a file that is not an
 // SQLite database, fails its quick check, belongs to something else or has a later schema is left
 // exactly as it is. WAL mode and a busy timeout let two runs write at once; every answer is a
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "host/history/answer_row.h"
+#include "host/history/history_journal.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -30,6 +32,9 @@ enum class HistoryProblem : uint8_t {
   NotHistory,   // an SQLite database of something else
   Newer,        // a schema version this Tonaril does not know
   WriteFailed,  // a write failed after the file was opened
+  DiskFull,     // no room left for it (or for its journal)
+  FolderNotWritable,  // the file's folder, where its journal files go, may not be written
+  Locked,       // another program held it locked until Tonaril gave up waiting
 };
 
 // What a failed open or write found; Detail is for the user (SQLite's message).
@@ -47,6 +52,9 @@ class HistoryDatabase {
   static constexpr int SchemaVersion = 1;
   static constexpr int BusyTimeoutMs = 2000;
   static constexpr int OpenRetryMs = 25;
+  // The writer's own wait for a lock, short so that it sees the end of the run soon; it tries again
+  // for as long as it may.
+  static constexpr int WriterBusyMs = 250;
 
   HistoryDatabase() = default;
   ~HistoryDatabase();
@@ -59,10 +67,16 @@ class HistoryDatabase {
   bool Open(const std::string& path, const std::string& startedAt, const std::string& version,
             const std::function<bool()>& keepTrying);
   const HistoryFault& Fault() const { return LastFault; }
+  // Called once the file is known to be a history, before the run's session goes in (for what an
+  // earlier run left to add first). Set before Open.
+  void BeforeSession(std::function<void(HistoryDatabase&)> hook) { Before = std::move(hook); }
   int64_t Session() const { return SessionId; }
 
   WriteResult Insert(const AnswerRow& row, const std::string& answeredAt);
   WriteResult SetComparison(uint32_t answer, int plays);
+  // Runs kept in the journal, in one transaction: an answer already there (the same run's, by its
+  // session and number) is not added twice, so the same runs may be added again.
+  WriteResult AddRuns(const std::vector<PendingRun>& runs);
   void Close();
 
  private:
@@ -72,12 +86,15 @@ class HistoryDatabase {
   bool PrepareSchema(int& failure);
   bool FailWriting(int code);
   WriteResult Step(sqlite3_stmt* statement);
+  WriteResult Failed(int code);
+  int64_t SessionOf(const PendingRun& run, int& code);
 
   sqlite3* Db = nullptr;
   sqlite3_stmt* InsertAnswer = nullptr;
   sqlite3_stmt* UpdateComparison = nullptr;
   int64_t SessionId = 0;
   HistoryFault LastFault;
+  std::function<void(HistoryDatabase&)> Before;
 };
 
 // The answers --stats reads.

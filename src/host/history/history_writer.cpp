@@ -10,8 +10,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "host/history/history_database.h"
+#include "host/history/history_journal.h"
 #include "host/history/history_place.h"
 
 namespace host {
@@ -43,10 +45,16 @@ struct HistoryWriter::Shared {
   std::atomic<HistoryProblem> Problem{HistoryProblem::None};
   HistoryFault Fault;
   std::atomic<int64_t> SessionId{0};
+  std::atomic<bool> Waiting{false};  // another program holds the file: the answers wait
 
   // Writer thread only, until Done.
   uint64_t Unwritten = 0;  // answers that are not in the file
   bool WasKept = false;    // the file was open and written for a while
+  // What waited for a lock until the end, for the journal beside the history.
+  std::vector<PendingChange> Pending;
+  uint64_t Journaled = 0;  // answers kept in the journal
+  std::string JournalWhy;  // why they could not be, when they could not
+  JournalTaking Taken;     // what an earlier run's journal gave
 
   mutable std::mutex Lock;
   mutable std::condition_variable Progress;
@@ -59,6 +67,17 @@ struct HistoryWriter::Shared {
     if (Where.HintChanged) Where.HintChanged();
   }
   bool Keeping() const { return Problem.load(std::memory_order_relaxed) == HistoryProblem::None; }
+  bool LockedOut() const {
+    return Problem.load(std::memory_order_relaxed) == HistoryProblem::Locked;
+  }
+  void SetWaiting(bool waiting) {
+    if (Waiting.exchange(waiting) != waiting && Where.HintChanged) Where.HintChanged();
+  }
+  void KeepForJournal(const Change& change) {
+    const std::string at =
+        change.Comparison ? "" : LocalTimeText(Where.Day, change.Row.AnsweredAtMs);
+    Pending.push_back({change.Comparison, change.Row, at});
+  }
   bool PastGiveUp() const {
     return Stopping.load() && Clock::now().time_since_epoch().count() > GiveUpAt.load();
   }
@@ -69,6 +88,10 @@ struct HistoryWriter::Shared {
   }
 
   void Apply(HistoryDatabase& db, const Change& change) {
+    if (LockedOut()) {
+      KeepForJournal(change);
+      return;
+    }
     if (!Keeping()) {
       if (!change.Comparison) ++Unwritten;
       return;
@@ -78,16 +101,22 @@ struct HistoryWriter::Shared {
           change.Comparison
               ? db.SetComparison(change.Row.Answer, change.Row.ComparisonPlays)
               : db.Insert(change.Row, LocalTimeText(Where.Day, change.Row.AnsweredAtMs));
-      if (result == WriteResult::Written) return;
+      if (result == WriteResult::Written) {
+        SetWaiting(false);
+        return;
+      }
       if (result == WriteResult::Failed) {
         Publish(db.Fault());
         db.Close();
         if (!change.Comparison) ++Unwritten;
         return;
       }
-      // Another run holds the file past the busy timeout: try again, unless the end is overdue.
+      // Another run or program holds the file past the busy timeout: try again, unless the end
+      // is overdue; then this and what follows go to the journal.
+      SetWaiting(true);
       if (PastGiveUp()) {
-        if (!change.Comparison) ++Unwritten;
+        Publish({HistoryProblem::Locked, ""});
+        KeepForJournal(change);
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -101,12 +130,24 @@ struct HistoryWriter::Shared {
     std::string why;
     if (Where.MakeDirectories && !MakeDirectories(ParentOf(Where.File), why)) {
       Publish({HistoryProblem::CannotOpen, why});
-    } else if (!db.Open(Where.File, Where.StartedAt, Where.Version,
-                        [this] { return !PastGiveUp(); })) {
-      Publish(db.Fault());
     } else {
-      SessionId.store(db.Session());
-      WasKept = true;
+      // What an earlier run could not write goes in first, before this run's session.
+      db.BeforeSession([this](HistoryDatabase& open) {
+        Taken = TakePending(JournalOf(Where.File), [&open](const std::vector<PendingRun>& runs) {
+          return open.AddRuns(runs) == WriteResult::Written;
+        });
+      });
+      const bool opened = db.Open(Where.File, Where.StartedAt, Where.Version, [this] {
+        SetWaiting(true);
+        return !PastGiveUp();
+      });
+      if (opened) {
+        SetWaiting(false);
+        SessionId.store(db.Session());
+        WasKept = true;
+      } else {
+        Publish(db.Fault());
+      }
     }
     for (;;) {
       while (sem_wait(&Ready) != 0 && errno == EINTR) {
@@ -120,6 +161,15 @@ struct HistoryWriter::Shared {
       if (Stopping.load() && Head.load() == Tail.load()) break;
     }
     db.Close();
+    if (!Pending.empty()) {
+      for (const PendingChange& change : Pending) Journaled += change.Comparison ? 0 : 1;
+      const PendingRun run{SessionId.load(), Where.StartedAt, Where.Version, std::move(Pending)};
+      if (!AppendPending(JournalOf(Where.File), run, JournalWhy)) {
+        Unwritten += Journaled;
+        Journaled = 0;
+        if (JournalWhy.empty()) JournalWhy = "it could not be written";
+      }
+    }
     std::lock_guard<std::mutex> hold(Lock);
     Done = true;
     Progress.notify_all();
@@ -164,7 +214,13 @@ int64_t HistoryWriter::Session() const { return State->SessionId.load(); }
 std::string HistoryWriter::Hint() const {
   switch (State->Problem.load(std::memory_order_acquire)) {
     case HistoryProblem::None:
-      return "";
+      return State->Waiting.load() ? "history waiting: file locked" : "";
+    case HistoryProblem::Locked:
+      return "history waiting: file locked";
+    case HistoryProblem::DiskFull:
+      return "history off: disk full";
+    case HistoryProblem::FolderNotWritable:
+      return "history off: folder read-only";
     case HistoryProblem::CannotOpen:
       return "history off: cannot open";
     case HistoryProblem::ReadOnly:
@@ -206,6 +262,12 @@ std::string Explain(const HistoryFault& fault, const std::string& file) {
       return file + " is from a later Tonaril" + detail + left;
     case HistoryProblem::WriteFailed:
       return file + " could not be written" + detail;
+    case HistoryProblem::DiskFull:
+      return file + " could not be written: the disk is full";
+    case HistoryProblem::FolderNotWritable:
+      return file + " cannot be written: its folder is not writable";
+    case HistoryProblem::Locked:
+      return file + " is locked by another program";
   }
   return "";
 }
@@ -238,8 +300,25 @@ std::string HistoryWriter::Finish(std::chrono::milliseconds bound) {
          " (another program held it)");
     return report;
   }
+  const std::string journal = JournalOf(file);
+  if (s.Taken.Answers > 0)
+    line("history: " + Answers(s.Taken.Answers) + " an earlier run kept in " + journal +
+         " are now in " + file);
+  if (s.Taken.DamagedLines > 0)
+    line("history: " + std::to_string(s.Taken.DamagedLines) + " damaged " +
+         (s.Taken.DamagedLines == 1 ? "line" : "lines") + " of " + journal + " skipped");
+  if (!s.Taken.Problem.empty())
+    line("history: " + journal + " was left as it is (" + s.Taken.Problem + ")");
   const HistoryProblem problem = s.Problem.load(std::memory_order_acquire);
-  if (problem != HistoryProblem::None) {
+  if (problem == HistoryProblem::Locked) {
+    if (s.Journaled > 0)
+      line("history: " + Answers(s.Journaled) + " waited for " + file +
+           ", locked by another program, until the end; they are kept in " + journal +
+           " and go into the history at the next start");
+    if (s.Unwritten > 0)
+      line("history: " + Answers(s.Unwritten) + " could not be written to " + file +
+           " (locked by another program) nor kept in " + journal + " (" + s.JournalWhy + ")");
+  } else if (problem != HistoryProblem::None) {
     std::string text = "history not kept: " + Explain(s.Fault, file);
     if (s.WasKept && s.Unwritten > 0)
       text += "; " + Answers(s.Unwritten) + " of this run are not in it";

@@ -225,6 +225,9 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
       case HistoryProblem::Newer:
         what = "is from a later Tonaril";
         break;
+      case HistoryProblem::Locked:
+        what = "is locked by another program";
+        break;
       default:
         break;
     }

@@ -132,9 +132,21 @@ TEST(HistoryTrouble, ADirectoryInTheFilesPlace) {
   EXPECT_TRUE(fs::is_empty(dir.Path() / "history.db"));
 }
 
-// A file the user may not write, in a directory the user may or may not write. Root may write any
-// file, so as root the drill runs in a child process that has given up root for nobody's user id.
-class ReadOnlyHistory : public ::testing::TestWithParam<mode_t> {};
+// A file the user may not write, in a directory the user may or may not write, and a file the user
+// may write in a directory the user may not (where SQLite's files beside it cannot go). Root may
+// write any file, so as root the drill runs in a child process that has given up root for nobody's
+// user id.
+struct Permissions {
+  const char* Name;
+  mode_t Directory;
+  mode_t File;
+  const char* Hint;
+  const char* Told;  // after the file's name
+};
+
+void PrintTo(const Permissions& p, std::ostream* out) { *out << p.Name; }
+
+class ReadOnlyHistory : public ::testing::TestWithParam<Permissions> {};
 
 TEST_P(ReadOnlyHistory, IsReadOnlyAndUnchanged) {
   ScratchDirectory dir;
@@ -144,8 +156,8 @@ TEST_P(ReadOnlyHistory, IsReadOnlyAndUnchanged) {
     ASSERT_EQ(first.Told, "");
   }
   const std::string before = dir.Read("history.db");
-  ::chmod(file.c_str(), 0444);
-  ::chmod(dir.Path().c_str(), GetParam());
+  ::chmod(file.c_str(), GetParam().File);
+  ::chmod(dir.Path().c_str(), GetParam().Directory);
   auto drill = [&] {
     const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
     return outcome.Hint + "|" + outcome.Told + "|" + std::to_string(outcome.Played.size());
@@ -176,14 +188,19 @@ TEST_P(ReadOnlyHistory, IsReadOnlyAndUnchanged) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
   ::chmod(dir.Path().c_str(), 0700);
-  EXPECT_EQ(result, "history off: read-only|history not kept: " + file + " is read-only\n|2");
+  EXPECT_EQ(result, std::string(GetParam().Hint) + "|history not kept: " + file +
+                        GetParam().Told + "\n|2");
   EXPECT_EQ(dir.Read("history.db"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Directories, ReadOnlyHistory, ::testing::Values(0555, 0777),
-                         [](const ::testing::TestParamInfo<mode_t>& info) {
-                           return info.param == 0555 ? std::string("ReadOnly")
-                                                     : std::string("Writable");
-                         });
+const Permissions PermissionCases[] = {
+    {"ReadOnly", 0555, 0444, "history off: read-only", " is read-only"},
+    {"Writable", 0777, 0444, "history off: read-only", " is read-only"},
+    {"FolderReadOnly", 0555, 0666, "history off: folder read-only",
+     " cannot be written: its folder is not writable"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Directories, ReadOnlyHistory, ::testing::ValuesIn(PermissionCases),
+                         CaseName());
 
 }  // namespace
