@@ -19,6 +19,7 @@ enum OptionId : int {
   OptNoSynth,
   OptAudio,
   OptEchoInput,
+  OptSettings,
   OptHistory,
   OptNoHistory,
   OptStats,
@@ -37,6 +38,7 @@ const option LongOptions[] = {
     {"no-synth", no_argument, nullptr, OptNoSynth},
     {"audio", required_argument, nullptr, OptAudio},
     {"echo-input", no_argument, nullptr, OptEchoInput},
+    {"settings", required_argument, nullptr, OptSettings},
     {"history", required_argument, nullptr, OptHistory},
     {"no-history", no_argument, nullptr, OptNoHistory},
     {"stats", no_argument, nullptr, OptStats},
@@ -99,6 +101,10 @@ std::optional<std::string> Take(int id, const std::string& value, CommandLine& l
       line.AudioDriver = value;
       break;
     case OptEchoInput: line.EchoInput = true; break;
+    case OptSettings:
+      if (value.empty()) return "--settings needs a file";
+      line.SettingsFile = value;
+      break;
     case OptHistory:
       if (value.empty()) return "--history needs a file";
       line.HistoryFile = value;
@@ -196,7 +202,7 @@ CommandLine ParseCommandLine(int argc, char* const argv[]) {
   return line;
 }
 
-std::string UsageText(const std::string& programName) {
+std::string UsageText(const std::string& programName, const std::string& settingsLine) {
   return "Usage: " + programName + R"( [OPTION]...
 An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
 (or on the computer keyboard: F12), right when the pitch class matches.
@@ -209,6 +215,9 @@ An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
   --no-synth          start with the built-in synthesizer off and not loaded
   --audio=DRIVER      the synthesizer's audio driver (pulseaudio, alsa, jack...)
   --echo-input        play what MIDI keyboards send on the synthesizer too
+  --settings=FILE     read and save the settings in FILE (default: Tonaril.ini
+                      of the folder Tonaril starts in when it has one, else
+                      $XDG_CONFIG_HOME/tonaril/Tonaril.ini)
   --history=FILE      keep the answers in FILE
                       (default $XDG_STATE_HOME/tonaril/history.db)
   --no-history        keep no history
@@ -219,8 +228,7 @@ An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
   -h, --help          print this help and exit
   -V, --version       print the version and exit
 
-Settings are kept in Tonaril.ini in the current directory. See tonaril(1).
-)";
+)" + settingsLine + "\nSee tonaril(1).\n";
 }
 
 std::string VersionText() { return "tonaril " TONARIL_VERSION "\n"; }

@@ -22,6 +22,7 @@ struct CommandLine {
   std::string AudioDriver;  // --audio=DRIVER; empty: the synthesizer's default output
   bool EchoInput = false;   // --echo-input: what hardware inputs play sounds on the synthesizer too
 
+  std::string SettingsFile;  // --settings=FILE; empty: the folder's own or the user's
   std::string HistoryFile;  // --history=FILE; empty: the default place
   bool NoHistory = false;
   std::string StatsSince;    // --since=DATE (YYYY-MM-DD)
@@ -37,8 +38,8 @@ CommandLine ParseCommandLine(int argc, char* const argv[]);
 // Exit codes of the ways the command line ends the process.
 constexpr int ExitUsage = 2;
 
-// The text --help prints on stdout.
-std::string UsageText(const std::string& programName);
+// The text --help prints on stdout; settingsLine says which settings file is in use.
+std::string UsageText(const std::string& programName, const std::string& settingsLine);
 // The text --version prints.
 std::string VersionText();
 // Every long option, without its dashes ("midi", "connect", ...), as the parser knows them.

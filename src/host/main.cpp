@@ -11,6 +11,7 @@
 #include "host/port_list.h"
 #include "host/quiet_sound_libraries.h"
 #include "host/real_host.h"
+#include "host/settings_place.h"
 #include "host/sound_wiring.h"
 #include "practice/answer_history.h"
 #include "practice/program.h"
@@ -28,19 +29,20 @@ void PrintLibraryMessages() {
 
 // The actions that print something and end, with their exit code; nothing for the drill.
 std::optional<int> PrintOnly(const host::CommandLine& line, const host::InputChoice& inputs,
-                             const std::string& name) {
+                             const host::SettingsPlace& settings, const std::string& name) {
   switch (line.Act) {
     case host::CommandLine::Action::Fail:
       std::fprintf(stderr, "%s: %s (try --help)\n", name.c_str(), line.Error.c_str());
       return host::ExitUsage;
     case host::CommandLine::Action::Help:
-      std::fputs(host::UsageText(name).c_str(), stdout);
+      std::fputs(host::UsageText(name, host::SettingsPlaceLine(settings)).c_str(), stdout);
       return 0;
     case host::CommandLine::Action::Version:
       std::fputs(host::VersionText().c_str(), stdout);
       return 0;
     case host::CommandLine::Action::ListPorts: {
       const int code = host::ListPorts(line.Midi, inputs, stdout, stderr);
+      std::printf("%s\n", host::SettingsPlaceLine(settings).c_str());
       PrintLibraryMessages();
       return code;
     }
@@ -67,14 +69,19 @@ bool AudioDriverBuilt(const std::string& driver, const std::string& name) {
   return false;
 }
 
-// After "Bye": the run's summary, then on stderr what did not work (the settings save, the
-// history, the libraries' messages).
-void TellTheEnd(host::HistorySession& history, const std::string& name) {
+// After "Bye": the run's summary, then on stderr what did not work (the settings, the history,
+// the libraries' messages).
+void TellTheEnd(host::HistorySession& history, const host::SettingsFolder& folder,
+                const std::string& name) {
   std::fputs(history.Summary().c_str(), stdout);
   std::fflush(stdout);
   // The program keeps quiet when a settings save fails; the user hears of it once, below "Bye".
   if (const std::string& why = LastSettingsSaveFailure(); !why.empty()) {
     std::fprintf(stderr, "%s: the settings could not be saved: %s\n", name.c_str(), why.c_str());
+  }
+  if (!folder.Trouble().empty()) {
+    std::fprintf(stderr, "%s: settings: %s; %s used instead\n", name.c_str(),
+                 folder.Trouble().c_str(), folder.Place().File.c_str());
   }
   const std::string told = history.Finish();
   for (size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
@@ -82,8 +89,12 @@ void TellTheEnd(host::HistorySession& history, const std::string& name) {
   PrintLibraryMessages();
 }
 
-// The drill on a real machine in this terminal, with its sound and its history.
-int Play(const host::CommandLine& line, const host::InputChoice& inputs, const std::string& name) {
+// The drill on a real machine in this terminal, with its sound and its history, run in the
+// settings' folder.
+int Play(const host::CommandLine& line, const host::InputChoice& inputs,
+         const host::SettingsPlace& settings, const std::string& name) {
+  // The PC's current folder, where the program finds its Tonaril.ini.
+  const host::SettingsFolder folder(settings);
   host::RealHost machine;
   if (!machine.Start()) return 1;
   // Nothing the libraries print lands on the screen; it is told once the terminal is back.
@@ -106,7 +117,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs, const s
     sound.SetEchoHardwareInput(line.EchoInput);
     code = machine.Run(RunTonaril);
   }
-  TellTheEnd(history, name);
+  TellTheEnd(history, folder, name);
   return code;
 }
 
@@ -114,12 +125,18 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs, const s
 
 int main(int argc, char* argv[]) {
   const std::string name = argc > 0 && argv[0] ? argv[0] : "tonaril";
-  const host::CommandLine line = host::ParseCommandLine(argc, argv);
+  host::CommandLine line = host::ParseCommandLine(argc, argv);
+  // The program runs in the settings' folder: the files named on the command line are taken from
+  // the folder Tonaril starts in.
+  const std::string start = host::CurrentFolder();
+  const host::SettingsPlace settings = host::FindSettingsPlace(line.SettingsFile, start);
+  line.HistoryFile = host::AbsoluteIn(start, line.HistoryFile);
+  line.SoundFont = host::AbsoluteIn(start, line.SoundFont);
   const host::InputChoice inputs{line.ConnectPatterns, line.ConnectNone};
   if (line.Act == host::CommandLine::Action::ListPorts ||
       line.Act == host::CommandLine::Action::Play)
     host::QuietSoundLibraries();
-  if (const auto code = PrintOnly(line, inputs, name)) return *code;
+  if (const auto code = PrintOnly(line, inputs, settings, name)) return *code;
   if (!AudioDriverBuilt(line.AudioDriver, name)) return host::ExitUsage;
-  return Play(line, inputs, name);
+  return Play(line, inputs, settings, name);
 }

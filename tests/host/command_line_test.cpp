@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--help=me"}, Action::Fail, "--help takes no value"},
         Case{{"--bogus=1"}, Action::Fail, "unknown option --bogus=1"},
         Case{{"--audio="}, Action::Fail, "--audio needs a driver name"},
+        Case{{"--settings="}, Action::Fail, "--settings needs a file"},
+        Case{{"--settings=a.ini", "--midi=none"}, Action::Play, ""},
         Case{{"--help", "--bogus-later-is-still-an-error"}, Action::Fail, "unknown option"},
         Case{{"--bogus"}, Action::Fail, "unknown option --bogus"},
         Case{{"-x"}, Action::Fail, "unknown option -x"},
@@ -76,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLineValues, AreKeptAsGiven) {
   const CommandLine line = Parse({"--midi=alsa", "--connect=Key", "--connect=nano", "--soundfont=/a.sf2",
-                                  "--no-synth", "--audio=pulseaudio", "--history=/tmp/h.db"});
+                                  "--no-synth", "--audio=pulseaudio", "--history=/tmp/h.db",
+                                  "--settings=my.ini"});
   EXPECT_EQ(line.Midi, MidiChoice::Alsa);
   EXPECT_EQ(line.ConnectPatterns, (std::vector<std::string>{"Key", "nano"}));
   EXPECT_FALSE(line.ConnectNone);
@@ -86,6 +89,7 @@ TEST(CommandLineValues, AreKeptAsGiven) {
   EXPECT_FALSE(line.EchoInput);
   EXPECT_TRUE(Parse({"--echo-input"}).EchoInput);
   EXPECT_EQ(line.HistoryFile, "/tmp/h.db");
+  EXPECT_EQ(line.SettingsFile, "my.ini");
   EXPECT_TRUE(Parse({"--connect=none"}).ConnectNone);
   EXPECT_EQ(Parse({"--midi=none"}).Midi, MidiChoice::None);
   EXPECT_EQ(Parse({}).Midi, MidiChoice::Auto);
@@ -101,7 +105,7 @@ TEST(CommandLineValues, ParsesAgainFromTheStart) {
 // Every option the parser takes is explained in --help and in the man page, and the man page
 // names no option the parser does not take.
 TEST(CommandLineDocuments, HelpAndManPageCoverEveryOption) {
-  const std::string help = UsageText("tonaril");
+  const std::string help = UsageText("tonaril", "Settings: /home/u/.config/tonaril/Tonaril.ini");
   std::ifstream file(TONARIL_SOURCE_DIR "/docs/tonaril.1");
   ASSERT_TRUE(file) << "docs/tonaril.1";
   std::stringstream text;

@@ -90,7 +90,8 @@ class Pane {
  public:
   // settings: the settings file the program finds in its directory (none when empty); prepare, when
   // given, sees the directory last before the program starts; arguments: the program's command line
-  // (without single quotes). The practice history goes into the directory, not the user's.
+  // (without single quotes). The practice history, the user's settings folder and the log go into
+  // the directory, not the user's.
   explicit Pane(const std::string& term, int width = 100, int height = 30,
                 const std::string& settings = "",
                 const std::function<void(const fs::path&)>& prepare = {},
@@ -100,6 +101,7 @@ class Pane {
     char pattern[] = "/tmp/tonaril-system-XXXXXX";
     Dir = mkdtemp(pattern);
     setenv("XDG_STATE_HOME", (Dir / "state").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
     if (!settings.empty()) std::ofstream(Dir / "Tonaril.ini", std::ios::binary) << settings;
     if (prepare) prepare(Dir);
     Socket = "tonaril-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++Count);

@@ -40,7 +40,7 @@ def sample_settings(note_length_ms=2000):
 class Tmux:
     """The program in a pane of the tmux server named socket (unique to the run), started in workdir
     with the environment variables given besides the test's own, and the arguments given. The
-    practice history goes into workdir, not the user's."""
+    practice history, the user's settings folder and the log go into workdir, not the user's."""
 
     def __init__(self, socket, binary, workdir, variables=None, width=80, height=30, arguments=()):
         self.socket = socket
@@ -52,7 +52,8 @@ class Tmux:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
         os.close(read_end)
         settings = []
-        variables = dict({"XDG_STATE_HOME": os.path.join(workdir, "state")}, **(variables or {}))
+        variables = dict({"XDG_STATE_HOME": os.path.join(workdir, "state"),
+                          "XDG_CONFIG_HOME": os.path.join(workdir, "config")}, **(variables or {}))
         for name, value in variables.items():
             settings += ["-e", "%s=%s" % (name, value)]
         self.run("new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height), "-c", workdir,

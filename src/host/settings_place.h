@@ -1,0 +1,49 @@
+#pragma once
+// Where the settings live. The program opens its settings file by the plain name "Tonaril.ini",
+// so in the PC's current folder; the host chooses that folder: the user's settings folder
+// ($XDG_CONFIG_HOME/tonaril, made 0700 when missing), or the folder Tonaril starts in when that
+// has a Tonaril.ini of its own, or, for --settings=FILE, a folder of this run holding a link named
+// Tonaril.ini to FILE (a save through the link replaces FILE itself).
+#include <string>
+
+namespace host {
+
+struct SettingsPlace {
+  enum class Kind { User, StartFolder, Named };
+  Kind Where = Kind::User;
+  std::string File;    // the settings file in use, an absolute path where one can be made
+  std::string Folder;  // the PC's current folder (for Named, made by SettingsFolder)
+};
+
+// Decides where the settings are, changing nothing. named: --settings=FILE ("" when not given);
+// startFolder: the folder Tonaril starts in.
+SettingsPlace FindSettingsPlace(const std::string& named, const std::string& startFolder);
+// The user's settings folder: $XDG_CONFIG_HOME/tonaril, ~/.config/tonaril when XDG_CONFIG_HOME
+// is unset or not absolute; "" without a home.
+std::string UserSettingsFolder();
+// The process's current folder, absolute ("." when it cannot be told).
+std::string CurrentFolder();
+// path made absolute against folder; "" stays "".
+std::string AbsoluteIn(const std::string& folder, const std::string& path);
+// "Settings: FILE (why this one)", for --help and --list-ports.
+std::string SettingsPlaceLine(const SettingsPlace& place);
+
+// The PC's current folder made ready and entered for the run: the user's folder made, or the
+// named file's link made in a folder of its own, which goes when this ends. When that cannot be
+// done the program runs in the start folder, as a DOS program would, and Trouble says why.
+class SettingsFolder {
+ public:
+  explicit SettingsFolder(SettingsPlace place);
+  ~SettingsFolder();
+  SettingsFolder(const SettingsFolder&) = delete;
+  SettingsFolder& operator=(const SettingsFolder&) = delete;
+  const SettingsPlace& Place() const { return Used; }
+  const std::string& Trouble() const { return Why; }
+
+ private:
+  SettingsPlace Used;
+  std::string Why;
+  std::string LinkFolder;  // Named: the folder of this run, removed at the end
+};
+
+}  // namespace host

@@ -1,0 +1,116 @@
+// Where the settings live: the user's settings folder, the same whichever folder Tonaril starts
+// in; a folder's own Tonaril.ini; a file named with --settings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tmux_pane.h"
+
+namespace {
+
+using namespace tonaril::system_test;
+
+const std::vector<std::string> Quiet = {"--midi=none", "--no-synth"};
+
+// Picks the practice set `down` items below the one the first menu opens on (the stored
+// NoteCount), accepts the octaves and quits from the practice screen, which saves the settings.
+void PickSetAndQuit(const Pane& pane, int down) {
+  ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
+  for (int i = 0; i < down; ++i) {
+    const std::string look = pane.Screen(true);
+    pane.Keys({"Down"});
+    ASSERT_TRUE(pane.ChangesFrom(look)) << pane.Screen();
+  }
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows("Choose the octave the notes will be played in")) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
+  pane.Keys({"q"});
+  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+}
+
+// The eighth line of a settings file: the practice set's NoteCount.
+std::string NoteCountIn(const fs::path& file) {
+  std::istringstream lines(ReadFile(file));
+  std::string line;
+  for (int i = 0; i < 8 && std::getline(lines, line); ++i) {
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// One user's configuration folder for every pane of a test.
+class SettingsPlace : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tonaril-system-config-XXXXXX";
+    Config = mkdtemp(pattern);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(Config, ignored);
+  }
+  std::function<void(const fs::path&)> UseConfig() const {
+    return [this](const fs::path&) { setenv("XDG_CONFIG_HOME", Config.c_str(), 1); };
+  }
+  fs::path UserFile() const { return Config / "tonaril" / "Tonaril.ini"; }
+
+  fs::path Config;
+};
+
+TEST_F(SettingsPlace, FollowTheUserFromFolderToFolder) {
+  {
+    Pane first("tmux-256color", 100, 30, "", UseConfig(), Quiet);
+    PickSetAndQuit(first, 1);  // C D E
+    EXPECT_FALSE(fs::exists(first.Dir / "Tonaril.ini"));
+  }
+  ASSERT_TRUE(fs::exists(UserFile()));
+  EXPECT_EQ(NoteCountIn(UserFile()), "3");
+  struct stat folder {};
+  ASSERT_EQ(stat((Config / "tonaril").c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  {
+    // Accepting the menu as it opens keeps the set the first run chose: it is in force here.
+    Pane second("tmux-256color", 100, 30, "", UseConfig(), Quiet);
+    PickSetAndQuit(second, 0);
+    EXPECT_FALSE(fs::exists(second.Dir / "Tonaril.ini"));
+  }
+  EXPECT_EQ(NoteCountIn(UserFile()), "3");
+}
+
+TEST_F(SettingsPlace, AFolderWithItsOwnFileKeepsUsingIt) {
+  const std::string defaults = "15\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
+  Pane pane("tmux-256color", 100, 30, defaults, UseConfig(), Quiet);
+  PickSetAndQuit(pane, 2);  // C D E F
+  EXPECT_EQ(NoteCountIn(pane.Dir / "Tonaril.ini"), "4");
+  EXPECT_FALSE(fs::exists(Config / "tonaril"));
+}
+
+TEST_F(SettingsPlace, ANamedFileIsReadAndSavedAndTheLinkGoes) {
+  const auto prepare = [this](const fs::path& dir) {
+    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    fs::create_directory(dir / "run");
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  };
+  std::vector<std::string> arguments = Quiet;
+  arguments.push_back("--settings=mine.ini");  // relative to the folder it starts in
+  Pane pane("tmux-256color", 100, 30, "", prepare, arguments);
+  PickSetAndQuit(pane, 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(NoteCountIn(pane.Dir / "mine.ini"), "3");
+  EXPECT_FALSE(fs::exists(pane.Dir / "Tonaril.ini"));
+  EXPECT_FALSE(fs::exists(Config / "tonaril"));
+  EXPECT_TRUE(fs::is_empty(pane.Dir / "run")) << "the run's link folder is left behind";
+}
+
+TEST_F(SettingsPlace, HelpAndListPortsNameTheFileInUse) {
+  setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+  const std::string line = "Settings: " + UserFile().string();
+  EXPECT_NE(tonaril::system_test::Run({TONARIL_BINARY, "--help"}).Output.find(line), std::string::npos);
+  EXPECT_NE(tonaril::system_test::Run({TONARIL_BINARY, "--list-ports"}).Output.find(line), std::string::npos);
+  EXPECT_FALSE(fs::exists(Config / "tonaril")) << "only a run makes the folder";
+}
+
+}  // namespace
