@@ -1,16 +1,20 @@
 // Tonaril on this computer: the program on an emulated PC shown in this terminal.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/command_line.h"
 #include "host/history/history_session.h"
 #include "host/history/stats_report.h"
 #include "host/library_messages/quiet_libraries.h"
+#include "host/library_messages/stderr_pipe.h"
 #include "host/port_list.h"
 #include "host/quiet_sound_libraries.h"
 #include "host/real_host.h"
+#include "host/run_log.h"
 #include "host/settings_place.h"
 #include "host/sound_wiring.h"
 #include "practice/answer_history.h"
@@ -19,12 +23,26 @@
 
 namespace {
 
-// What the sound libraries said while Tonaril ran, once the terminal is back to normal.
-void PrintLibraryMessages() {
+// What the libraries said into the log of this run (it replaces the last run's). Gives the log's
+// name as its user would type it, for the lines that send the user there; "" when the libraries
+// said nothing or the log could not be written.
+std::string LogLibraryMessages() {
   const auto lines = host::TakeLibraryMessages();
-  if (lines.empty()) return;
-  std::fputs("tonaril: the sound libraries said:\n", stderr);
-  for (const auto& line : lines) std::fprintf(stderr, "  %s\n", line.c_str());
+  const std::time_t now = std::time(nullptr);
+  char when[32] = "";
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  std::string header = host::VersionText();
+  header.pop_back();
+  header += ", run of " + std::string(when) + ": what the libraries said";
+  const std::string file = host::RunLogFile();
+  if (!host::WriteRunLog(file, header, lines) || lines.empty()) return "";
+  return host::ShownPath(file);
+}
+
+// Lines of text after "Bye", each as "NAME: LINE", wrapped at spaces to 80 columns.
+void Tell(const std::string& name, const std::string& lines) {
+  for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
+    std::fputs(host::WrapAtSpaces(name + ": " + lines.substr(at, end - at)).c_str(), stderr);
 }
 
 // The actions that print something and end, with their exit code; nothing for the drill.
@@ -43,7 +61,7 @@ std::optional<int> PrintOnly(const host::CommandLine& line, const host::InputCho
     case host::CommandLine::Action::ListPorts: {
       const int code = host::ListPorts(line.Midi, inputs, stdout, stderr);
       std::printf("%s\n", host::SettingsPlaceLine(settings).c_str());
-      PrintLibraryMessages();
+      LogLibraryMessages();
       return code;
     }
     case host::CommandLine::Action::Stats:
@@ -69,24 +87,20 @@ bool AudioDriverBuilt(const std::string& driver, const std::string& name) {
   return false;
 }
 
-// After "Bye": the run's summary, then on stderr what did not work (the settings, the history,
-// the libraries' messages).
+// After "Bye": the run's summary, then on stderr a line for each thing that did not work (the
+// settings, the history, the parts of the sound, those sending the user to the log).
 void TellTheEnd(host::HistorySession& history, const host::SettingsFolder& folder,
+                const std::vector<std::string>& soundFailures, const std::string& log,
                 const std::string& name) {
   std::fputs(history.Summary().c_str(), stdout);
   std::fflush(stdout);
   // The program keeps quiet when a settings save fails; the user hears of it once, below "Bye".
-  if (const std::string& why = LastSettingsSaveFailure(); !why.empty()) {
-    std::fprintf(stderr, "%s: the settings could not be saved: %s\n", name.c_str(), why.c_str());
-  }
-  if (!folder.Trouble().empty()) {
-    std::fprintf(stderr, "%s: settings: %s; %s used instead\n", name.c_str(),
-                 folder.Trouble().c_str(), folder.Place().File.c_str());
-  }
-  const std::string told = history.Finish();
-  for (size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), told.substr(at, end - at).c_str());
-  PrintLibraryMessages();
+  if (const std::string& why = LastSettingsSaveFailure(); !why.empty())
+    Tell(name, "the settings could not be saved: " + why + "\n");
+  if (!folder.Trouble().empty())
+    Tell(name, "settings: " + folder.Trouble() + "; " + folder.Place().File + " used instead\n");
+  Tell(name, history.Finish());
+  host::TellFailures(stderr, name, soundFailures, log);
 }
 
 // The drill on a real machine in this terminal, with its sound and its history, run in the
@@ -97,7 +111,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   const host::SettingsFolder folder(settings);
   host::RealHost machine;
   if (!machine.Start()) return 1;
-  // Nothing the libraries print lands on the screen; it is told once the terminal is back.
+  // Nothing the libraries print lands on the screen: it goes to the run's log.
   host::StderrKept kept;
   machine.OnRestored([&kept] { kept.Stop(); });
   // Every answer into this run's summary and, unless --no-history, the history file.
@@ -107,6 +121,9 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   history.HoldWakes();
   machine.OnScreenShown([&history] { history.WakeWriter(); });
   int code;
+  std::vector<std::string> failures;  // of the sound's parts
+  // What the libraries print while the sound is closed, after the terminal is back, is kept too.
+  std::optional<host::StderrKept> closing;
   {
     // MIDI ports, the built-in synthesizer and the on-screen piano on the PC's MIDI card.
     host::SoundWiring sound(machine.Machine(), [&machine] { machine.Wake(); },
@@ -116,8 +133,11 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     machine.SetKeyboardPiano(&sound.TypedPiano());
     sound.SetEchoHardwareInput(line.EchoInput);
     code = machine.Run(RunTonaril);
+    failures = sound.Failures();
+    closing.emplace();
   }
-  TellTheEnd(history, folder, name);
+  closing.reset();
+  TellTheEnd(history, folder, failures, LogLibraryMessages(), name);
   return code;
 }
 

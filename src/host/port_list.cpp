@@ -1,5 +1,7 @@
 #include "host/port_list.h"
 
+#include "host/sound_status.h"
+
 namespace host {
 namespace {
 
@@ -29,11 +31,7 @@ std::string PortListText(const std::string& system, const std::vector<MidiPort>&
 int ListPorts(MidiChoice midi, const InputChoice& choice, std::FILE* out, std::FILE* err) {
   const auto backEnd = OpenSystemMidi(midi);
   if (!backEnd) {
-    const char* why = midi == MidiChoice::Jack ? "no JACK server is running"
-                      : midi == MidiChoice::Alsa
-                          ? "the ALSA sequencer cannot be opened"
-                          : "no JACK server is running and the ALSA sequencer cannot be opened";
-    std::fprintf(err, "tonaril: no MIDI system: %s\n", why);
+    std::fprintf(err, "tonaril: no MIDI system: %s\n", NoMidiSystemReason(midi).c_str());
     return 1;
   }
   const std::string text = PortListText(backEnd->ApiName(), backEnd->ConnectableInputs(),

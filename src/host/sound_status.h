@@ -3,6 +3,7 @@
 // that could not be opened, each from the state of the part it tells about.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/midi_systems/midi_host.h"
 #include "host/midi_systems/system_midi.h"
@@ -23,6 +24,11 @@ struct SynthView {
 std::string SynthStatusText(const SynthView& synth);
 // "ch 2 · Acoustic Grand Piano"; "" before the program has sent a patch.
 std::string ProgramStatusText(const std::optional<ProgramSent>& program);
+// After the run, why the built-in synthesizer did not sound: "no sound: ..." ("" when it played,
+// or was still loading). tried: the audio drivers it tried, in their order.
+std::string SynthFailureText(const SynthView& synth, const std::vector<std::string>& tried);
+// Why the MIDI system chosen could not be opened: "no JACK server is running".
+std::string NoMidiSystemReason(MidiChoice choice);
 // The MIDI IN text when the chosen MIDI system did not open: "JACK: no server"; "" when none was
 // asked for by name.
 std::string MissingMidiText(MidiChoice choice);

@@ -72,6 +72,25 @@ void SoundWiring::ToggleSynth() {
 
 Synth* SoundWiring::Built() const { return Midi->Opening() ? nullptr : BuiltIn.get(); }
 
+std::vector<std::string> SoundWiring::Failures() const {
+  std::vector<std::string> lines;
+  if (Options.Midi != MidiChoice::None && !Midi->Opening() && !Midi->HasSystem())
+    lines.push_back("no MIDI: " + NoMidiSystemReason(Options.Midi));
+  const Synth* built = Built();
+  if (built && Midi->SynthOn()) {
+    // As the synthesizer tries them: in the JACK client's cycle, never FluidSynth's JACK driver.
+    std::vector<std::string> tried = Options.AudioDriver.empty()
+                                         ? AudioDriverOrder()
+                                         : std::vector<std::string>{Options.AudioDriver};
+    if (Carrier && (Options.AudioDriver.empty() || Options.AudioDriver == "jack"))
+      std::erase(tried, std::string("jack"));
+    const std::string why = SynthFailureText(
+        {built->State(), built->Trouble(), built->DriverName(), built->FailedSoundFont()}, tried);
+    if (!why.empty()) lines.push_back(why);
+  }
+  return lines;
+}
+
 PianoStatus SoundWiring::Status() const {
   PianoStatus status;
   status.MidiIn = Midi->Opening()     ? "opening MIDI"

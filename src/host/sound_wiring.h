@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/midi_systems/input_choice.h"
 #include "host/midi_systems/midi_host.h"
@@ -40,6 +41,9 @@ class SoundWiring {
   Panel& PianoPanel() { return *Keys; }
   KeyboardPiano& TypedPiano() { return *Typed; }
   PianoStatus Status() const;
+  // After the run, one line for each part that did not work ("no sound: ...", "no MIDI: ..."); none
+  // for a part the user switched off. Program thread.
+  std::vector<std::string> Failures() const;
   // Another part's one-line state for the status line ("" for none), asked whenever it is drawn.
   // Set it before the program runs.
   void SetNotice(std::function<std::string()> notice) { Notice = std::move(notice); }

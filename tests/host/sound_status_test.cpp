@@ -47,6 +47,39 @@ TEST(SynthStatus, FromTheSynthesizersOwnState) {
   EXPECT_EQ(view(refused), "no audio output");
 }
 
+// The line after "Bye" for a synthesizer that did not sound; none for one that played or loaded.
+TEST(SynthFailure, EveryStateAndReason) {
+  const std::vector<std::string> all = {"pipewire", "pulseaudio", "alsa", "jack"};
+  struct Case {
+    SynthView Synth;
+    std::vector<std::string> Tried;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {{AudioState::Loading, SynthTrouble::None, "", ""}, all, ""},
+      {{AudioState::Playing, SynthTrouble::None, "pulseaudio", ""}, all, ""},
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, all,
+       "no sound: no audio output opened (PipeWire, PulseAudio, ALSA, JACK tried)"},
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, {"alsa"},
+       "no sound: the ALSA audio output did not open"},
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, {}, "no sound: no audio output opened"},
+      {{AudioState::Silent, SynthTrouble::NoSoundFont, "", ""}, all,
+       "no sound: no General MIDI soundfont found (install fluid-soundfont-gm)"},
+      {{AudioState::Silent, SynthTrouble::SoundFontFailed, "", "/x/mine.sf2"}, all,
+       "no sound: cannot load mine.sf2"},
+      {{AudioState::Playing, SynthTrouble::SoundFontFailed, "jack", "/x/mine.sf2"}, all,
+       "soundfont: cannot load mine.sf2, another played instead"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SynthFailureText(c.Synth, c.Tried), c.Text);
+}
+
+TEST(NoMidiSystem, SaysWhatWasTried) {
+  EXPECT_EQ(NoMidiSystemReason(MidiChoice::Jack), "no JACK server is running");
+  EXPECT_EQ(NoMidiSystemReason(MidiChoice::Alsa), "the ALSA sequencer cannot be opened");
+  EXPECT_EQ(NoMidiSystemReason(MidiChoice::Auto),
+            "no JACK server is running and the ALSA sequencer cannot be opened");
+}
+
 TEST(ProgramStatus, ChannelAndGeneralMidiName) {
   EXPECT_EQ(ProgramStatusText(std::nullopt), "");
   EXPECT_EQ(ProgramStatusText(ProgramSent{2, 0}), "ch 2 \u00B7 Acoustic Grand Piano");

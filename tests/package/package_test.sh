@@ -54,7 +54,8 @@ binary="$root/usr/bin/tonaril"
 version=$("$binary" --version) || fail "--version"
 packaged=$(dpkg-deb -f "$deb" Version)
 [ "$version" = "tonaril $packaged" ] || fail "--version says '$version', the package $packaged"
-# --list-ports: the ports, or the line saying there is no MIDI system (exit 1).
+# --list-ports: the ports, or the line saying there is no MIDI system (exit 1); in either case only
+# Tonaril's own lines, never a library's.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state \
@@ -62,10 +63,13 @@ HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state \
 code=$?
 cat "$out/ports.txt"
 case $code in
-  0) ;;
+  0) grep -q '^Settings: ' "$out/ports.txt" || fail "--list-ports does not name the settings file" ;;
   1) grep -qx 'tonaril: no MIDI system: .*' "$out/ports.txt" || fail "--list-ports ended 1 without saying why" ;;
   *) fail "--list-ports ended with $code" ;;
 esac
+if grep -Eq '^(JACK|ALSA|FluidSynth):|Cannot connect|the sound libraries' "$out/ports.txt"; then
+  fail "--list-ports passed a library's message on"
+fi
 
 [ $failed -eq 0 ] && echo "the package passed every check"
 exit $failed

@@ -3,7 +3,8 @@
 be connected and marks what a --connect pattern chooses; --connect=PATTERN connects only the
 matching keyboard; the status line names the patch the program sent and a soundfont that does not
 load; --no-synth --connect=none opens no synthesizer outputs and connects nothing, until the
-switch is clicked; and what the sound libraries said is printed once, after the last screen.
+switch is clicked; and what the sound libraries said goes to the run's log, with one line after the
+last screen pointing there.
 
 Two fake keyboards (JACK clients with a physical MIDI output port each, in processes of their own)
 and the JACK and tmux helpers of midi_system_test.py, with a server of the test's own.
@@ -67,6 +68,8 @@ def main():
         code, out, err = list_ports(setup.binary, jack.env, "--midi=jack", "--connect=PAD")
         check(code == 0, "--list-ports exit code %d: %s" % (code, err))
         check(out.startswith("MIDI system: JACK\n"), "--list-ports:\n" + out)
+        check(re.search(r"\nSettings: /\S*Tonaril.ini \(.*\)\n$", out), "no settings line:\n" + out)
+        check(err == "", "--list-ports said more than its own lines:\n" + err)
         inputs = out.split("Outputs")[0]
         check("* padkeys:capture  [hardware]" in inputs, "padkeys not chosen:\n" + out)
         check("  usbkeys:capture  [hardware]" in inputs and "* usbkeys" not in inputs,
@@ -89,8 +92,9 @@ def main():
         run.quit()
         run.close()
 
-        # A soundfont that is not there: named in the status line, the next one plays; FluidSynth's
-        # complaint is printed once, after the last screen.
+        # A soundfont that is not there: named in the status line, the next one plays; after the
+        # last screen one line says so and sends the user to the log, which has FluidSynth's
+        # complaint once.
         missing = os.path.join(setup.workdir, "missing.sf2")
         run = Run("soundfont", setup.binary, setup.workdir, jack.env, "--midi=jack", "--soundfont=" + missing)
         setup.pane(run.tmux)
@@ -98,13 +102,17 @@ def main():
         run.to_question()
         screen = run.quit()
         check(ends_with_bye(screen), "the last screen:\n" + screen)
-        after_bye = screen[screen.find("Bye\n"):]
-        check(screen.count("tonaril: the sound libraries said:") == 1 and
-              "tonaril: the sound libraries said:" in after_bye, "the report:\n" + screen)
-        report = after_bye.split("tonaril: the sound libraries said:\n")[1].split("EXIT=")[0]
-        check("missing.sf2" in report, "the soundfont not in the report:\n" + screen)
-        lines = [line for line in report.split("\n") if line.startswith("  ")]
-        check(len(lines) == len(set(lines)), "a line twice in the report:\n" + report)
+        after_bye = screen[screen.find("Bye\n"):].split("EXIT=")[0]
+        told = [line for line in after_bye.split("\n")[1:] if line.strip()]
+        log = os.path.join(setup.workdir, "state", "tonaril", "tonaril.log")
+        check(len(told) >= 1 and "soundfont: cannot load missing.sf2" in told[0] and
+              "; see " in after_bye and "tonaril.log" in after_bye,
+              "the line after the last screen:\n" + screen)
+        check(all(len(line) <= 80 for line in told), "a line over 80 columns:\n" + screen)
+        with open(log) as file:
+            report = file.read().split("\n")
+        check(any("missing.sf2" in line for line in report), "the soundfont not in the log:\n%s" % report)
+        check(len(report) == len(set(report)), "a line twice in the log:\n%s" % report)
         run.close()
 
         # --no-synth --connect=none: no synthesizer client joins, no keyboard is connected.

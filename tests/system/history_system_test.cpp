@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -116,8 +117,9 @@ TEST(History, ADamagedFileIsToldOnceAndLeftAsItIs) {
     ASSERT_TRUE(pane.Shows("history off: file damaged")) << pane.Screen();
     Drill(pane, 1);
     EXPECT_TRUE(pane.Shows("This session: 1 answer,")) << pane.Screen();
-    // One line on stderr after the end (wrapped in the pane: -J joins it again).
-    const std::string screen = pane.Tmux({"capture-pane", "-p", "-J"}).Output;
+    // One line on stderr after the end, wrapped at spaces to 80 columns (joined again here).
+    const std::string screen =
+        std::regex_replace(pane.Tmux({"capture-pane", "-p", "-J"}).Output, std::regex("\n  "), " ");
     EXPECT_EQ(Occurrences(screen, "history not kept"), 1u) << screen;
     EXPECT_NE(screen.find("history not kept: " + file + " is damaged (file is not a database)"),
               std::string::npos)
@@ -131,7 +133,8 @@ TEST(History, NoHistoryKeepsNoneButSumsUpTheRun) {
   Pane pane("tmux-256color", 100, 30, ShortNotes, {}, {"--no-history"});
   Drill(pane, 1);
   EXPECT_TRUE(pane.Shows("This session: 1 answer,")) << pane.Screen();
-  EXPECT_FALSE(fs::exists(pane.Dir / "state"));
+  EXPECT_TRUE(fs::exists(pane.Dir / "state" / "tonaril" / "tonaril.log"));
+  EXPECT_FALSE(fs::exists(pane.Dir / "state" / "tonaril" / "history.db"));
 }
 
 }  // namespace

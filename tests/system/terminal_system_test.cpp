@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 // user is told why, once, below "Bye". Here the settings file is a FIFO, which start-up must not
 // wait for.
 TEST(Terminal, ASettingsSaveThatFailsIsToldOnceAfterBye) {
-  // Named as the program was started; a wide pane keeps the line whole.
+  // Named as the program was started, wrapped at spaces to 80 columns (joined again here).
   const std::string told =
       TONARIL_BINARY ": the settings could not be saved: Tonaril.ini is not a regular file\n";
   for (const bool fifo : {true, false}) {
@@ -137,12 +137,16 @@ TEST(Terminal, ASettingsSaveThatFailsIsToldOnceAfterBye) {
     ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
     pane.Keys({"q"});
     ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
-    const std::string screen = WithoutLibraryReport(pane.Screen());
+    const std::string shown = WithoutLibraryReport(pane.Screen());
+    std::istringstream afterBye(shown.substr(shown.find("Bye\n")));
+    for (std::string line; std::getline(afterBye, line);) EXPECT_LE(line.size(), 80u) << shown;
+    const std::string screen = std::regex_replace(shown, std::regex("\n  "), " ");
     EXPECT_NE(screen.find(fifo ? "Bye\n" + told + "EXIT=0" : "Bye\nEXIT=0"), std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("could not be saved"), screen.rfind("could not be saved")) << screen;
     if (!fifo) {
-      EXPECT_FALSE(tonaril::system_test::ReadFile(pane.Dir / "Tonaril.ini").empty());
+      EXPECT_FALSE(
+          tonaril::system_test::ReadFile(pane.Dir / "config" / "tonaril" / "Tonaril.ini").empty());
     }
     ExpectTerminalAsFound(pane);
   }

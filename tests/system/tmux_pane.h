@@ -66,14 +66,21 @@ inline Result Run(const std::vector<std::string>& argv) {
   return result;
 }
 
-// The pane's text without the report of the sound libraries' messages that the program prints on
-// stderr once the terminal is restored, between its last screen and the shell's EXIT= line.
-inline std::string WithoutLibraryReport(std::string screen) {
-  const auto start = screen.find("tonaril: the sound libraries said:\n");
-  if (start == std::string::npos) return screen;
-  const auto exit = screen.find("\nEXIT=", start);
-  screen.erase(start, exit == std::string::npos ? std::string::npos : exit + 1 - start);
-  return screen;
+// The pane's text without the lines the program prints on stderr after its last screen for the
+// parts of the sound that did not work on this machine ("tonaril: no sound: ...", "tonaril: no
+// MIDI: ...", each with the lines it wraps onto, indented).
+inline std::string WithoutLibraryReport(const std::string& screen) {
+  static const std::regex told("^\\S*tonaril: (no sound|no MIDI|soundfont):");
+  std::istringstream lines(screen);
+  std::string kept;
+  bool inReport = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, told)) inReport = true;
+    else if (!(inReport && line.rfind("  ", 0) == 0 && line.find_first_not_of(' ') != std::string::npos))
+      inReport = false;
+    if (!inReport) kept += line + "\n";
+  }
+  return kept;
 }
 
 inline std::string ReadFile(const fs::path& path) {

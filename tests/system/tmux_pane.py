@@ -85,14 +85,22 @@ class Tmux:
             self.guard = None
 
 
+REPORT_LINE = re.compile(r"^\S*tonaril: (no sound|no MIDI|soundfont):")
+
+
 def without_library_report(screen):
-    """The pane's text without the report of the sound libraries' messages that Tonaril prints on
-    stderr once the terminal is restored (between its last screen and the pane shell's EXIT=)."""
-    start = screen.find("tonaril: the sound libraries said:\n")
-    if start < 0:
-        return screen
-    end = screen.find("\nEXIT=", start)
-    return screen[:start] + ("" if end < 0 else screen[end + 1:])
+    """The pane's text without the lines Tonaril prints on stderr after its last screen for the
+    parts of the sound that did not work on this machine ("tonaril: no sound: ...", "tonaril: no
+    MIDI: ...", each with the lines it wraps onto, indented)."""
+    kept, in_report = [], False
+    for line in screen.split("\n"):
+        if REPORT_LINE.search(line):
+            in_report = True
+        elif not (in_report and line.startswith("  ") and line.strip()):
+            in_report = False
+        if not in_report:
+            kept.append(line)
+    return "\n".join(kept)
 
 
 def has(tmux, text):

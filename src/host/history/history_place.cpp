@@ -10,16 +10,21 @@
 
 namespace host {
 
-std::string DefaultHistoryFile() {
+std::string StateFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return std::string(state) + "/tonaril/history.db";
+  if (state && state[0] == '/') return std::string(state) + "/tonaril";
   const char* home = std::getenv("HOME");
   std::string base = home && home[0] ? home : "";
   if (base.empty()) {
     if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) base = user->pw_dir;
   }
   if (base.empty()) return "";
-  return base + "/.local/state/tonaril/history.db";
+  return base + "/.local/state/tonaril";
+}
+
+std::string DefaultHistoryFile() {
+  const std::string folder = StateFolder();
+  return folder.empty() ? "" : folder + "/history.db";
 }
 
 std::string ParentOf(const std::string& path) {

@@ -5,7 +5,10 @@
 
 namespace host {
 
-// The default file; "" when there is no home directory to put it in.
+// The user's state folder for Tonaril: $XDG_STATE_HOME/tonaril, or ~/.local/state/tonaril; ""
+// when there is no home directory to put it in.
+std::string StateFolder();
+// The default file, in StateFolder(); "" when there is no home directory to put it in.
 std::string DefaultHistoryFile();
 // The directory part of a path ("." for a bare file name).
 std::string ParentOf(const std::string& path);

@@ -1,12 +1,11 @@
 #pragma once
 // The sound libraries (ALSA, libjack, FluidSynth) print their own diagnostics on stderr, which
 // would land in the middle of the terminal's screen. QuietSoundLibraries keeps them instead, in a
-// store of bounded size, so that they can be printed once the terminal is restored: shortened, each
-// distinct message once with how often it came. The rooms that open a library install its handlers
+// store of bounded size, for the run's log: shortened, each distinct message once with how often it
+// came. The rooms that open a library install its handlers
 // (QuietMidiLibraries, QuietSynthLibrary); the host's top calls both at once as QuietSoundLibraries.
 #include <cstddef>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace host {
@@ -42,38 +41,6 @@ class HeldLibraryMessages {
  private:
   std::vector<LibraryMessage> Held;
   std::vector<LibraryMessage>* Outer = nullptr;
-};
-
-// While it lives (or until Stop), whatever anything writes on stderr (file descriptor 2) is kept
-// with the libraries' messages instead, a line each: some libraries print by themselves (glib's
-// warnings from FluidSynth's soundfont reader, the audio servers' client libraries). For the time
-// the program's screen is up.
-class StderrKept {
- public:
-  StderrKept();
-  ~StderrKept() { Stop(); }
-  StderrKept(const StderrKept&) = delete;
-  StderrKept& operator=(const StderrKept&) = delete;
-  // stderr is what it was again; every line written before is kept.
-  void Stop();
-
- private:
-  int Saved = -1;
-  int Stopped = -1;  // eventfd: the reader takes what is left and ends
-  std::thread Reader;
-};
-
-// While it lives, whatever anything writes on stderr (file descriptor 2) goes nowhere. For the
-// calls that print before any handler can be set.
-class StderrMuted {
- public:
-  StderrMuted();
-  ~StderrMuted();
-  StderrMuted(const StderrMuted&) = delete;
-  StderrMuted& operator=(const StderrMuted&) = delete;
-
- private:
-  int Saved = -1;
 };
 
 }  // namespace host
