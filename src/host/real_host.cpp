@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "host/run_log.h"
 #include "host/signals.h"
 #include "host/terminal/terminfo_keys.h"
 #include "pc/services/exit_chain.h"
@@ -69,10 +70,15 @@ int RealHost::Run(const std::function<void()>& entry) {
   if (Restored) Restored();
   std::fputs(ScreenText(Pc->Display.Shown()).c_str(), stdout);
   std::fflush(stdout);
-  if (!runTimeError.empty()) std::fprintf(stderr, "tonaril: run-time error: %s\n", runTimeError.c_str());
-  if (const uint64_t dropped = Pc->MidiInDroppedMessages())
-    std::fprintf(stderr, "tonaril: %llu MIDI IN messages (%llu bytes) dropped: they came faster than the program read them\n",
-                 static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(Pc->MidiInDroppedBytes()));
+  if (!runTimeError.empty())
+    std::fputs(WrapAtSpaces("tonaril: run-time error: " + runTimeError).c_str(), stderr);
+  if (const uint64_t dropped = Pc->MidiInDroppedMessages()) {
+    std::fputs(WrapAtSpaces("tonaril: " + std::to_string(dropped) + " MIDI IN messages (" +
+                            std::to_string(Pc->MidiInDroppedBytes()) +
+                            " bytes) dropped: they came faster than the program read them")
+                   .c_str(),
+               stderr);
+  }
   NoteEndCode(code);
   return code;
 }

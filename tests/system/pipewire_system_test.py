@@ -73,6 +73,10 @@ class Session:
             raise Skip("PipeWire did not start: " + self.log("pipewire"))
         self.start("wireplumber")
         self.start("pipewire-pulse")
+        # Not asked before its socket is there: a PulseAudio client makes the folder the server
+        # then fails to make.
+        wait_for(lambda: "pipewire-pulse's socket: " + self.log("pipewire-pulse"),
+                 lambda: os.path.exists(os.path.join(runtime, "pulse", "native")), timeout=15)
         wait_for(lambda: "pipewire-pulse to answer: " + self.log("pipewire-pulse"),
                  lambda: self.pactl("info") is not None, timeout=15)
         check(self.pactl("load-module", "module-null-sink", "sink_name=" + SINK,
