@@ -27,7 +27,7 @@ import time
 
 import numpy as np
 
-from tmux_pane import Failure, Tmux, has, sample_settings, wait_for
+from tmux_pane import Failure, Tmux, has, wait_for
 
 RATE = 48000
 SINK = "tonaril_desktop_sink"
@@ -205,7 +205,8 @@ def desktop_sound(session, binary, workdir):
         print("question note: %.2f Hz, MIDI note %d (%s%d) %+.1f cents; peak %.1f dBFS"
               % (hz, note, NAMES[note % 12], note // 12 - 1, cents, peak_dbfs))
         check(abs(cents) <= PITCH_TOLERANCE_CENTS, "%.2f Hz is %+.0f cents off any note" % (hz, cents))
-        check(NAMES[note % 12] in ("C", "D"), "the note %d is not in the practice set C D" % note)
+        check(NAMES[note % 12] in ("C", "D") and 48 <= note <= 71,
+              "the note %d is not in the practice set, C and D from C3 to B4" % note)
         check(abs(peak_dbfs - LEVEL_DBFS) <= LEVEL_TOLERANCE_DB,
               "the note peaks at %.1f dBFS, not about %.0f" % (peak_dbfs, LEVEL_DBFS))
         # The pitch class heard, played back: the program counts it right.
@@ -342,8 +343,10 @@ def main():
         stack.callback(shutil.rmtree, runtime, ignore_errors=True)
         workdir = tempfile.mkdtemp(prefix=TAG + "-")
         stack.callback(shutil.rmtree, workdir, ignore_errors=True)
+        # Notes of 1 s, C and D in the middle two octaves (C3 to B4), the range where the gain's
+        # calibration puts a question note's peak near -12 dBFS (the lowest octaves peak lower).
         with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
-            ini.write(sample_settings(NOTE_LENGTH_MS))
+            ini.write(b"".join(b"%d\r\n" % v for v in (15, 1, NOTE_LENGTH_MS, 4, 2, 0, 127, 2)))
         try:
             session = Session(stack, runtime)
         except Skip as skip:
