@@ -58,6 +58,8 @@ std::string SynthFailureText(const SynthView& synth, const std::vector<std::stri
                : "";
   }
   switch (synth.Trouble) {
+    case SynthTrouble::NoEngine:
+      return "no sound: the synthesizer's module (FluidSynth) cannot be opened";
     case SynthTrouble::NoSoundFont:
       return "no sound: no General MIDI soundfont found (install fluid-soundfont-gm)";
     case SynthTrouble::SoundFontFailed:

@@ -65,6 +65,8 @@ TEST(SynthFailure, EveryStateAndReason) {
       {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, {}, "no sound: no audio output opened"},
       {{AudioState::Silent, SynthTrouble::NoSoundFont, "", ""}, all,
        "no sound: no General MIDI soundfont found (install fluid-soundfont-gm)"},
+      {{AudioState::Silent, SynthTrouble::NoEngine, "", ""}, all,
+       "no sound: the synthesizer's module (FluidSynth) cannot be opened"},
       {{AudioState::Silent, SynthTrouble::SoundFontFailed, "", "/x/mine.sf2"}, all,
        "no sound: cannot load mine.sf2"},
       {{AudioState::Playing, SynthTrouble::SoundFontFailed, "jack", "/x/mine.sf2"}, all,
