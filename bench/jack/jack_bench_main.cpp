@@ -15,10 +15,18 @@
 //                             waits (Tonaril for an answer, with its built-in synthesizer), period
 //                             256;
 //   start-up                  from just before the fork to the read of the title from the terminal
-//                             (Tonaril: its title box), with the JACK server running.
+//                             (Tonaril: its title box; `less`: the first line of a file), with
+//                             the JACK server running;
+//   --version, --help, --stats  from just before the spawn to the end, beside `less --version`;
+//   private dirty memory      what the process alone costs (its written pages) waiting for the
+//                             first answer, Tonaril with each installed soundfont;
+//   soundfont load, program change → preset ready   the synthesizer alone in this process.
+//
+// Every figure is printed beside its floor with the excess over it (stable from machine to machine)
+// and the ratio (which moves with the floor).
 //
 // Usage: tonaril_jack_bench [--answers N] [--bursts N] [--notes N] [--idle SECONDS] [--startups N]
-//                           [--tonaril PATH] [--tonaril-arg ARGUMENT]...
+//                           [--server NAME] [--tonaril PATH] [--tonaril-arg ARGUMENT]...
 //        tonaril_jack_bench --echo [--note-ms MS]   (the floor itself, as the bench runs it)
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,9 +48,11 @@
 #include <vector>
 
 #include "echo_client.h"
+#include "footprint.h"
 #include "jack_server.h"
 #include "probe_client.h"
 #include "pty_subject.h"
+#include "synth_timing.h"
 
 namespace jackbench {
 namespace {
@@ -86,12 +96,14 @@ struct IdleCost {
 struct Figures {
   Sample Reply, Correct, BurstReply, NoteError, Startup;
   IdleCost Idle;
+  Memory Waiting;  // waiting for the first answer (Tonaril: with the default soundfont)
   int BurstPerCycle = 0;  // the most messages the probe's port took in one cycle
   int Lost = 0, BurstLost = 0;  // answers that got no reply
   int Failures = 0;
 };
 
 std::mt19937 Random(20240607);
+constexpr const char* LessTitle = "The floor: less showing this line";
 
 void Pause(int fromMs, int toMs) {
   std::this_thread::sleep_for(std::chrono::microseconds(
@@ -362,15 +374,16 @@ IdleCost MeasureIdle(Subject& subject, int seconds) {
   return idle;
 }
 
-void MeasureStartups(Subject& subject, const Scratch& dir, int runs, Figures& figures) {
+void MeasureStartups(const std::vector<std::string>& command, const char* title, const Scratch& dir, int runs,
+                     Sample& startups, int& failures) {
   for (int i = 0; i < runs; ++i) {
     dir.Settings(100);
-    PtySubject run(subject.Command(0), Environment(dir), dir.Path());
-    const auto title = run.WaitFor(subject.Title(), 0, 10000);
-    if (title) {
-      figures.Startup.Ms.push_back((title->Micros - run.StartMicros()) / 1000.0);
+    PtySubject run(command, Environment(dir), dir.Path());
+    const auto seen = run.WaitFor(title, 0, 10000);
+    if (seen) {
+      startups.Ms.push_back((seen->Micros - run.StartMicros()) / 1000.0);
     } else {
-      ++figures.Failures;
+      ++failures;
     }
     // Lets it finish starting (ports, synthesizer) before it is ended, as a user would.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -378,20 +391,30 @@ void MeasureStartups(Subject& subject, const Scratch& dir, int runs, Figures& fi
   }
 }
 
+// A row: Tonaril's figure, the floor's, the excess over it in µs (stable across machines) and the
+// ratio (which moves with the floor from machine to machine).
 void Report(const char* what, const Sample& tonaril, const Sample& floor, bool withP99) {
   if (withP99) {
     const double t50 = tonaril.Quantile(0.5), t99 = tonaril.Quantile(0.99);
     const double f50 = floor.Quantile(0.5), f99 = floor.Quantile(0.99);
-    std::printf("| %s, median / p99 | %.2f / %.2f ms | %.2f / %.2f ms | %.2f / %.2f |\n", what, t50, t99, f50, f99,
-                t50 / f50, t99 / f99);
+    std::printf("| %s, median / p99 | %.2f / %.2f ms | %.2f / %.2f ms | %.0f / %.0f µs | %.2f / %.2f |\n", what,
+                t50, t99, f50, f99, (t50 - f50) * 1000, (t99 - f99) * 1000, t50 / f50, t99 / f99);
   } else {
     const double t = tonaril.Quantile(0.5), f = floor.Quantile(0.5);
     const double tw = tonaril.Quantile(1.0), fw = floor.Quantile(1.0);
     // A floor of (near) nothing, as the floor's note lengths are, has no ratio worth printing.
     char ratio[16] = "-";
     if (f >= 0.01) std::snprintf(ratio, sizeof ratio, "%.2f", t / f);
-    std::printf("| %s, median (worst) | %.2f (%.2f) ms | %.2f (%.2f) ms | %s |\n", what, t, tw, f, fw, ratio);
+    std::printf("| %s, median (worst) | %.2f (%.2f) ms | %.2f (%.2f) ms | %.0f µs | %s |\n", what, t, tw, f, fw,
+                (t - f) * 1000, ratio);
   }
+}
+
+void ReportMemory(const std::string& what, const Memory& tonaril, const Memory& floor) {
+  std::printf("| private dirty memory waiting for an answer, %s (private clean; RSS) | %.1f MB (%.1f; %.1f) |"
+              " %.1f MB (%.1f; %.1f) | %.1f MB | %.2f |\n",
+              what.c_str(), tonaril.DirtyMb, tonaril.CleanMb, tonaril.RssMb, floor.DirtyMb, floor.CleanMb,
+              floor.RssMb, tonaril.DirtyMb - floor.DirtyMb, tonaril.DirtyMb / floor.DirtyMb);
 }
 
 void ReportThreads(const char* who, const IdleCost& idle) {
@@ -427,7 +450,7 @@ int RunBench(const Options& options) {
     std::fprintf(stderr, "tonaril_jack_bench: %s\n", error.c_str());
     return 1;
   }
-  std::printf("JACK dummy server \"%s\" at %d Hz, %s; %u cores; %s\n", JackServer::Name, JackServer::Rate,
+  std::printf("JACK dummy server \"%s\" at %d Hz, %s; %u cores; %s\n", JackServer::Name.c_str(), JackServer::Rate,
               server.Realtime() ? "real-time" : "not real-time", std::thread::hardware_concurrency(),
               [] {
                 static char date[32];
@@ -477,12 +500,44 @@ int RunBench(const Options& options) {
       MeasureNotes(subject, probe, options.Notes, options.NoteMs, figures);
     }  // the probe's client leaves the server: the subject waits there alone
     figures.Idle = MeasureIdle(subject, options.IdleSeconds);
+    figures.Waiting = MemoryOf(subject.Pty->Pid());
     subject.Pty.reset();
-    MeasureStartups(subject, dir, options.Startups, figures);
+    MeasureStartups(subject.Command(0), subject.Title(), dir, options.Startups, figures.Startup, figures.Failures);
+  }
+  // `less` showing the first line of a file: the floor of a terminal program's start-up.
+  Sample less;
+  const std::string lessFile = dir.Path() + "/floor.txt";
+  std::ofstream(lessFile) << LessTitle << "\n";
+  MeasureStartups({PathOf("less"), lessFile}, LessTitle, dir, options.Startups, less, f.Failures);
+  // Tonaril waiting for its first answer with each installed soundfont.
+  std::vector<std::pair<InstalledSoundFont, Memory>> fonts;
+  for (const InstalledSoundFont& font : InstalledSoundFonts()) {
+    std::vector<std::string> arguments = options.TonarilArguments;
+    arguments.push_back("--soundfont=" + font.Path);
+    TonarilSubject withFont(options.Tonaril, arguments);
+    ProbeClient probe;
+    if (!probe.Open(error) || !withFont.Start(probe, dir, 0)) {
+      std::fprintf(stderr, "tonaril_jack_bench: Tonaril with %s did not start (%s%s)\n", font.Name.c_str(),
+                   error.c_str(), withFont.Why.c_str());
+      ++t.Failures;
+      continue;
+    }
+    // The soundfont loads while the start-up menus show (a fraction of a second): long in by now.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    fonts.emplace_back(font, MemoryOf(withFont.Pty->Pid()));
   }
   server.Stop();
+  // What only prints and ends, beside `less --version`.
+  const std::vector<std::string> quiet = Environment(dir);
+  const Sample lessVersion{RunTimes({"less", "--version"}, quiet, options.Startups * 3)};
+  std::vector<std::pair<std::string, Sample>> prints;
+  for (const char* option : {"--version", "--help", "--stats"})
+    prints.emplace_back(option, Sample{RunTimes({options.Tonaril, option}, quiet, options.Startups * 3)});
+  // The synthesizer alone: each soundfont's load, and program changes to patches new to it.
+  std::vector<std::pair<std::string, SynthTiming>> synths;
+  for (const InstalledSoundFont& font : InstalledSoundFonts()) synths.emplace_back(font.Name, TimeSynth(font.Path));
 
-  std::printf("\n| figure | Tonaril | echo floor | ratio |\n|---|---|---|---|\n");
+  std::printf("\n| figure | Tonaril | floor (echo client unless named) | excess | ratio |\n|---|---|---|---|---|\n");
   Report("answer → MIDI reply, period 64", t.Reply, f.Reply, true);
   Report("answer → \"Correct!\" on the terminal, period 64", t.Correct, f.Correct, true);
   char burst[96];
@@ -491,11 +546,23 @@ int RunBench(const Options& options) {
   char notes[96];
   std::snprintf(notes, sizeof notes, "note length error, %d ms notes, period 256", options.NoteMs);
   Report(notes, t.NoteError, f.NoteError, false);
-  std::printf("| idle CPU waiting, JACK + built-in synth, %d s, period 256 | %.2f %% | %.2f %% | %.2f |\n",
-              options.IdleSeconds, t.Idle.CpuPercent, f.Idle.CpuPercent, t.Idle.CpuPercent / f.Idle.CpuPercent);
-  std::printf("| wakeups per second, same | %.1f | %.1f | %.2f |\n", t.Idle.WakeupsPerSecond,
-              f.Idle.WakeupsPerSecond, t.Idle.WakeupsPerSecond / f.Idle.WakeupsPerSecond);
+  std::printf("| idle CPU waiting, JACK + built-in synth, %d s, period 256 | %.2f %% | %.2f %% | %.2f %% | %.2f |\n",
+              options.IdleSeconds, t.Idle.CpuPercent, f.Idle.CpuPercent, t.Idle.CpuPercent - f.Idle.CpuPercent,
+              t.Idle.CpuPercent / f.Idle.CpuPercent);
+  std::printf("| wakeups per second, same | %.1f | %.1f | %.1f | %.2f |\n", t.Idle.WakeupsPerSecond,
+              f.Idle.WakeupsPerSecond, t.Idle.WakeupsPerSecond - f.Idle.WakeupsPerSecond,
+              t.Idle.WakeupsPerSecond / f.Idle.WakeupsPerSecond);
   Report("start-up, exec → title, JACK + soundfont", t.Startup, f.Startup, false);
+  Report("start-up, exec → title box beside `less` showing a file", t.Startup, less, false);
+  for (const auto& [option, times] : prints)
+    Report(("tonaril " + option + " beside `less --version`").c_str(), times, lessVersion, false);
+  ReportMemory("default soundfont", t.Waiting, f.Waiting);
+  for (const auto& [font, memory] : fonts) ReportMemory(font.Name, memory, f.Waiting);
+  for (const auto& [name, timing] : synths) {
+    const Sample changes{timing.ProgramChangeMs};
+    std::printf("| %s: load (with the gain set) / program change → preset ready, median (worst) | %.0f ms / %.2f (%.2f) ms | - | - | - |\n",
+                name.c_str(), timing.LoadMs, changes.Quantile(0.5), changes.Quantile(1.0));
+  }
   std::printf("\n");
   ReportThreads("Tonaril idle", t.Idle);
   ReportThreads("echo floor idle", f.Idle);
@@ -527,6 +594,7 @@ int main(int argc, char** argv) {
     else if (arg == "--idle") options.IdleSeconds = number();
     else if (arg == "--startups") options.Startups = number();
     else if (arg == "--tonaril" && i + 1 < argc) options.Tonaril = argv[++i];
+    else if (arg == "--server" && i + 1 < argc) jackbench::JackServer::Name = argv[++i];
     else if (arg == "--tonaril-arg" && i + 1 < argc) options.TonarilArguments.push_back(argv[++i]);
     else if (arg == "--keep-server") options.KeepServer = true;
     else {

@@ -31,8 +31,8 @@ bool Answers() {
 
 }  // namespace
 
-void UseServer(const char* name) {
-  setenv("JACK_DEFAULT_SERVER", name, 1);
+void UseServer(const std::string& name) {
+  setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
   setenv("JACK_NO_START_SERVER", "1", 1);
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);

@@ -1,9 +1,9 @@
 #pragma once
 // A JACK server of the bench's own on the dummy backend, under a name no one else uses, stopped by
-// its pid. A killed JACK server keeps its slot in JACK's registry of servers (a few for the whole
-// machine) until a server of the same name starts again, so the bench always uses the same name and
-// holds a lock file while its server runs: runs of the bench take turns, and a run killed halfway
-// costs no slot for good.
+// its pid. A killed JACK server keeps its slot in JACK's registry of servers (eight for the whole
+// machine) until a server of the same name starts again, so the bench uses one name (tonaril-bench,
+// or the one --server gives) and holds a lock file while its server runs: runs of the bench on one
+// name take turns, and a run killed halfway costs no slot for good.
 #include <sys/types.h>
 
 #include <string>
@@ -12,7 +12,7 @@ namespace jackbench {
 
 class JackServer {
  public:
-  static constexpr const char* Name = "tonaril-bench";
+  static inline std::string Name = "tonaril-bench";  // set before the first Start
   static constexpr int Rate = 48000;
 
   JackServer() = default;
@@ -38,6 +38,6 @@ class JackServer {
 };
 
 // Sets JACK_DEFAULT_SERVER and JACK_NO_START_SERVER for this process and its children.
-void UseServer(const char* name);
+void UseServer(const std::string& name);
 
 }  // namespace jackbench

@@ -1,5 +1,7 @@
 #include "host/synth/synth.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "host/cycle_sound/cycle_clock.h"
@@ -31,11 +33,16 @@ void Synth::Load() {
     std::lock_guard guard(Lock);
     Loaded = fontIn;
     if (fontIn) {
-      for (int channel = 0; channel < 16; ++channel) {
-        if (PendingProgram[channel] >= 0) Engine->ProgramChange(channel, PendingProgram[channel]);
+      // What setting the gain selected goes; each channel gets its preset from its first program
+      // change, or its first note (see Play).
+      for (int channel = 0; channel < SynthEngine::Channels; ++channel) {
+        Engine->ClearPreset(channel);
+        Selected[channel] = PendingProgram[channel] >= 0;
+        if (Selected[channel]) Engine->ProgramChange(channel, PendingProgram[channel]);
         if (PendingVolume[channel] >= 0) Engine->ControlChange(channel, midi::ChannelVolume, PendingVolume[channel]);
       }
       HoldPresetsInUse();
+      malloc_trim(0);  // what the soundfont's reading and the gain's setting freed goes back
       Ready = true;
       // From here on only the rendering thread touches the engine, or a thread that took it.
       RenderReady.store(true, std::memory_order_release);
@@ -111,16 +118,20 @@ void Synth::HoldForProgramChange(int channel, int program) {
   Engine->HoldPreset(channel, slot, bank, program);
   GiveEngine();
   CurrentSlot[channel] = slot;
+  Selected[channel] = true;
+  malloc_trim(0);  // the samples let go of go back
 }
 
-// A reset selects every channel's first preset again, the hold slots' too: done here rather than
-// by the renderer, with what each channel plays held afresh.
+// A reset sets every channel back to its first preset, the hold slots' too: done here rather than
+// by the renderer, and, as at the start, a channel's preset comes in with its first note.
 void Synth::ResetHoldingPresets() {
   TakeEngine();
   Engine->SystemReset();
-  HoldPresetsInUse();
+  for (int channel = 0; channel < SynthEngine::Channels; ++channel) Engine->ClearPreset(channel);
   GiveEngine();
   SelectedBank.fill(-1);
+  Selected.fill(false);
+  malloc_trim(0);
 }
 
 void Synth::SetPlaying(std::string name) {
@@ -237,8 +248,15 @@ void Synth::Play(const pc::MidiMessage& message) {
   if (status == midi::SystemReset) return ResetHoldingPresets();
   if (kind == midi::ControlChange && message.size() >= 3 && message[1] == midi::BankSelect)
     SelectedBank[channel] = message[2];
+  const uint64_t stamp = Setup.Carrier ? Setup.Carrier->FrameNow() : 0;
   if (kind == midi::ProgramChange && message.size() >= 2) HoldForProgramChange(channel, message[1]);
-  Events.Push(message.data(), message.size(), Setup.Carrier ? Setup.Carrier->FrameNow() : 0);
+  // A channel's first note without a program change before it: its first preset comes first.
+  if (kind == midi::NoteOn && message.size() >= 3 && message[2] > 0 && !Selected[channel]) {
+    HoldForProgramChange(channel, 0);
+    const uint8_t first[2] = {midi::StatusOf(midi::ProgramChange, static_cast<uint8_t>(channel)), 0};
+    Events.Push(first, sizeof first, stamp);
+  }
+  Events.Push(message.data(), message.size(), stamp);
 }
 
 void Synth::AllNotesOff() {

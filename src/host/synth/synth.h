@@ -16,7 +16,8 @@
 //
 // Only the samples of the presets in use are in memory. A program change brings its preset's
 // samples in on the thread that sends it, before it is handed over (the renderer meanwhile renders
-// silence), so that the note after it sounds on time and the real-time thread reads no file.
+// silence), so that the note after it sounds on time and the real-time thread reads no file; a
+// channel's first note without a program change before it brings in the channel's first preset.
 #include <array>
 #include <atomic>
 #include <functional>
@@ -124,6 +125,7 @@ class Synth : public CycleSound {
   // channel's current preset (the other takes the next), and the bank its last bank select chose.
   std::array<int, 16> CurrentSlot{};
   std::array<int, 16> SelectedBank{};  // -1: none since start
+  std::array<bool, 16> Selected{};     // it has a preset (after a program change, or a note)
   std::thread Loader;
 
   // Where the sound goes: changed by the loading thread and the carrier's, under OutputLock.

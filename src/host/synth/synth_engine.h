@@ -39,7 +39,7 @@ class SynthEngine {
   virtual void PitchBend(int channel, int value) = 0;
   virtual void AllSoundsOff(int channel) = 0;
   virtual void SystemReset() = 0;
-  // The bank a program change on the channel selects from now (drums on channel 10).
+  // The bank a program change on the channel selects from now (the drum kits' on channel 10).
   virtual int Bank(int channel) const = 0;
   // Keeps the samples of the preset a program change on the channel to the program would select
   // (bank as given, with the fallbacks a program change takes) in memory in the channel's hold slot
@@ -48,6 +48,8 @@ class SynthEngine {
   virtual void HoldPreset(int channel, int slot, int bank, int program) = 0;
   // Holds, in the slot, the preset the channel plays now.
   virtual void HoldCurrentPreset(int channel, int slot) = 0;
+  // The channel plays nothing until its next program change, and its hold slots hold nothing.
+  virtual void ClearPreset(int channel) = 0;
 
   virtual void Render(float* left, float* right, int frames) = 0;
   // An audio output on the engine's driver of that name calling back for the sound; false when it

@@ -41,6 +41,7 @@ void RenderAlone() {
 }
 
 constexpr int DrumBank = 128;
+constexpr int DrumChannel = 9;  // channel 10, as users count
 constexpr int FirstHoldChannel = SynthEngine::Channels;
 // FluidSynth counts channels in sixteens: the playing ones, two hold slots each, and the rest idle.
 constexpr int EngineChannels = 64;
@@ -124,7 +125,8 @@ class FluidEngine : public SynthEngine {
 
   int Bank(int channel) const override {
     int font = 0, bank = 0, program = 0;
-    fluid_synth_get_program(Synth, channel, &font, &bank, &program);
+    if (fluid_synth_get_program(Synth, channel, &font, &bank, &program) != FLUID_OK)
+      return channel == DrumChannel ? DrumBank : 0;
     return bank;
   }
   void HoldPreset(int channel, int slot, int bank, int program) override {
@@ -142,6 +144,11 @@ class FluidEngine : public SynthEngine {
     if (Font == FLUID_FAILED || !preset) return;
     fluid_synth_program_select(Synth, HoldChannel(channel, slot), Font,
                                fluid_preset_get_banknum(preset), fluid_preset_get_num(preset));
+  }
+
+  void ClearPreset(int channel) override {
+    for (const int each : {channel, HoldChannel(channel, 0), HoldChannel(channel, 1)})
+      fluid_synth_unset_program(Synth, each);
   }
 
   void Render(float* left, float* right, int frames) override {
@@ -186,6 +193,9 @@ std::unique_ptr<SynthEngine> MakeEngine(const EngineSetup& setup) {
   fluid_settings_setint(settings, "synth.threadsafe-api", 0);
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
   fluid_settings_setint(settings, "synth.midi-channels", EngineChannels);
+  // Two notes and their echo, with a few layers each, and a keyboard's chord: far fewer voices
+  // than FluidSynth's 256 (each voice's buffers are memory kept for good).
+  fluid_settings_setint(settings, "synth.polyphony", 64);
   if (setup.SampleRate > 0) fluid_settings_setnum(settings, "synth.sample-rate", setup.SampleRate);
   // FluidSynth's JACK driver (used when the MIDI system is not JACK) joins a running server only,
   // under the program's name, and plays to the system's outputs.
