@@ -217,6 +217,24 @@ TEST_F(SynthTest, EachProgramChangesNoteSoundsAsOnAFreshSynthesizer) {
   }
 }
 
+// A channel that had no program change plays its first preset from its first note on: the piano,
+// and on channel 10 the standard drum kit.
+TEST_F(SynthTest, AChannelsFirstNoteWithoutAProgramChangeSoundsItsFirstPreset) {
+  const auto firstNote = [](const std::vector<Message>& setUp, uint8_t status) {
+    host::Synth synth(Offline({host::FindSoundFont()}));
+    EXPECT_TRUE(synth.WaitUntilLoaded());
+    for (const auto& message : setUp) synth.Play(message);
+    synth.Play({status, 38, 0x50});
+    return Render(synth, SampleRate / 4);
+  };
+  const Sound piano = firstNote({}, 0x91), drum = firstNote({}, 0x99);
+  EXPECT_GT(piano.Rms(), Audible);
+  EXPECT_GT(drum.Rms(), Audible);
+  EXPECT_NE(piano, drum);
+  EXPECT_EQ(piano, firstNote({{0xC1, 0}}, 0x91));
+  EXPECT_EQ(drum, firstNote({{0xC9, 0}}, 0x99));
+}
+
 TEST_F(SynthTest, SetUpSentWhileLoadingIsKept) {
   Sound early;
   {
