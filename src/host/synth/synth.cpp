@@ -14,6 +14,8 @@ Synth::Synth(SynthSetup setup) : Setup(std::move(setup)) {
   PendingProgram.fill(-1);
   PendingVolume.fill(-1);
   SelectedBank.fill(-1);
+  // Read here, not by the loader: the carrier may end while the soundfont still loads.
+  CarrierRate = Setup.Carrier ? Setup.Carrier->SampleRate() : 0;
   Loader = std::thread([this] { Load(); });
   if (Setup.Carrier) Setup.Carrier->Carry(this);
 }
@@ -58,7 +60,7 @@ bool Synth::MakeEngine() {
   const SynthModule* module = OpenSynthModule(&why);
   if (module) {
     EngineSetup setup;
-    if (Setup.Carrier && Setup.Carrier->SampleRate() > 0) setup.SampleRate = Setup.Carrier->SampleRate();
+    if (CarrierRate > 0) setup.SampleRate = CarrierRate;
     Engine = module->MakeEngine(setup);
     if (!Engine) why = "the synthesizer did not start";
   }

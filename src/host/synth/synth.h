@@ -126,6 +126,7 @@ class Synth : public CycleSound {
   std::array<int, 16> CurrentSlot{};
   std::array<int, 16> SelectedBank{};  // -1: none since start
   std::array<bool, 16> Selected{};     // it has a preset (after a program change, or a note)
+  uint32_t CarrierRate = 0;  // the carrier's when the synthesizer was made (0: none)
   std::thread Loader;
 
   // Where the sound goes: changed by the loading thread and the carrier's, under OutputLock.

@@ -292,6 +292,27 @@ size_t Onset(const Sound& sound) {
   return sound.Left.size();
 }
 
+// The carrier ends before the synthesizer (the MIDI system goes first at the end), possibly while
+// the soundfont still loads: the loader reads nothing of it. Under the sanitizers a read of the
+// ended carrier is a report.
+struct WatchedCarrier : FakeCarrier {
+  uint32_t SampleRate() const override {
+    if (std::this_thread::get_id() != Maker) ++ReadsElsewhere;
+    return 48000;
+  }
+  std::thread::id Maker = std::this_thread::get_id();
+  static inline std::atomic<int> ReadsElsewhere{0};
+};
+
+TEST_F(SynthTest, TheLoaderReadsNothingOfTheCarrierWhichMayEndFirst) {
+  WatchedCarrier::ReadsElsewhere = 0;
+  auto carrier = std::make_unique<WatchedCarrier>();
+  host::Synth synth(host::SynthSetup{{host::FindSoundFont()}, false, "", nullptr, carrier.get()});
+  carrier.reset();  // during the load
+  EXPECT_TRUE(synth.WaitUntilLoaded());
+  EXPECT_EQ(WatchedCarrier::ReadsElsewhere.load(), 0);
+}
+
 class SynthInCycle : public SynthTest {
  protected:
   void SetUp() override {
