@@ -47,6 +47,9 @@ SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, Sound
   Typed = std::make_unique<KeyboardPiano>(played);
 }
 
+// Each thread ends before what it reads: the MIDI host joins its opener (which makes the
+// synthesizer), then its watcher and the back end's supervisor, each within a bound; the
+// synthesizer, whose loader reads nothing of the MIDI system, goes last and joins its loader.
 SoundWiring::~SoundWiring() {
   Pc.Card.OnMidiIn = nullptr;
   Typed.reset();

@@ -110,9 +110,13 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
   // What the input plays arrives in midi_in with everything else, and goes to the receiver
   // OpenPorts was given.
   bool ConnectInput(const std::string& input, MidiReceiver /*receiver*/) override {
-    const auto link = Shared;
+    const auto link = Shared;  // a call the server holds up may return after the back end is gone
     std::lock_guard guard(link->Lock);
-    const std::string into = InputPortName();
+    std::string into;
+    {
+      std::lock_guard names(link->NamesLock);
+      into = link->InputName.empty() ? std::string(ClientName) + ":midi_in" : link->InputName;
+    }
     if (!link->Current || !link->Alive.load() || !link->Current->In.load()) return false;
     const int result = jack_connect(link->Current->Client, input.c_str(), into.c_str());
     return result == 0 || result == EEXIST;

@@ -43,7 +43,15 @@ MidiHost::~MidiHost() {
   if (Watcher.joinable()) {
     Stopping.store(true);
     Signal();
-    Watcher.join();
+    std::unique_lock hold(Life->Lock);
+    if (Life->Ended.wait_for(hold, WatcherJoinBound, [this] { return Life->Done; })) {
+      hold.unlock();
+      Watcher.join();
+    } else {
+      Life->HostGone = true;  // held: the watcher is in a MIDI system call, not in the host
+      hold.unlock();
+      Watcher.detach();
+    }
   }
   if (Open) {
     for (uint8_t channel = 0; channel < 16; ++channel) {
@@ -83,7 +91,15 @@ void MidiHost::Attach() {
       Signal();
     });
     Rescan();
-    if (Changes >= 0) Watcher = std::thread([this] { Watch(); });
+    if (Changes >= 0) {
+      Watcher = std::thread([this, life = Life] {
+        Watch(life);
+        // The host may be gone by now: only what the watcher shares with it is touched.
+        std::lock_guard hold(life->Lock);
+        life->Done = true;
+        life->Ended.notify_all();
+      });
+    }
   }
   {
     std::lock_guard guard(OpeningLock);
@@ -113,36 +129,52 @@ void MidiHost::Signal() {
   [[maybe_unused]] const auto written = write(Changes, &one, sizeof one);
 }
 
-void MidiHost::Watch() {
+// The host's members are touched only under the life's lock, and not at all once the host is gone;
+// the lock is never held across a MIDI system call, which may be held up.
+void MidiHost::Watch(const std::shared_ptr<WatcherLife>& life) {
   pollfd watched{Changes, POLLIN, 0};
   WasAlive = BackEnd->Alive();
-  while (!Stopping.load()) {
+  for (;;) {
     const int ready = poll(&watched, 1, AliveCheckMs);
-    if (Stopping.load()) break;
-    const bool reported = ready > 0;
-    if (reported) {
-      uint64_t count;
-      [[maybe_unused]] const auto taken = read(Changes, &count, sizeof count);
+    {
+      std::lock_guard use(life->Lock);
+      if (life->HostGone || Stopping.load()) return;
+      const bool reported = ready > 0;
+      if (reported) {
+        uint64_t count;
+        [[maybe_unused]] const auto taken = read(Changes, &count, sizeof count);
+      }
+      const bool alive = BackEnd->Alive();
+      const bool aliveChanged = alive != WasAlive;
+      WasAlive = alive;
+      if (aliveChanged && !alive) SystemWent.store(true);
+      if (!reported && !aliveChanged) continue;
     }
-    const bool alive = BackEnd->Alive();
-    const bool aliveChanged = alive != WasAlive;
-    WasAlive = alive;
-    if (aliveChanged && !alive) SystemWent.store(true);
-    if (!reported && !aliveChanged) continue;
-    Rescan();
+    if (!RescanWith(life)) return;
+    std::lock_guard use(life->Lock);
+    if (life->HostGone) return;
     // The status line shows the inputs and whether the system is there: the program thread draws
     // it again when its wait ends.
     if (Wake) Wake();
   }
 }
 
-void MidiHost::Rescan() {
-  if (!BackEnd) return;
-  std::lock_guard scan(ScanLock);
+void MidiHost::Rescan() { RescanWith(Life); }
+
+// False when the host went while a MIDI system call held the scan up.
+bool MidiHost::RescanWith(const std::shared_ptr<WatcherLife>& life) {
+  std::lock_guard scan(life->ScanLock);
+  std::unique_lock use(life->Lock);
+  if (life->HostGone) return false;
+  if (!BackEnd) return true;
+  MidiBackEnd* const backEnd = BackEnd.get();
   const bool went = SystemWent.exchange(false);
-  const bool alive = BackEnd->Alive();
+  const bool alive = backEnd->Alive();
+  use.unlock();
   const std::vector<MidiPort> present =
-      alive ? BackEnd->ConnectableInputs() : std::vector<MidiPort>{};
+      alive ? backEnd->ConnectableInputs() : std::vector<MidiPort>{};
+  use.lock();
+  if (life->HostGone) return false;
 
   std::vector<std::string> connected, lost;
   {
@@ -162,7 +194,12 @@ void MidiHost::Rescan() {
     if (Has(connected, port.Id) || !Chooses(Choice, port)) continue;
     pc::MidiInlet*& inlet = InputInlets[port.Id];
     if (!inlet) inlet = Machine.AddMidiInlet();
-    if (BackEnd->ConnectInput(port.Id, ReceiverInto(inlet))) {
+    MidiReceiver receiver = ReceiverInto(inlet);
+    use.unlock();
+    const bool joined = backEnd->ConnectInput(port.Id, std::move(receiver));
+    use.lock();
+    if (life->HostGone) return false;
+    if (joined) {
       connected.push_back(port.Id);
       std::erase(lost, port.Id);
     }
@@ -170,6 +207,7 @@ void MidiHost::Rescan() {
   std::lock_guard state(StateLock);
   Inputs = std::move(connected);
   Lost = std::move(lost);
+  return true;
 }
 
 std::vector<std::string> MidiHost::ConnectedInputs() const {

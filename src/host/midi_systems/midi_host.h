@@ -48,6 +48,9 @@ class MidiHost {
   static constexpr const char* ClientName = "Tonaril";
   // How often the watcher asks whether the MIDI system is still there, when it reports nothing.
   static constexpr int AliveCheckMs = 1000;
+  // How long the end waits for the watcher; one held up longer in a call the MIDI system does not
+  // answer (a stopped JACK server) is left to finish it, and touches nothing of the host after.
+  static constexpr std::chrono::milliseconds WatcherJoinBound{1500};
   // How long the card's first message waits for a MIDI system still being opened.
   static constexpr std::chrono::milliseconds OpenWait{3000};
 
@@ -116,7 +119,18 @@ class MidiHost {
   void Listen();
   void AwaitOpening();
   void Route(const pc::MidiMessage& message);
-  void Watch();
+  // What the watcher shares with the host, alive as long as either: the host waits for its end,
+  // bounded; and each time a MIDI system call returns, the watcher looks whether the host is still
+  // there before it touches anything of it (under Lock, which the host holds when it gives up).
+  struct WatcherLife {
+    std::mutex Lock;
+    std::condition_variable Ended;
+    bool Done = false;
+    bool HostGone = false;
+    std::mutex ScanLock;  // one Rescan at a time, and InputInlets
+  };
+  void Watch(const std::shared_ptr<WatcherLife>& life);
+  bool RescanWith(const std::shared_ptr<WatcherLife>& life);
   void Signal();
 
   pc::Machine& Machine;
@@ -131,7 +145,7 @@ class MidiHost {
   std::array<int, 16> Patches = FilledWith(-1);  // the last program change per channel; -1: none
   std::array<int, 16> Volumes = FilledWith(-1);  // the last channel volume per channel
 
-  std::mutex ScanLock;           // one Rescan at a time, and InputInlets
+  std::shared_ptr<WatcherLife> Life = std::make_shared<WatcherLife>();
   std::map<std::string, pc::MidiInlet*> InputInlets;  // each input's own, for a system that
                                                       // delivers each input on its own thread
   mutable std::mutex StateLock;  // Inputs and Lost; never held across a MIDI system call

@@ -476,3 +476,74 @@ TEST(MidiHostOpening, NoMidiSystemToOpenLeavesPianoAndSynth) {
 
 
 }  // namespace
+
+namespace {
+
+// A call into the MIDI system held up until the test lets it go, as a stopped JACK server holds
+// one. What the held call uses is the gate's, which outlives the back end.
+struct Gate {
+  std::mutex Lock;
+  std::condition_variable Moved;
+  bool Entered = false;
+  bool Open = false;
+  bool Returned = false;
+  bool WaitFor(const bool& flag) {
+    std::unique_lock hold(Lock);
+    return Moved.wait_for(hold, std::chrono::seconds(20), [&] { return flag; });
+  }
+  void Set(bool& flag) {
+    std::lock_guard hold(Lock);
+    flag = true;
+    Moved.notify_all();
+  }
+};
+
+class HeldMidi : public host::MidiBackEnd {
+ public:
+  explicit HeldMidi(std::shared_ptr<Gate> gate) : Held(std::move(gate)) {}
+  std::string ApiName() const override { return "held"; }
+  bool OpenPorts(const std::string&, host::MidiReceiver) override { return true; }
+  std::string InputPortName() const override { return "held:midi_in"; }
+  std::string OutputPortName() const override { return "held:midi_out"; }
+  std::vector<std::string> HardwareInputs() override { return {}; }
+  bool ConnectInput(const std::string&, host::MidiReceiver) override { return false; }
+  void Send(const uint8_t*, size_t) override {}
+  void SetPortsChanged(std::function<void()> changed) override { Changed = std::move(changed); }
+  std::vector<host::MidiPort> ConnectableInputs() override {
+    if (!HoldNext.exchange(false)) return {};
+    const std::shared_ptr<Gate> gate = Held;  // the back end may be gone when the call returns
+    gate->Set(gate->Entered);
+    gate->WaitFor(gate->Open);
+    gate->Set(gate->Returned);
+    return {};
+  }
+  std::function<void()> Changed;
+  std::atomic<bool> HoldNext{false};
+
+ private:
+  std::shared_ptr<Gate> Held;
+};
+
+// The end does not wait for ever for a watcher that a MIDI system call holds up, and the watcher,
+// once the call returns, touches nothing of the host that has gone (under the sanitizers a touch
+// is a report).
+TEST(MidiHostEnd, AWatcherHeldUpInTheMidiSystemHoldsTheEndUpOnlyWithinItsBound) {
+  ScriptedPc pc;
+  const auto gate = std::make_shared<Gate>();
+  auto backEnd = std::make_unique<HeldMidi>(gate);
+  HeldMidi* held = backEnd.get();
+  auto midi = std::make_unique<host::MidiHost>(pc.Machine(), std::move(backEnd), nullptr);
+  midi->Start();
+  held->HoldNext = true;
+  held->Changed();  // a port came: the watcher lists the inputs, and the listing is held up
+  ASSERT_TRUE(gate->WaitFor(gate->Entered));
+
+  auto ended = std::async(std::launch::async, [&midi] { midi.reset(); });
+  const bool inBound = ended.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  gate->Set(gate->Open);
+  ended.wait();
+  EXPECT_TRUE(inBound) << "the end waited for the held watcher";
+  EXPECT_TRUE(gate->WaitFor(gate->Returned));
+}
+
+}  // namespace
