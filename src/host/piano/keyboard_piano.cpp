@@ -10,10 +10,6 @@ namespace {
 // The piano row: each key's semitones above the a key's C.
 constexpr std::string_view PianoKeys = "awsedftgyhujk";
 
-bool GoesToPc(pc::KeyPair key) {
-  return key.Character == ' ' || key.Character == 13 || key.Character == 27;
-}
-
 }  // namespace
 
 KeyboardPiano::KeyboardPiano(MidiSink toCard) : ToCard(std::move(toCard)) {}
@@ -36,15 +32,18 @@ void KeyboardPiano::Toggle() {
 }
 
 bool KeyboardPiano::Take(pc::KeyPair key, uint64_t nowMicros) {
-  if (!Playing || GoesToPc(key)) return false;
-  Expire(nowMicros);
+  // Extended keys and characters typed as Alt and digits are never the piano's.
+  if (!Playing || key.ScanCode == 0 || key.Character == 0) return false;
   const char character = static_cast<char>(key.Character);
-  if (key.ScanCode == 0 || key.Character == 0) return true;  // typed as Alt and digits, or extended
+  const auto offset = OffsetOf(character);
+  const bool octaveKey = character == 'z' || character == 'Z' || character == 'x' || character == 'X';
+  if (!offset && !octaveKey) return false;
+  Expire(nowMicros);
   if (character == 'z' || character == 'Z') {
     if (LowC > 0) LowC -= 12;
   } else if (character == 'x' || character == 'X') {
     if (LowC < HighestC) LowC += 12;
-  } else if (const auto offset = OffsetOf(character)) {
+  } else {
     NoteOn(LowC + *offset, nowMicros);
   }
   return true;

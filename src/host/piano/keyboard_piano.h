@@ -8,9 +8,9 @@
 // with z and x moving it an octave down and up (capitals play the same). Each key is a note-on on
 // channel 1 with velocity 80 into the card's MIDI IN, as a keyboard on the desk would send it, and
 // its note-off NoteMicros later: terminals report no key releases. A key typed again while its note
-// sounds starts the note again. Space, Enter and Esc still go to the PC, so that the user can
-// replay, go on and quit without switching back; every other key is the piano's, and one it does
-// not play is dropped.
+// sounds starts the note again. Every other key goes to the PC as it would with the piano off
+// (Space, Enter, Esc, C, O, Q, digits, arrows ...), so that the practice screen's commands and the
+// menus work without switching back.
 //
 // A model on the host's clock: the host hands it keys and asks it when the next note-off is due.
 #include <array>
@@ -37,8 +37,8 @@ class KeyboardPiano {
   bool On() const { return Playing; }
   // Switches between the PC and the piano; switching off lets go of every note still sounding.
   void Toggle();
-  // A key typed on the computer keyboard. True when the piano took it; false when it goes to the PC
-  // (the piano is off, or the key is Space, Enter or Esc).
+  // A key typed on the computer keyboard. True when the piano took it (a note or an octave key);
+  // false when it goes to the PC (the piano is off, or the key plays no note).
   bool Take(pc::KeyPair key, uint64_t nowMicros);
   // Ends the notes whose time is up.
   void Expire(uint64_t nowMicros);

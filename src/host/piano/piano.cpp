@@ -27,40 +27,6 @@ bool IsBlack(int note) {
 
 int WhiteNote(int lowest, int index) { return lowest + 12 * (index / 7) + WhiteOffsets[index % 7]; }
 
-std::u32string Widen(const std::string& text) {
-  // The status texts are UTF-8, and so are the names MIDI systems give their ports; a byte that
-  // is not part of a well-formed character is shown as '?', one cell, so that the line keeps its
-  // width.
-  std::u32string wide;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = text[i];
-    const int more = lead < 0x80             ? 0
-                     : (lead & 0xE0) == 0xC0 ? 1
-                     : (lead & 0xF0) == 0xE0 ? 2
-                     : (lead & 0xF8) == 0xF0 ? 3
-                                             : -1;
-    char32_t c = more == 0 ? lead : more == 1 ? lead & 0x1F : more == 2 ? lead & 0x0F : lead & 0x07;
-    bool whole = more >= 0 && i + more < text.size();
-    for (int k = 1; whole && k <= more; ++k) {
-      const unsigned char next = text[i + k];
-      whole = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and control characters would not show as one cell either.
-    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (whole && (c < least[more] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || c < 0x20 ||
-                  (c >= 0x7F && c < 0xA0)))
-      whole = false;
-    wide.push_back(whole ? c : U'?');
-    i += whole ? more + 1 : 1;
-  }
-  return wide;
-}
-
-std::string SwitchText(const PianoStatus& status) {
-  return status.SynthOn ? "[x] synth: " + status.Audio : "[ ] synth: off";
-}
-
 }  // namespace
 
 Piano::Piano(MidiSink toCard, std::function<PianoStatus()> status, std::function<void()> toggleSynth)
@@ -110,28 +76,14 @@ std::string Piano::KeysText() const { return KeysTextOf(Now()); }
 bool Piano::KeysTextNeeded() const { return KeysTextNeededBy(Now()); }
 int Piano::SwitchWidth() const { return static_cast<int>(Widen(SwitchText(Now())).size()); }
 
-std::string Piano::StatusLineOf(const PianoStatus& status) const {
-  std::string line = SwitchText(status);
-  if (!status.Notice.empty()) line += "  " + status.Notice;
-  line += "  in " + (status.MidiIn.empty() ? std::string("piano only") : status.MidiIn);
-  line += "  out " + (status.MidiOut.empty() ? std::string("synth only") : status.MidiOut);
-  if (!status.Program.empty()) line += "  " + status.Program;
-  return line;
-}
+std::string Piano::StatusLineOf(const PianoStatus& status) const { return StatusLineText(status); }
 
 bool Piano::KeysTextNeededBy(const PianoStatus& status) const {
-  // Nothing else answers without a MIDI input, unless the mouse can play the piano below.
-  const bool pianoClickable = RowsShown > KeyboardRows && MouseReaches;
-  return status.KeyboardPianoOn || (!status.InputConnected && !pianoClickable);
+  return KeysTextNeededFor(status, RowsShown > KeyboardRows && MouseReaches);
 }
 
 std::string Piano::KeysTextOf(const PianoStatus& status) const {
-  if (status.KeyboardPianoOn) {
-    const auto name = [](int note) { return "C" + std::to_string(note / 12 - 1); };
-    return "keyboard piano " + name(status.KeyboardPianoC) + "-" +
-           name(status.KeyboardPianoC + 12) + ", F12: PC keys";
-  }
-  return KeysTextNeededBy(status) ? "F12: play notes on the keyboard" : "F12: keyboard piano";
+  return KeysTextFor(status, KeysTextNeededBy(status));
 }
 
 void Piano::Place(int rows, bool mouseReports) {

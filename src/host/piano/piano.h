@@ -3,11 +3,9 @@
 // shiftable by octaves with the arrows at its ends, middle C marked. A click plays its key into the
 // card's MIDI IN as a keyboard on the desk would: note-on on channel 1 with velocity 80, and
 // note-off on release. It shows only what the user holds down, never what the program plays.
-// Above it a status line says where MIDI IN and OUT are wired, whether audio is on and the patch
-// the program chose, and holds the built-in synthesizer's switch; at its right end it says what the
-// computer keyboard does (F12 switches it between the PC and the keyboard piano), with a hint while
-// nothing else can answer. With one row to spare, or in place of blank rows of a terminal of 24 or
-// 25 rows, the terminal shows the status line alone.
+// Above it the status line (its texts in status_line) holds the built-in synthesizer's switch. With
+// one row to spare, or in place of blank rows of a terminal of 24 or 25 rows, the terminal shows
+// the status line alone.
 //
 // Layout: white keys are 3 columns wide with one separator column between them; a black key is 3
 // columns over the separator of its two white neighbours, in the upper two of the keyboard's rows.
@@ -17,21 +15,9 @@
 #include <string>
 
 #include "host/panel/panel.h"
+#include "host/piano/status_line.h"
 
 namespace host {
-
-struct PianoStatus {
-  std::string MidiIn;   // the MIDI system, input port and hardware inputs; "" when none
-  std::string MidiOut;  // the output port; "" when none
-  std::string Audio;    // the audio output playing, "loading" or "silent" and why
-  bool SynthOn = true;
-  bool InputConnected = false;  // a hardware MIDI input is connected
-  bool KeyboardPianoOn = false;
-  int KeyboardPianoC = 60;  // the lowest note of the keyboard piano
-  std::string Notice = "";  // another part's one-line state (the history's), "" when it has none
-  std::string Program;      // the channel and patch the program last sent; "" before it sent one
-  bool operator==(const PianoStatus&) const = default;
-};
 
 class Piano : public Panel {
  public:

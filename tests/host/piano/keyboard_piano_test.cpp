@@ -58,19 +58,22 @@ TEST_F(KeyboardPianoTest, TheRowPlaysTheOctaveFromMiddleC) {
   }
 }
 
-TEST_F(KeyboardPianoTest, SpaceEnterAndEscReachThePcAndOtherKeysAreDropped) {
+// Every key that plays no note reaches the PC as with the piano off: the practice screen's C, O and
+// Q, the menus' digits and arrows, Space, Enter and Esc.
+TEST_F(KeyboardPianoTest, KeysThatPlayNoNoteReachThePc) {
   Piano.Toggle();
   for (const pc::KeyPair key :
-       {pc::KeyPair{' ', 0x39}, pc::KeyPair{13, 0x1C}, pc::KeyPair{27, 0x01}}) {
-    EXPECT_FALSE(Piano.Take(key, 0)) << int{key.Character};
-  }
-  for (const pc::KeyPair key :
-       {Char('q', 0x10), Char('1', 0x02), Char('l', 0x26), pc::KeyPair{0, 72},
-        pc::KeyPair{0, 30} /* Alt-A */, pc::KeyPair{'a', 0} /* Alt and digits */,
-        pc::KeyPair{1, 0x1E} /* Ctrl-A */}) {
-    EXPECT_TRUE(Piano.Take(key, 0)) << int{key.Character} << "/" << int{key.ScanCode};
+       {pc::KeyPair{' ', 0x39}, pc::KeyPair{13, 0x1C}, pc::KeyPair{27, 0x01}, Char('c', 0x2E),
+        Char('C', 0x2E), Char('o', 0x18), Char('O', 0x18), Char('q', 0x10), Char('Q', 0x10),
+        Char('1', 0x02), Char('8', 0x09), Char('l', 0x26), pc::KeyPair{0, 72} /* Up */,
+        pc::KeyPair{0, 80} /* Down */, pc::KeyPair{0, 30} /* Alt-A */,
+        pc::KeyPair{'a', 0} /* Alt and digits */, pc::KeyPair{1, 0x1E} /* Ctrl-A */}) {
+    EXPECT_FALSE(Piano.Take(key, 0)) << int{key.Character} << "/" << int{key.ScanCode};
   }
   EXPECT_TRUE(Sent.empty());
+  // The piano's own keys stay the piano's.
+  for (const pc::KeyPair key : {Char('a', 0x1E), Char('W', 0x11), Char('z', 0x2C), Char('x', 0x2D)})
+    EXPECT_TRUE(Piano.Take(key, 0)) << int{key.Character};
 }
 
 TEST_F(KeyboardPianoTest, ZAndXMoveByOctavesWithinTheMidiRange) {

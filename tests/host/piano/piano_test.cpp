@@ -257,8 +257,8 @@ TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingE
       {false, false, 60, 4, false, "F12: play notes on the keyboard"},  // no mouse reports
       {false, false, 60, 4, true, "F12: keyboard piano"},               // the piano can be clicked
       {true, false, 60, 1, false, "F12: keyboard piano"},               // a MIDI keyboard answers
-      {false, true, 60, 1, false, "keyboard piano C4-C5, F12: PC keys"},
-      {true, true, 36, 4, true, "keyboard piano C2-C3, F12: PC keys"},
+      {false, true, 60, 1, false, "keyboard piano C4-C5 (C O Q work), F12: PC keys"},
+      {true, true, 36, 4, true, "keyboard piano C2-C3 (C O Q work), F12: PC keys"},
   };
   for (const auto& c : cases) {
     Status = {"ALSA 128:0",     "129:0",   "pulseaudio", true,
@@ -280,7 +280,7 @@ TEST_F(PianoTest, WhenTheLineIsTooLongTheKeysTextGivesWayUnlessItIsNeeded) {
   EXPECT_EQ(wiring.find(U"F12"), std::u32string::npos);
   Status.KeyboardPianoOn = true;
   const std::u32string on = RowText(0);
-  const std::u32string keys = U"keyboard piano C4-C5, F12: PC keys";
+  const std::u32string keys = U"keyboard piano C4-C5 (C O Q work), F12: PC keys";
   EXPECT_EQ(on.substr(on.size() - keys.size()), keys);
   EXPECT_EQ(on[on.size() - keys.size() - 2], U'>') << "the wiring cut short before it";
 }

@@ -1,0 +1,36 @@
+#pragma once
+// The status line's texts: where MIDI IN and OUT are wired, whether audio is on and the patch the
+// program chose, after the built-in synthesizer's switch and the drill's own account (the notice);
+// at its right end what the computer keyboard does (F12 switches it between the PC and the keyboard
+// piano), with a hint while nothing else can answer.
+#include <string>
+
+namespace host {
+
+struct PianoStatus {
+  std::string MidiIn;   // the MIDI system, input port and hardware inputs; "" when none
+  std::string MidiOut;  // the output port; "" when none
+  std::string Audio;    // the audio output playing, "loading" or "silent" and why
+  bool SynthOn = true;
+  bool InputConnected = false;  // a hardware MIDI input is connected
+  bool KeyboardPianoOn = false;
+  int KeyboardPianoC = 60;  // the lowest note of the keyboard piano
+  std::string Notice = "";  // the drill's verdict, goal and focus, the history's trouble; "" for none
+  std::string Program;      // the channel and patch the program last sent; "" before it sent one
+  bool operator==(const PianoStatus&) const = default;
+};
+
+// "[x] synth: pulseaudio" or "[ ] synth: off": the switch, the line's first columns.
+std::string SwitchText(const PianoStatus& status);
+// The switch, the notice and the wiring.
+std::string StatusLineText(const PianoStatus& status);
+// Whether the keys text must show even where it crowds the wiring: it says the keyboard piano is
+// on, or how to answer when nothing else can (no MIDI input, and no piano a mouse can click).
+bool KeysTextNeededFor(const PianoStatus& status, bool pianoClickable);
+// What the computer keyboard does, for the line's right end.
+std::string KeysTextFor(const PianoStatus& status, bool needed);
+// The UTF-8 text as cells: a byte that is not part of a well-formed character, and a character
+// that would not show as one cell, is '?'.
+std::u32string Widen(const std::string& text);
+
+}  // namespace host
