@@ -12,6 +12,7 @@
 #include "practice/options_menu.h"
 #include "practice/practice_set.h"
 #include "practice/program_midi.h"
+#include "practice/question_source.h"
 #include "practice/settings.h"
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"
@@ -142,7 +143,9 @@ void SeedRandom() {
 
 uint8_t RandomNote() {
   const int octave = RandomBelow(Settings.OctaveCount);
-  const int pitchClass = PracticeOrder[RandomBelow(Settings.NoteCount)];
+  int index = SourcedPitchIndex(Settings.NoteCount);
+  if (index < 0) index = RandomBelow(Settings.NoteCount);
+  const int pitchClass = PracticeOrder[index];
   return static_cast<uint8_t>(12 * Settings.LowOctave + pitchClass + 12 * octave);
 }
 

@@ -27,7 +27,9 @@ extern PracticeLoopState Practice;
 
 // Seeds the random generator from the time of day.
 void SeedRandom();
-// 12 x LowOctave + a pitch class of the practice set + 12 x a random octave of the range.
+// 12 x LowOctave + a pitch class of the practice set + 12 x a random octave of the range. The
+// octave is drawn first; the pitch class is the host's question source's choice when it installed
+// one, else the second draw.
 uint8_t RandomNote();
 // Waits for a note-on on MIDI channel 1 or a key; sets AnswerKey, AnswerNote and AnswerCount.
 void WaitForAnswer();

@@ -1,0 +1,17 @@
+#include "practice/question_source.h"
+
+#include "practice/practice_set.h"
+
+// No module reset touches it: the host installs it before the program starts.
+QuestionSourceState Questions;
+
+void SetQuestionSource(QuestionSource source, void* context) {
+  Questions.Source = source;
+  Questions.Context = context;
+}
+
+int SourcedPitchIndex(int noteCount) {
+  if (Questions.Source == nullptr || noteCount < 1 || noteCount > 12) return -1;
+  const int index = Questions.Source(Questions.Context, PracticeOrder.data(), noteCount);
+  return index >= 0 && index < noteCount ? index : -1;
+}
