@@ -485,6 +485,9 @@ bool TakeRow(sqlite3_stmt* query, StoredAnswer& answer) {
   answer.Correct = value(CorrectColumn) != 0;
   answer.ResponseMs = static_cast<uint32_t>(value(MsColumn));
   answer.Session = value(SessionColumn);
+  answer.NoteCount = static_cast<int>(value(SetColumn));
+  answer.LowOctave = static_cast<int>(lowOctave);
+  answer.OctaveCount = static_cast<int>(octaves);
   return true;
 }
 

@@ -105,6 +105,9 @@ struct StoredAnswer {
   bool Correct = false;
   uint32_t ResponseMs = 0;
   int64_t Session = 0;
+  int NoteCount = 0;  // the practice set's size
+  int LowOctave = 0;
+  int OctaveCount = 0;
 };
 
 struct HistoryReading {

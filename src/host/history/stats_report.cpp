@@ -8,6 +8,8 @@
 
 #include "host/history/history_place.h"
 #include "host/history/session_summary.h"
+#include "host/history/stats_csv.h"
+#include "host/history/stats_progress.h"
 
 namespace host {
 namespace {
@@ -145,10 +147,6 @@ std::string DayChart(const HistoryStats& stats, const CivilDate& today, bool uni
   return text;
 }
 
-std::string CsvTally(const Tally& tally) {
-  return Format("%d,%d,%d,%u", tally.Answers, tally.Right, tally.PercentRight(), tally.MedianMs);
-}
-
 }  // namespace
 
 std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
@@ -168,24 +166,8 @@ std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
                  Seconds(stats.Total.MedianMs).c_str());
   text += NoteTable(stats, request.Unicode) + "\n";
   text += ConfusionTable(stats) + "\n";
-  text += DayChart(stats, request.Today, request.Unicode);
-  return text;
-}
-
-std::string StatsCsv(const HistoryStats& stats) {
-  std::string text = "note,answers,right,percent_right,median_ms\n";
-  for (const NoteTally& note : stats.Notes)
-    text += std::string(PitchClassName(note.PitchClass)) + "," + CsvTally(note) + "\n";
-  text += "\nasked,answered,answers\n";
-  for (const NoteTally& note : stats.Notes) {
-    for (int pc = 0; pc < 12; ++pc) {
-      if (const int count = stats.Confusion[note.PitchClass][pc]; count > 0) {
-        text += Format("%s,%s,%d\n", PitchClassName(note.PitchClass), PitchClassName(pc), count);
-      }
-    }
-  }
-  text += "\nday,answers,right,percent_right,median_ms\n";
-  for (const DayTally& day : stats.Days) text += DateText(day.Date) + "," + CsvTally(day) + "\n";
+  text += DayChart(stats, request.Today, request.Unicode) + "\n";
+  text += SessionLines(stats) + Advice(stats);
   return text;
 }
 
@@ -211,6 +193,10 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     return 1;
   }
   const HistoryReading reading = ReadHistory(file, request.Since, request.Set);
+  if (reading.Missing && !request.File.empty()) {
+    std::fprintf(err, "%s: %s: no such file\n", programName.c_str(), file.c_str());
+    return 1;
+  }
   if (reading.Fault.Problem != HistoryProblem::None) {
     const std::string detail =
         reading.Fault.Detail.empty() ? "" : " (" + reading.Fault.Detail + ")";
@@ -241,17 +227,20 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
   }
   if (reading.Missing || stats.Total.Answers == 0) {
     if (request.Csv) {
-      std::fputs(StatsCsv(Tabulate({})).c_str(), out);
+      std::fputs(StatsCsv({}, Tabulate({}), request.Table).c_str(), out);
     } else {
       std::fprintf(out,
-                   request.Since.empty() && request.Set == 0
+                   reading.Missing || (request.Since.empty() && request.Set == 0)
                        ? "No answers in %s yet.\n"
                        : "No answers in %s match these filters.\n",
                    file.c_str());
     }
     return 0;
   }
-  std::fputs((request.Csv ? StatsCsv(stats) : StatsText(stats, request)).c_str(), out);
+  std::fputs((request.Csv ? StatsCsv(reading.Answers, stats, request.Table)
+                           : StatsText(stats, request))
+                 .c_str(),
+             out);
   return 0;
 }
 

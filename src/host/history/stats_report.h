@@ -3,7 +3,9 @@
 // characters when the locale is UTF-8, plain ASCII otherwise), or as CSV for spreadsheets:
 //   per pitch class asked: answers, percent right and median response time, each with a bar;
 //   the confusions: answers by the pitch class asked and the one played;
-//   per day: percent right and answers over the last four weeks as a chart (CSV: every day).
+//   per day: percent right and answers over the last four weeks as a chart (CSV: every day);
+//   the last sessions, the trend of their percentage and a piece of advice (stats_progress).
+// CSV is one table (stats_csv): a row per answer, or the table named.
 #include <cstdio>
 #include <string>
 
@@ -18,6 +20,7 @@ struct StatsRequest {
   std::string Since;  // "YYYY-MM-DD" or ""
   int Set = 0;        // 2..12, or 0 for every practice set
   bool Csv = false;
+  std::string Table;  // with Csv: "" for the answers, or one of StatsTableNames
   bool Unicode = true;
   CivilDate Today;
 };
@@ -25,10 +28,10 @@ struct StatsRequest {
 constexpr int StatsDays = 28;  // the chart's days, today the last
 
 std::string StatsText(const HistoryStats& stats, const StatsRequest& request);
-std::string StatsCsv(const HistoryStats& stats);
 
 // Reads the history and prints the report on out, or why not on err (the program's name first).
-// Gives the exit code: 0, 1 when the history cannot be read, 2 for a date that is no date.
+// Gives the exit code: 0, 1 when the history cannot be read (a file named that does not exist
+// included; the default place with none yet has no answers), 2 for a date that is no date.
 int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out,
                std::FILE* err);
 

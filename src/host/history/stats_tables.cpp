@@ -1,5 +1,6 @@
 #include "host/history/stats_tables.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -31,6 +32,7 @@ HistoryStats Tabulate(const std::vector<StoredAnswer>& answers) {
   std::map<std::tuple<int, int, int>, Collect> days;
   std::set<int64_t> sessions;
   const auto midiNote = [](int note) { return note >= 0 && note <= 127; };
+  std::map<int64_t, std::pair<SessionTally, Collect>> perSession;
   for (const StoredAnswer& answer : answers) {
     if (!midiNote(answer.QuestionNote) || !midiNote(answer.AnswerNote)) {
       ++stats.DamagedRows;
@@ -40,6 +42,14 @@ HistoryStats Tabulate(const std::vector<StoredAnswer>& answers) {
     notes[answer.QuestionNote % 12].Add(answer);
     ++stats.Confusion[answer.QuestionNote % 12][answer.AnswerNote % 12];
     sessions.insert(answer.Session);
+    auto [entry, added] = perSession.try_emplace(answer.Session);
+    SessionTally& session = entry->second.first;
+    if (added) {
+      session.Session = answer.Session;
+      ParseDate(answer.AnsweredAt, session.Date);
+    }
+    session.NoteCount = answer.NoteCount;
+    entry->second.second.Add(answer);
     CivilDate date;
     if (ParseDate(answer.AnsweredAt, date)) days[{date.Year, date.Month, date.Day}].Add(answer);
   }
@@ -58,6 +68,16 @@ HistoryStats Tabulate(const std::vector<StoredAnswer>& answers) {
     line.Date = {std::get<0>(key), std::get<1>(key), std::get<2>(key)};
     stats.Days.push_back(line);
   }
+  for (auto& [id, entry] : perSession) {
+    SessionTally line = entry.first;
+    static_cast<Tally&>(line) = entry.second.Done();
+    stats.PerSession.push_back(line);
+  }
+  // Oldest first by their first answer's day, then as they were started.
+  std::stable_sort(stats.PerSession.begin(), stats.PerSession.end(),
+                   [](const SessionTally& a, const SessionTally& b) {
+                     return DaysBetween(b.Date, a.Date) < 0;
+                   });
   if (!stats.Days.empty()) {
     stats.First = stats.Days.front().Date;
     stats.Last = stats.Days.back().Date;

@@ -25,6 +25,12 @@ struct DayTally : Tally {
   CivilDate Date;
 };
 
+struct SessionTally : Tally {
+  int64_t Session = 0;
+  CivilDate Date;     // of its first answer
+  int NoteCount = 0;  // the practice set of its last answer
+};
+
 struct HistoryStats {
   Tally Total;
   int Sessions = 0;
@@ -33,6 +39,7 @@ struct HistoryStats {
   std::array<std::array<int, 12>, 12> Confusion{};  // answers by [asked][answered] pitch class
   std::vector<DayTally> Days;                       // the days with answers, oldest first
   int DamagedRows = 0;                              // answers with a note outside 0..127, left out
+  std::vector<SessionTally> PerSession;             // the sessions with answers, oldest first
 };
 
 // Answers whose notes are not MIDI notes are counted in DamagedRows and kept out of every table.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ class Stats : public ::testing::Test {
         row.LowOctave = 3;
         row.OctaveCount = 4;
         row.ComparisonPlays = row.Correct ? 0 : 7;
+        row.LowOctave = 3;
+        row.OctaveCount = 4;
         ASSERT_EQ(db.Insert(row, a.At), host::WriteResult::Written);
       }
     }
@@ -113,6 +116,13 @@ Per day, 2024-02-16 to 2024-03-14: percent right, answers (n), median time (s)
    s ┤                            █                       ▆    max 1.15 s
      └┬─────────────┬─────────────┬─────────────┬───────────┬─
       02-16         02-23         03-01         03-08       03-14
+
+Last 3 sessions: date, answers, percent right, median time, notes
+  2024-01-10      1     0%     1.00 s  C D
+  2024-03-01      4    50%     1.15 s  C D
+  2024-03-13      5    60%     0.90 s  C D E
+Trend: rising, +30.0 points of percent right a session over the last 3
+Advice: C is taken for D most (1 time): practise C D with --focus
 )";
 
 // Cells on a line, one per UTF-8 character.
@@ -151,22 +161,50 @@ TEST_F(Stats, PlainAsciiOutsideAUtf8Locale) {
             std::string::npos);
 }
 
+// One table each: a row per answer by default, or the table named.
 TEST_F(Stats, CsvForSpreadsheets) {
-  host::StatsRequest request;
-  request.Csv = true;
-  EXPECT_EQ(Print(request).Out,
-            "note,answers,right,percent_right,median_ms\n"
-            "C,4,3,75,700\n"
-            "D,3,1,33,1500\n"
-            "E,3,1,33,1800\n"
-            "\n"
-            "asked,answered,answers\n"
-            "C,C,3\nC,D,1\nD,C,1\nD,C#,1\nD,D,1\nE,D,1\nE,E,1\nE,F,1\n"
-            "\n"
-            "day,answers,right,percent_right,median_ms\n"
-            "2024-01-10,1,0,0,1000\n"
-            "2024-03-01,4,2,50,1150\n"
-            "2024-03-13,5,3,60,900\n");
+  struct Case {
+    std::string Table;
+    std::string Csv;
+  };
+  const Case cases[] = {
+      {"",
+       "time,session,set,octave_range,asked,answered,right,response_ms\n"
+       "2024-03-01 10:00:05.000,1,C D,C2-B5,C4,C4,1,800\n"
+       "2024-03-01 10:00:09.000,1,C D,C2-B5,D4,C#4,0,1500\n"
+       "2024-03-01 10:00:30.000,1,C D,C2-B5,C3,C5,1,600\n"
+       "2024-03-01 10:00:41.000,1,C D,C2-B5,D5,C4,0,2000\n"
+       "2024-03-13 21:30:00.000,2,C D E,C2-B5,E4,E4,1,900\n"
+       "2024-03-13 21:30:04.000,2,C D E,C2-B5,E5,F4,0,1800\n"
+       "2024-03-13 21:30:20.000,2,C D E,C2-B5,C4,C4,1,500\n"
+       "2024-03-13 21:30:24.000,2,C D E,C2-B5,D4,D4,1,700\n"
+       "2024-03-13 21:30:29.000,2,C D E,C2-B5,E3,D4,0,2100\n"
+       "2024-01-10 08:15:00.000,3,C D,C2-B5,C4,D4,0,1000\n"},
+      {"notes",
+       "note,answers,right,percent_right,median_ms\n"
+       "C,4,3,75,700\n"
+       "D,3,1,33,1500\n"
+       "E,3,1,33,1800\n"},
+      {"confusion",
+       "asked,answered,answers\n"
+       "C,C,3\nC,D,1\nD,C,1\nD,C#,1\nD,D,1\nE,D,1\nE,E,1\nE,F,1\n"},
+      {"sessions",
+       "session,date,set,answers,right,percent_right,median_ms\n"
+       "3,2024-01-10,C D,1,0,0,1000\n"
+       "1,2024-03-01,C D,4,2,50,1150\n"
+       "2,2024-03-13,C D E,5,3,60,900\n"},
+      {"days",
+       "day,answers,right,percent_right,median_ms\n"
+       "2024-01-10,1,0,0,1000\n"
+       "2024-03-01,4,2,50,1150\n"
+       "2024-03-13,5,3,60,900\n"},
+  };
+  for (const Case& c : cases) {
+    host::StatsRequest request;
+    request.Csv = true;
+    request.Table = c.Table;
+    EXPECT_EQ(Print(request).Out, c.Csv) << "--table=" << c.Table;
+  }
 }
 
 TEST_F(Stats, SinceADateAndForOneNoteSet) {
@@ -174,8 +212,8 @@ TEST_F(Stats, SinceADateAndForOneNoteSet) {
   since.Since = "2024-03-01";
   since.Csv = true;
   const std::string sinceCsv = Print(since).Out;
-  EXPECT_NE(sinceCsv.find("C,3,3,100,600\n"), std::string::npos)
-      << sinceCsv;  // January's miss is gone
+  EXPECT_NE(sinceCsv.find("2024-03-01 10:00:05.000,1,C D,C2-B5,C4,C4,1,800\n"), std::string::npos)
+      << sinceCsv;
   EXPECT_EQ(sinceCsv.find("2024-01-10"), std::string::npos);
 
   host::StatsRequest set;
@@ -194,12 +232,29 @@ TEST_F(Stats, SinceADateAndForOneNoteSet) {
 
 TEST_F(Stats, NothingToShow) {
   tonaril::test::ScratchDirectory other;
+  // A file named that is not there is a mistake (a typo, say), not an empty history.
   host::StatsRequest missing;
   missing.File = (other.Path() / "none.db").string();
   const Printed none = Print(missing);
-  EXPECT_EQ(none.Code, 0);
-  EXPECT_EQ(none.Out, "No answers in " + missing.File + " yet.\n");
+  EXPECT_EQ(none.Code, 1);
+  EXPECT_EQ(none.Out, "");
+  EXPECT_EQ(none.Err, "tonaril: " + missing.File + ": no such file\n");
   EXPECT_FALSE(std::filesystem::exists(missing.File)) << "--stats made a file";
+
+  // The default place before the first drill has no answers yet.
+  const char* const state = std::getenv("XDG_STATE_HOME");
+  const std::string saved = state ? state : "";
+  setenv("XDG_STATE_HOME", other.Path().c_str(), 1);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int code = host::PrintStats({}, "tonaril", out, err);
+  if (state) setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(code, 0);
+  const std::string place = (other.Path() / "tonaril" / "history.db").string();
+  EXPECT_EQ(Slurp(out), "No answers in " + place + " yet.\n");
+  EXPECT_EQ(Slurp(err), "");
+  EXPECT_FALSE(std::filesystem::exists(place)) << "--stats made a file";
 
   other.Write("damaged.db", std::string(4096, '\x5A'));
   host::StatsRequest damaged;
