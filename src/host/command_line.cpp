@@ -26,6 +26,9 @@ enum OptionId : int {
   OptSince,
   OptSet,
   OptFormat,
+  OptTable,
+  OptFocus,
+  OptGoal,
 };
 
 const option LongOptions[] = {
@@ -45,6 +48,9 @@ const option LongOptions[] = {
     {"since", required_argument, nullptr, OptSince},
     {"set", required_argument, nullptr, OptSet},
     {"format", required_argument, nullptr, OptFormat},
+    {"table", required_argument, nullptr, OptTable},
+    {"focus", no_argument, nullptr, OptFocus},
+    {"goal", required_argument, nullptr, OptGoal},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -130,6 +136,22 @@ std::optional<std::string> Take(int id, const std::string& value, CommandLine& l
       else if (value != "text") return "--format takes text or csv, not '" + value + "'";
       asked.StatsOnly = "--format";
       break;
+    case OptTable:
+      if (value != "notes" && value != "confusion" && value != "sessions" && value != "days")
+        return "--table takes notes, confusion, sessions or days, not '" + value + "'";
+      line.StatsTable = value;
+      asked.StatsOnly = "--table";
+      break;
+    case OptFocus: line.Focus = true; break;
+    case OptGoal: {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n < 1 || n > MostGoal)
+        return "--goal takes a number of answers from 1 to " + std::to_string(MostGoal) +
+               ", not '" + value + "'";
+      line.Goal = static_cast<int>(n);
+      break;
+    }
   }
   return std::nullopt;
 }
@@ -175,6 +197,10 @@ std::optional<std::string> Combine(CommandLine& line, const Asked& asked) {
     return "--connect=none cannot be combined with a --connect pattern";
   if (line.NoHistory && !line.HistoryFile.empty())
     return "--history and --no-history cannot be used together";
+  if (!line.StatsTable.empty() && !line.StatsCsv) return "--table goes with --format=csv";
+  if ((line.Act == Action::Stats || line.Act == Action::ListPorts) && (line.Focus || line.Goal > 0))
+    return std::string(line.Focus ? "--focus" : "--goal") + " goes with a drill, not with " +
+           (asked.Stats ? "--stats" : "--list-ports");
   if (line.Act == Action::Stats && line.NoHistory)
     return "--stats reads the history: it cannot be used with --no-history";
   return std::nullopt;
@@ -221,10 +247,13 @@ An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
   --history=FILE      keep the answers in FILE
                       (default $XDG_STATE_HOME/tonaril/history.db)
   --no-history        keep no history
+  --focus             ask the notes you miss more often (from the history)
+  --goal=N            count the answers towards N and say when they are reached
   --stats             print statistics of the history and exit
     --since=DATE        only answers from DATE (YYYY-MM-DD) on
     --set=N             only drills with N notes in the practice set
-    --format=csv        comma-separated values for spreadsheets
+    --format=csv        one table for spreadsheets: a row per answer
+    --table=TABLE       with --format=csv: notes, confusion, sessions or days
   -h, --help          print this help and exit
   -V, --version       print the version and exit
 

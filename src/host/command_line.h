@@ -28,12 +28,19 @@ struct CommandLine {
   std::string StatsSince;    // --since=DATE (YYYY-MM-DD)
   int StatsSet = 0;          // --set=N, 2..12; 0: every note set
   bool StatsCsv = false;     // --format=csv
+  std::string StatsTable;    // --table=notes|confusion|sessions|days; "": one row per answer
+
+  bool Focus = false;  // --focus: ask the notes missed more often
+  int Goal = 0;        // --goal=N answers; 0: none
 
   std::string Error;  // Act == Fail: the one-line reason, without the program's name
 };
 
 // argv[0] is the program's name. Never prints and never exits.
 CommandLine ParseCommandLine(int argc, char* const argv[]);
+
+// The largest --goal.
+constexpr int MostGoal = 10000;
 
 // Exit codes of the ways the command line ends the process.
 constexpr int ExitUsage = 2;

@@ -2,11 +2,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/history/answer_fan_out.h"
+#include "host/history/history_place.h"
 #include "host/history/history_session.h"
 #include "host/history/stats_report.h"
 #include "host/library_messages/quiet_libraries.h"
@@ -19,6 +23,7 @@
 #include "host/sound_wiring.h"
 #include "practice/answer_history.h"
 #include "practice/program.h"
+#include "practice/question_source.h"
 #include "practice/settings.h"
 
 namespace {
@@ -66,7 +71,7 @@ std::optional<int> PrintOnly(const host::CommandLine& line, const host::InputCho
     }
     case host::CommandLine::Action::Stats:
       return host::PrintStats({line.HistoryFile, line.StatsSince, line.StatsSet, line.StatsCsv,
-                               host::LocaleIsUtf8(), host::Today()},
+                               line.StatsTable, host::LocaleIsUtf8(), host::Today()},
                               name, stdout, stderr);
     case host::CommandLine::Action::Play:
       break;
@@ -87,12 +92,25 @@ bool AudioDriverBuilt(const std::string& driver, const std::string& name) {
   return false;
 }
 
+// The answers kept so far, for --focus and --goal; none when there is no history to read.
+std::vector<host::StoredAnswer> KeptAnswers(const host::CommandLine& line) {
+  if (line.NoHistory || (!line.Focus && line.Goal == 0)) return {};
+  const std::string file = line.HistoryFile.empty() ? host::DefaultHistoryFile() : line.HistoryFile;
+  if (file.empty()) return {};
+  return host::ReadHistory(file, "", 0).Answers;
+}
+
+void AddPiece(std::string& text, const std::string& piece) {
+  if (!piece.empty()) text += (text.empty() ? "" : "  ") + piece;
+}
+
 // After "Bye": the run's summary, then on stderr a line for each thing that did not work (the
 // settings, the history, the parts of the sound, those sending the user to the log).
-void TellTheEnd(host::HistorySession& history, const host::SettingsFolder& folder,
-                const std::vector<std::string>& soundFailures, const std::string& log,
-                const std::string& name) {
-  std::fputs(history.Summary().c_str(), stdout);
+void TellTheEnd(host::HistorySession& history, const std::string& more,
+                const host::SettingsFolder& folder, const std::vector<std::string>& soundFailures,
+                const std::string& log, const std::string& name) {
+  const std::string summary = history.Summary();
+  std::fputs((summary.empty() && !more.empty() ? "\n" + more : summary + more).c_str(), stdout);
   std::fflush(stdout);
   // The program keeps quiet when a settings save fails; the user hears of it once, below "Bye".
   if (const std::string& why = LastSettingsSaveFailure(); !why.empty())
@@ -109,15 +127,24 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
          const host::SettingsPlace& settings, const std::string& name) {
   // The PC's current folder, where the program finds its Tonaril.ini.
   const host::SettingsFolder folder(settings);
+  // Read before this run's session begins in the same file.
+  const std::vector<host::StoredAnswer> keptAnswers = KeptAnswers(line);
+  const bool unicode = host::LocaleIsUtf8();
+  host::DrillStatus drill({line.Goal, unicode, host::Tabulate(keptAnswers).PerSession});
+  std::unique_ptr<host::FocusSource> focus;
+  if (line.Focus) focus = std::make_unique<host::FocusSource>(keptAnswers, std::random_device{}());
   host::RealHost machine;
   if (!machine.Start()) return 1;
   // Nothing the libraries print lands on the screen: it goes to the run's log.
   host::StderrKept kept;
   machine.OnRestored([&kept] { kept.Stop(); });
-  // Every answer into this run's summary and, unless --no-history, the history file.
+  // Every answer into this run's summary and, unless --no-history, the history file; into the
+  // drill's account in the status line; and, with --focus, into the source of the questions.
   host::HistorySession history({!line.NoHistory, line.HistoryFile, [&machine] { machine.Wake(); }},
                                host::StartDate(machine.StartTimeOfDay()));
-  SetAnswerSink(&host::HistorySession::Sink<AnswerEvent, AnswerRecord>, &history);
+  host::AnswerFanOut answers{&history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }};
+  SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent, AnswerRecord>, &answers);
+  if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
   history.HoldWakes();
   machine.OnScreenShown([&history] { history.WakeWriter(); });
   int code;
@@ -128,7 +155,12 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     // MIDI ports, the built-in synthesizer and the on-screen piano on the PC's MIDI card.
     host::SoundWiring sound(machine.Machine(), [&machine] { machine.Wake(); },
                             {line.Midi, inputs, line.SoundFont, line.NoSynth, line.AudioDriver});
-    sound.SetNotice([&history] { return history.Hint(); });
+    sound.SetNotice([&] {
+      std::string text = drill.Text(machine.NowMicros());
+      if (focus) AddPiece(text, focus->StatusText());
+      AddPiece(text, history.Hint());
+      return text;
+    });
     machine.SetPanel(&sound.PianoPanel());
     machine.SetKeyboardPiano(&sound.TypedPiano());
     sound.SetEchoHardwareInput(line.EchoInput);
@@ -137,7 +169,8 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     closing.emplace();
   }
   closing.reset();
-  TellTheEnd(history, folder, failures, LogLibraryMessages(), name);
+  TellTheEnd(history, drill.SummaryText() + (focus ? focus->SummaryText(unicode) : ""), folder,
+             failures, LogLibraryMessages(), name);
   return code;
 }
 
