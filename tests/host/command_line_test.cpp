@@ -74,6 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--stats", "--set=13"}, Action::Fail, "from 2 to 12"},
         Case{{"--stats", "--set=3x"}, Action::Fail, "from 2 to 12"},
         Case{{"--stats", "--format=xml"}, Action::Fail, "text or csv"},
+        Case{{"--focus", "--goal=20"}, Action::Play, ""},
+        Case{{"--focus", "--no-history"}, Action::Play, ""},
+        Case{{"--goal=10000"}, Action::Play, ""},
+        Case{{"--goal=0"}, Action::Fail, "--goal takes a number of answers from 1 to 10000"},
+        Case{{"--goal=10001"}, Action::Fail, "from 1 to 10000"},
+        Case{{"--goal=7x"}, Action::Fail, "from 1 to 10000"},
+        Case{{"--goal"}, Action::Fail, "--goal needs a value"},
+        Case{{"--focus=yes"}, Action::Fail, "--focus takes no value"},
+        Case{{"--stats", "--focus"}, Action::Fail, "--focus goes with a drill, not with --stats"},
+        Case{{"--list-ports", "--goal=3"}, Action::Fail, "--goal goes with a drill"},
+        Case{{"--stats", "--format=csv", "--table=sessions"}, Action::Stats, ""},
+        Case{{"--stats", "--table=days"}, Action::Fail, "--table goes with --format=csv"},
+        Case{{"--stats", "--format=csv", "--table=answers"}, Action::Fail,
+             "--table takes notes, confusion, sessions or days"},
+        Case{{"--table=notes"}, Action::Fail, "--table goes with --stats"},
         Case{{"extra"}, Action::Fail, "unexpected argument 'extra'"}));
 
 TEST(CommandLineValues, AreKeptAsGiven) {
@@ -93,6 +108,12 @@ TEST(CommandLineValues, AreKeptAsGiven) {
   EXPECT_TRUE(Parse({"--connect=none"}).ConnectNone);
   EXPECT_EQ(Parse({"--midi=none"}).Midi, MidiChoice::None);
   EXPECT_EQ(Parse({}).Midi, MidiChoice::Auto);
+  const CommandLine drill = Parse({"--focus", "--goal=20"});
+  EXPECT_TRUE(drill.Focus);
+  EXPECT_EQ(drill.Goal, 20);
+  EXPECT_FALSE(Parse({}).Focus);
+  EXPECT_EQ(Parse({}).Goal, 0);
+  EXPECT_EQ(Parse({"--stats", "--format=csv", "--table=confusion"}).StatsTable, "confusion");
 }
 
 // getopt keeps state between calls; a second parse must not inherit the first one's place.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/history/history_database.h"
+#include "host/history/stats_progress.h"
 #include "host/history/stats_report.h"
 #include "host/history/stats_tables.h"
 #include "sqlite_rows.h"
@@ -367,6 +368,83 @@ TEST(StatsWidth, AllTwelveNotesWithLargeCountsFitIn80Columns) {
   const std::string text = host::StatsText(host::Tabulate(answers), request);
   EXPECT_NE(text.find("12000"), std::string::npos);
   ExpectWithin80Columns(text);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Width5(int percent) {
+  const std::string text = std::to_string(percent);
+  return std::string(5 - text.size(), ' ') + text;
+}
+
+// Answers asked as one pitch class and played as another, in one session each day given.
+std::vector<host::StoredAnswer> Taken(int asked, int played, int times, int64_t session = 1,
+                                      const char* at = "2024-03-14 12:00:00.000") {
+  std::vector<host::StoredAnswer> answers;
+  for (int i = 0; i < times; ++i) {
+    host::StoredAnswer a;
+    a.AnsweredAt = at;
+    a.QuestionNote = 60 + asked;
+    a.AnswerNote = 60 + played;
+    a.Correct = asked == played;
+    a.ResponseMs = 1000;
+    a.Session = session;
+    a.NoteCount = 3;
+    answers.push_back(a);
+  }
+  return answers;
+}
+
+TEST(StatsAdvice, NamesTheConfusionMostOftenAndTheSmallestSetHoldingBoth) {
+  struct Case {
+    std::vector<std::vector<host::StoredAnswer>> Parts;
+    std::string Advice;
+  };
+  const Case cases[] = {
+      {{Taken(2, 0, 5), Taken(0, 2, 2), Taken(4, 4, 9)},
+       "Advice: D is taken for C most (5 times): practise C D with --focus\n"},
+      {{Taken(6, 7, 3), Taken(0, 0, 4)},
+       "Advice: F# is taken for G most (3 times): practise C D E F G A B F# with --focus\n"},
+      {{Taken(10, 3, 1)},
+       "Advice: A# is taken for D# most (1 time):\n"
+       "        practise C D E F G A B F# C# G# D# A# with --focus\n"},
+      {{Taken(0, 0, 3)}, "Advice: no note taken for another yet: try a larger set of notes\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<host::StoredAnswer> answers;
+    for (const auto& part : c.Parts) answers.insert(answers.end(), part.begin(), part.end());
+    EXPECT_EQ(host::Advice(host::Tabulate(answers)), c.Advice);
+  }
+}
+
+TEST(StatsTrend, RisingSteadyAndFallingFromSessionToSession) {
+  struct Case {
+    std::vector<int> Right;  // of 10 answers, session by session
+    std::string Trend;
+  };
+  const Case cases[] = {
+      {{2, 4, 6, 8}, "Trend: rising, +20.0 points of percent right a session over the last 4\n"},
+      {{5, 5, 5}, "Trend: steady, +0.0 points of percent right a session over the last 3\n"},
+      {{9, 6}, "Trend: falling, -30.0 points of percent right a session over the last 2\n"},
+      {{7}, "Trend: one session so far\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<host::StoredAnswer> answers;
+    for (size_t s = 0; s < c.Right.size(); ++s) {
+      const std::string day = "2024-03-1" + std::to_string(s) + " 12:00:00.000";
+      const auto right = Taken(0, 0, c.Right[s], static_cast<int64_t>(s + 1), day.c_str());
+      const auto wrong = Taken(0, 2, 10 - c.Right[s], static_cast<int64_t>(s + 1), day.c_str());
+      answers.insert(answers.end(), right.begin(), right.end());
+      answers.insert(answers.end(), wrong.begin(), wrong.end());
+    }
+    const std::string lines = host::SessionLines(host::Tabulate(answers));
+    EXPECT_EQ(lines.substr(lines.find("Trend: ")), c.Trend);
+    EXPECT_NE(lines.find("  2024-03-10     10 " + Width5(c.Right[0] * 10) + "%     1.00 s  C D E\n"),
+              std::string::npos)
+        << lines;
+  }
 }
 
 }  // namespace
