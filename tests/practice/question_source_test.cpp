@@ -12,7 +12,7 @@
 #include "practice/question_source.h"
 #include "practice/settings.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "practice/practice_loop.h"
 #include "practice/program.h"
 #include "support/scripted_pc.h"
-#include "toolkit/module_state.h"
+#include "shared/module_state.h"
 
 namespace {
 
