@@ -98,7 +98,7 @@ TEST(History, TwoShortDrillsThenStatsAndSqliteCountEveryAnswer) {
   const auto csv =
       tonaril::system_test::Run({TONARIL_BINARY, "--stats", "--format=csv", "--history=" + file});
   EXPECT_EQ(csv.Output.substr(0, csv.Output.find('\n')),
-            "note,answers,right,percent_right,median_ms");
+            "time,session,set,octave_range,asked,answered,right,response_ms");
 
   const auto count = tonaril::system_test::Run(
       {"/usr/bin/sqlite3", file, "select count(*), sum(answer_note = 60) from answers"});
