@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""The drill that uses what it knows, with Tonaril's real binary in tmux on a JACK server.
+
+A JACK client answers every question right but D, which it always takes for C. A first run on
+C D E without --focus asks D about a third of the time; a second run with --focus, on the history
+the first one left, asks it at least half the time, says so in the status line and tells after
+"Bye" how the shares moved; it also counts --goal=3 and tells it reached. The verdict shows in the
+status line after an answer, and with the keyboard piano on O still opens the options form. Then
+--stats --format=csv is read back with Python's CSV reader as one rectangular table, and a
+--history file that does not exist is an error.
+
+Usage: practice_system_test.py TONARIL_BINARY
+"""
+import csv
+import io
+import os
+import subprocess
+import sys
+
+from midi_system_test import Tester, check, run_jack_test
+from tmux_pane import Tmux, ends_with_bye, has, wait_for
+
+QUESTIONS = 24
+NOTE_LENGTH_MS = 300
+D = 2
+
+
+def drill(run, tester, arguments, questions, during=None):
+    """One run on C D E: answers right but D, which is played as the C below it. Gives the pitch
+    classes asked and the pane's last screen."""
+    tmux = run.pane(Tmux("tonaril-practice-%d-%d" % (os.getpid(), len(run.panes)), run.binary,
+                         run.workdir, {"JACK_DEFAULT_SERVER": run.server}, height=30,
+                         arguments=arguments))
+    tester.connect()
+    wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
+    tmux.keys("Down")
+    wait_for("C D E chosen", has(tmux, "C D E"))
+    tmux.keys("Enter")
+    wait_for("the octave-range menu", has(tmux, "Choose the octave"))
+    tmux.keys("Enter")
+    asked = []
+    for number in range(1, questions + 1):
+        (_, note, _), = tester.note_ons(1, timeout=20)
+        wait_for("question %d" % number, has(tmux, "Note Number %d" % number))
+        wait_for("the answer prompt", has(tmux, "Play the note"))
+        asked.append(note % 12)
+        if note % 12 == D:
+            tester.play(note - 2)
+            wait_for("the wrong-answer screen", has(tmux, "Wrong answer."))
+            tester.note_ons(7, timeout=20)
+            wait_for("the continue prompt", has(tmux, "Press <space> to continue"))
+            tmux.keys("Space")
+        else:
+            tester.play(note)
+            wait_for("answer %d counted" % number, has(tmux, "out of %d " % number))
+        if during:
+            during(tmux, number, note % 12)
+    wait_for("the next question", has(tmux, "Play the note"))
+    tmux.keys("q")
+    screen = tmux.ended()
+    check(ends_with_bye(screen), "the last screen:\n" + screen)
+    tester.close()
+    return asked, screen
+
+
+def test(run):
+    history = os.path.join(run.workdir, "history.db")
+
+    def plain_checks(tmux, number, pitch):
+        if number == 1 and pitch != D:
+            wait_for("the verdict in the status line", has(tmux, "right: "))
+        if number == 2:
+            # The keyboard piano leaves the drill its keys: O opens the options form.
+            tmux.keys("F12")
+            wait_for("the keyboard piano's hint", has(tmux, "(C O Q work), F12: PC keys"))
+            wait_for("the next question", has(tmux, "Note Number 3"))
+            tmux.keys("o")
+            wait_for("the options form", has(tmux, "Text Foreground Color For Menus"))
+            tmux.keys("Escape")
+            wait_for("a new question after the form", has(tmux, "Note Number 4"))
+            tmux.keys("F12")
+            wait_for("the keyboard back to the PC", lambda: "F12: PC keys" not in tmux.screen())
+
+    asked, _ = drill(run, Tester(), ["--history=" + history], 2, plain_checks)
+    more, screen = drill(run, Tester(), ["--history=" + history], QUESTIONS)
+    asked += more
+    plain = asked.count(D)
+    check(plain <= len(asked) * 2 // 3,
+          "without --focus D was asked %d times of %d" % (plain, len(asked)))
+    check("Focus" not in screen, "a focus line without --focus:\n" + screen)
+
+    goal_seen = {}
+
+    def focus_checks(tmux, number, pitch):
+        if number == 1:
+            wait_for("focus in the status line", has(tmux, "focus: D "))
+        if number in (1, 2):
+            wait_for("the goal's count", has(tmux, "%d/3" % number))
+        if number == 3:
+            wait_for("the goal reached", has(tmux, "goal 3 reached: "))
+            goal_seen["yes"] = True
+
+    focused, screen = drill(run, Tester(), ["--history=" + history, "--focus", "--goal=3"],
+                            QUESTIONS, focus_checks)
+    check(goal_seen, "the goal was never reached")
+    count = focused.count(D)
+    check(count * 2 >= len(focused), "with --focus D was asked %d times of %d" % (count, len(focused)))
+    joined = screen.replace("\n", " ")
+    check("Focus, share of the questions at the start" in joined, "no focus line:\n" + screen)
+    check("Goal: 3 answers, reached: " in joined, "no goal line:\n" + screen)
+    print("D asked %d of %d without --focus, %d of %d with it" % (plain, len(asked), count,
+                                                                   len(focused)))
+
+    # The history as one CSV table a spreadsheet opens: a header, then a row per answer.
+    result = subprocess.run([run.binary, "--stats", "--format=csv", "--history=" + history],
+                            capture_output=True, text=True, timeout=20)
+    check(result.returncode == 0, "--stats --format=csv: %d %s" % (result.returncode, result.stderr))
+    rows = list(csv.reader(io.StringIO(result.stdout, newline="")))
+    check(rows[0] == ["time", "session", "set", "octave_range", "asked", "answered", "right",
+                      "response_ms"], "header %s" % rows[0])
+    answers = len(asked) + len(focused)
+    check(len(rows) == 1 + answers, "%d rows for %d answers" % (len(rows) - 1, answers))
+    check(all(len(row) == 8 for row in rows), "not rectangular: %s" % [len(r) for r in rows])
+    check({row[2] for row in rows[1:]} == {"C D E"}, "sets %s" % {row[2] for row in rows[1:]})
+    check({row[1] for row in rows[1:]} == {"1", "2", "3"}, "sessions %s" % {r[1] for r in rows[1:]})
+    wrong = [row for row in rows[1:] if row[6] == "0"]
+    check(wrong and all(row[4].startswith("D") and row[5].startswith("C") for row in wrong),
+          "wrong answers %s" % wrong[:3])
+    for table, columns in (("notes", 5), ("confusion", 3), ("sessions", 7), ("days", 5)):
+        result = subprocess.run([run.binary, "--stats", "--format=csv", "--table=" + table,
+                                 "--history=" + history], capture_output=True, text=True,
+                                timeout=20)
+        rows = list(csv.reader(io.StringIO(result.stdout, newline="")))
+        check(len(rows) >= 2 and all(len(row) == columns for row in rows),
+              "--table=%s: %s" % (table, rows))
+    text = subprocess.run([run.binary, "--stats", "--history=" + history], capture_output=True,
+                          text=True, timeout=20).stdout
+    check("Advice: D is taken for C most" in text, "no advice:\n" + text)
+    check("Last 3 sessions" in text and "Trend: " in text, "no sessions:\n" + text)
+
+    missing = subprocess.run([run.binary, "--stats", "--history=" + history + ".typo"],
+                             capture_output=True, text=True, timeout=20)
+    check(missing.returncode == 1 and "no such file" in missing.stderr and not missing.stdout,
+          "a missing file: %d %r" % (missing.returncode, missing.stderr))
+
+
+if __name__ == "__main__":
+    sys.exit(run_jack_test("practice", test, note_length_ms=NOTE_LENGTH_MS))
