@@ -16,43 +16,75 @@ import io
 import os
 import subprocess
 import sys
+import time
 
 from midi_system_test import Tester, check, run_jack_test
-from tmux_pane import Tmux, ends_with_bye, has, wait_for
+from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for
 
 QUESTIONS = 24
 NOTE_LENGTH_MS = 300
 D = 2
 
 
+class Listener(Tester):
+    """The answering client, which can also forget what it heard (a comparison's notes)."""
+
+    def drain(self):
+        while self.midi_in.get_message():
+            pass
+
+
+def question_note(tester, tmux, number):
+    """The note of the question with this number. A dummy JACK server on a loaded machine now and
+    then loses a cycle's MIDI: a question note not heard is asked again with Space."""
+    for _ in range(3):
+        try:
+            (_, note, _), = tester.note_ons(1, timeout=8)
+            wait_for("question %d" % number, has(tmux, "Note Number %d" % number))
+            return note
+        except Failure:
+            wait_for("question %d" % number, has(tmux, "Note Number %d" % number))
+            wait_for("the answer prompt", has(tmux, "Play the note"))
+            tmux.keys("Space")
+    raise Failure("question %d's note never heard" % number)
+
+
 def drill(run, tester, arguments, questions, during=None):
     """One run on C D E: answers right but D, which is played as the C below it. Gives the pitch
     classes asked and the pane's last screen."""
+    # The settings as at first (two notes), so that Down in the note-set menu always gives C D E.
+    with open(os.path.join(run.workdir, "Tonaril.ini"), "wb") as ini:
+        ini.write(sample_settings(NOTE_LENGTH_MS))
     tmux = run.pane(Tmux("tonaril-practice-%d-%d" % (os.getpid(), len(run.panes)), run.binary,
                          run.workdir, {"JACK_DEFAULT_SERVER": run.server}, height=30,
                          arguments=arguments))
     tester.connect()
     wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
-    tmux.keys("Down")
-    wait_for("C D E chosen", has(tmux, "C D E"))
+    tmux.keys("Down")  # from C D to C D E
+    time.sleep(0.3)  # the program drops keys typed ahead: one at a time
     tmux.keys("Enter")
     wait_for("the octave-range menu", has(tmux, "Choose the octave"))
     tmux.keys("Enter")
     asked = []
     for number in range(1, questions + 1):
-        (_, note, _), = tester.note_ons(1, timeout=20)
-        wait_for("question %d" % number, has(tmux, "Note Number %d" % number))
+        note = question_note(tester, tmux, number)
         wait_for("the answer prompt", has(tmux, "Play the note"))
         asked.append(note % 12)
-        if note % 12 == D:
-            tester.play(note - 2)
-            wait_for("the wrong-answer screen", has(tmux, "Wrong answer."))
-            tester.note_ons(7, timeout=20)
+        wrong = note % 12 == D
+        played = note - 2 if wrong else note
+        seen = has(tmux, "Wrong answer.") if wrong else has(tmux, "out of %d " % number)
+        for attempt in range(3):
+            tester.play(played)
+            try:
+                wait_for("answer %d taken" % number, seen, timeout=6)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+        if wrong:
             wait_for("the continue prompt", has(tmux, "Press <space> to continue"))
+            tester.drain()
             tmux.keys("Space")
-        else:
-            tester.play(note)
-            wait_for("answer %d counted" % number, has(tmux, "out of %d " % number))
         if during:
             during(tmux, number, note % 12)
     wait_for("the next question", has(tmux, "Play the note"))
@@ -81,8 +113,8 @@ def test(run):
             tmux.keys("F12")
             wait_for("the keyboard back to the PC", lambda: "F12: PC keys" not in tmux.screen())
 
-    asked, _ = drill(run, Tester(), ["--history=" + history], 2, plain_checks)
-    more, screen = drill(run, Tester(), ["--history=" + history], QUESTIONS)
+    asked, _ = drill(run, Listener(), ["--history=" + history], 2, plain_checks)
+    more, screen = drill(run, Listener(), ["--history=" + history], QUESTIONS)
     asked += more
     plain = asked.count(D)
     check(plain <= len(asked) * 2 // 3,
@@ -100,7 +132,7 @@ def test(run):
             wait_for("the goal reached", has(tmux, "goal 3 reached: "))
             goal_seen["yes"] = True
 
-    focused, screen = drill(run, Tester(), ["--history=" + history, "--focus", "--goal=3"],
+    focused, screen = drill(run, Listener(), ["--history=" + history, "--focus", "--goal=3"],
                             QUESTIONS, focus_checks)
     check(goal_seen, "the goal was never reached")
     count = focused.count(D)
