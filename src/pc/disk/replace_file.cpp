@@ -164,10 +164,10 @@ int CreateTemporary(const std::string& target, std::string& tempName) {
   return -1;
 }
 
-// The save a DOS program makes, used where no file can be made beside the old one (a
-// directory the user may not write): the new text over the old, then the file cut behind it. A
-// failure between the two leaves the new values followed by old bytes, which a load never reads, as
-// it stops after the eighth line.
+// The save a DOS program makes, used where no file can be made beside the old one (a directory the
+// user may not write): the new text over the old, then the file cut behind it. A failure between
+// the two leaves the new text followed by old bytes (which the settings file's reader never reaches:
+// it stops after its eighth line).
 bool SaveInPlace(const std::string& target, const std::string& text, bool exists,
                  std::string& failure) {
   const int fd = ::open(
