@@ -49,7 +49,10 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(directory.data()) || ::chdir(directory.c_str()) != 0) return 3;
 
   host::HistorySession session({true, file, {}}, {2024, 3, 5});
-  for (int i = 0; i < 5000 && session.Writer()->Session() == 0 && session.Hint().empty(); ++i) {
+  // The other run may hold the file a while (the hint then says the answers wait): only a history
+  // that is off ends the wait early.
+  const auto waiting = [&session] { return session.Hint().rfind("history off", 0) != 0; };
+  for (int i = 0; i < 5000 && session.Writer()->Session() == 0 && waiting(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (session.Writer()->Session() == 0) {

@@ -20,6 +20,7 @@ namespace host {
 
 using Clock = std::chrono::steady_clock;
 constexpr int WriterNice = 10;
+constexpr auto WaitingHintAfter = std::chrono::seconds(1);
 
 struct HistoryWriter::Shared {
   explicit Shared(Place place) : Where(std::move(place)) { sem_init(&Ready, 0, 0); }
@@ -52,6 +53,7 @@ struct HistoryWriter::Shared {
   bool WasKept = false;    // the file was open and written for a while
   // What waited for a lock until the end, for the journal beside the history.
   std::vector<PendingChange> Pending;
+  Clock::time_point BusySince{};  // since when the file has been locked, while it is
   uint64_t Journaled = 0;  // answers kept in the journal
   std::string JournalWhy;  // why they could not be, when they could not
   JournalTaking Taken;     // what an earlier run's journal gave
@@ -72,6 +74,16 @@ struct HistoryWriter::Shared {
   }
   void SetWaiting(bool waiting) {
     if (Waiting.exchange(waiting) != waiting && Where.HintChanged) Where.HintChanged();
+  }
+  // Another run writes for a few milliseconds at a time: only a lock held longer is news.
+  void NoteBusy() {
+    const auto now = Clock::now();
+    if (BusySince == Clock::time_point{}) BusySince = now;
+    if (now - BusySince >= WaitingHintAfter) SetWaiting(true);
+  }
+  void NoteWritten() {
+    BusySince = {};
+    SetWaiting(false);
   }
   void KeepForJournal(const Change& change) {
     const std::string at =
@@ -102,7 +114,7 @@ struct HistoryWriter::Shared {
               ? db.SetComparison(change.Row.Answer, change.Row.ComparisonPlays)
               : db.Insert(change.Row, LocalTimeText(Where.Day, change.Row.AnsweredAtMs));
       if (result == WriteResult::Written) {
-        SetWaiting(false);
+        NoteWritten();
         return;
       }
       if (result == WriteResult::Failed) {
@@ -113,7 +125,7 @@ struct HistoryWriter::Shared {
       }
       // Another run or program holds the file past the busy timeout: try again, unless the end
       // is overdue; then this and what follows go to the journal.
-      SetWaiting(true);
+      NoteBusy();
       if (PastGiveUp()) {
         Publish({HistoryProblem::Locked, ""});
         KeepForJournal(change);
@@ -138,11 +150,11 @@ struct HistoryWriter::Shared {
         });
       });
       const bool opened = db.Open(Where.File, Where.StartedAt, Where.Version, [this] {
-        SetWaiting(true);
+        NoteBusy();
         return !PastGiveUp();
       });
       if (opened) {
-        SetWaiting(false);
+        NoteWritten();
         SessionId.store(db.Session());
         WasKept = true;
       } else {
