@@ -106,8 +106,8 @@ def main():
         told = [line for line in after_bye.split("\n")[1:] if line.strip()]
         log = os.path.join(setup.workdir, "state", "tonaril", "tonaril.log")
         joined = after_bye.replace("\n  ", " ")
-        check(len(told) >= 1 and "soundfont: cannot load missing.sf2" in told[0] and
-              "; see /" in joined and "tonaril.log" in joined,
+        check(len(told) >= 1 and "tonaril: soundfont: cannot load missing.sf2, another played" in joined
+              and "; see /" in joined and "tonaril.log" in joined,
               "the line after the last screen:\n" + screen)
         check(all(len(line) <= 80 for line in told), "a line over 80 columns:\n" + screen)
         with open(log) as file:
