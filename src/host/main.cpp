@@ -164,7 +164,12 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     machine.SetPanel(&sound.PianoPanel());
     machine.SetKeyboardPiano(&sound.TypedPiano());
     sound.SetEchoHardwareInput(line.EchoInput);
+    machine.OnScreenShown([&history, &sound] {
+      history.WakeWriter();
+      sound.ScreenShown();
+    });
     code = machine.Run(RunTonaril);
+    machine.OnScreenShown([&history] { history.WakeWriter(); });
     failures = sound.Failures();
     closing.emplace();
   }

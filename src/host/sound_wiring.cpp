@@ -1,5 +1,7 @@
 #include "host/sound_wiring.h"
 
+#include <chrono>
+
 #include "host/quiet_sound_libraries.h"
 #include "host/signals.h"
 #include "host/sound_status.h"
@@ -15,10 +17,14 @@ SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, Sound
   Midi->SetSynth([this](const pc::MidiMessage& message) {
     if (Synth* synth = Built()) synth->Play(message);
   });
-  // Opened on a thread of its own, the title box is drawn meanwhile. The synthesizer is made with
-  // it, as it renders in the MIDI system's own client where it can; a switch on that comes later
-  // makes it on this thread.
+  // Opened on a thread of its own once the title box is drawn. The synthesizer is made with it, as
+  // it renders in the MIDI system's own client where it can; a switch on that comes later makes it
+  // on this thread.
   Midi->Start([this] {
+    {
+      std::unique_lock lock(FirstScreenLock);
+      FirstScreenShown.wait_for(lock, std::chrono::seconds(1), [this] { return FirstScreen.load(); });
+    }
     auto system = OpenSystemMidi(Options.Midi, &StopSignalled);
     Carrier = system ? system->Sound() : nullptr;
     if (!Options.NoSynth) BuiltIn = MakeSynth();
@@ -51,6 +57,7 @@ SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, Sound
 // synthesizer), then its watcher and the back end's supervisor, each within a bound; the
 // synthesizer, whose loader reads nothing of the MIDI system, goes last and joins its loader.
 SoundWiring::~SoundWiring() {
+  ScreenShown();  // an opening still waiting for it goes ahead, to be joined
   Pc.Card.OnMidiIn = nullptr;
   Typed.reset();
   Keys.reset();
@@ -66,6 +73,15 @@ std::unique_ptr<Synth> SoundWiring::MakeSynth() const {
   return std::make_unique<Synth>(SynthSetup{SoundFontCandidates(Options.SoundFont), true,
                                             carried ? "" : Options.AudioDriver, Wake,
                                             carried ? Carrier : nullptr});
+}
+
+void SoundWiring::ScreenShown() {
+  if (FirstScreen.load()) return;
+  {
+    std::lock_guard guard(FirstScreenLock);
+    FirstScreen.store(true);
+  }
+  FirstScreenShown.notify_all();
 }
 
 void SoundWiring::ToggleSynth() {

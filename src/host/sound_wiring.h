@@ -4,8 +4,11 @@
 // with its status line (a Panel for the terminal to show below the PC's screen) and the keyboard
 // piano. What the two pianos play goes into the card's MIDI IN and sounds on the built-in
 // synthesizer too.
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,11 @@ class SoundWiring {
   // Set it before the program runs.
   void SetNotice(std::function<std::string()> notice) { Notice = std::move(notice); }
 
+  // The program's first screen is up: the MIDI system's opening, and the synthesizer's loading
+  // with it, wait for that (a second at most), so that they take neither the cores nor the dynamic
+  // loader from the start-up. Program thread; any of its waits may call it again.
+  void ScreenShown();
+
   // Whether what hardware MIDI inputs play sounds on the built-in synthesizer too, as the pianos'
   // notes always do. Off at start: a keyboard usually has its own sound. Program thread.
   void SetEchoHardwareInput(bool on) { Echo->SetEchoAllInputs(on); }
@@ -62,6 +70,9 @@ class SoundWiring {
 
   SoundOptions Options;
   std::function<void()> Wake;
+  std::atomic<bool> FirstScreen{false};
+  std::mutex FirstScreenLock;
+  std::condition_variable FirstScreenShown;
   pc::Machine& Pc;
   // Both set by the MIDI system's opening, the program thread's once it is over.
   std::unique_ptr<Synth> BuiltIn;  // null until switched on, with NoSynth
