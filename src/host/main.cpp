@@ -142,7 +142,8 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   // drill's account in the status line; and, with --focus, into the source of the questions.
   host::HistorySession history({!line.NoHistory, line.HistoryFile, [&machine] { machine.Wake(); }},
                                host::StartDate(machine.StartTimeOfDay()));
-  host::AnswerFanOut answers{&history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }};
+  host::AnswerFanOut answers{&history, &drill, focus.get(),
+                             [&machine] { return machine.NowMicros(); }};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent, AnswerRecord>, &answers);
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
   history.HoldWakes();

@@ -1,8 +1,8 @@
 #pragma once
 // A source of questions the host may install in place of the drill's plain choice of the pitch
-// class. Given the practice set's pitch classes in the practice order, it gives the index of the one
-// to ask; the octave is still the drill's own draw. With no source installed the drill draws as it
-// always does, and this module is never asked.
+// class. Given the practice set's pitch classes in the practice order, it gives the index of the
+// one to ask; the octave is still the drill's own draw. With no source installed the drill draws as
+// it always does, and this module is never asked.
 #include <cstdint>
 
 // Called on the program's thread; it must return at once (the drill waits for it).

@@ -1,6 +1,6 @@
 // The question source the host may install: with none the drill draws as always, evenly over the
-// set and the octaves; with one, the source chooses the pitch class and the octave stays the drill's
-// own first draw.
+// set and the octaves; with one, the source chooses the pitch class and the octave stays the
+// drill's own first draw.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "practice/practice_set.h"
 #include "practice/question_source.h"
 #include "practice/settings.h"
-#include "support/scripted_pc.h"
 #include "shared/module_state.h"
+#include "support/scripted_pc.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ namespace host {
 struct AnswerFanOut {
   HistorySession* History = nullptr;
   DrillStatus* Drill = nullptr;
-  FocusSource* Focus = nullptr;  // null without --focus
+  FocusSource* Focus = nullptr;         // null without --focus
   std::function<uint64_t()> NowMicros;  // the host's clock
 
   void Answered(const AnswerRow& row) {

@@ -17,8 +17,8 @@ class DrillStatus {
   static constexpr uint64_t VerdictMicros = 3'000'000;
 
   struct Setup {
-    int Goal = 0;          // answers; 0 for none
-    bool Unicode = true;   // a tick and a cross beside the verdict
+    int Goal = 0;         // answers; 0 for none
+    bool Unicode = true;  // a tick and a cross beside the verdict
     // The sessions of the history read at start, oldest first (Tabulate's PerSession).
     std::vector<SessionTally> Past;
   };

@@ -3,8 +3,8 @@
 // FocusWindow answers. Its miss rate weighs each of them by its age among them (the newest counts
 // 1, one HalfLifeAnswers answers older half as much), with one imagined answer, half right, as a
 // start, so that a note without answers counts as half missed and one answer never decides alone.
-// Of every draw, FloorShare is spread evenly over the set, so that no note disappears; the rest goes
-// to the notes in proportion to their miss rates (evenly when every rate is 0).
+// Of every draw, FloorShare is spread evenly over the set, so that no note disappears; the rest
+// goes to the notes in proportion to their miss rates (evenly when every rate is 0).
 #include <array>
 #include <cstdint>
 #include <deque>

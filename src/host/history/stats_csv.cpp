@@ -51,9 +51,7 @@ std::string OctaveRangeText(int lowOctave, int octaveCount) {
   return NoteText(12 * lowOctave) + "-" + NoteText(12 * (lowOctave + octaveCount) - 1);
 }
 
-std::string NoteText(int note) {
-  return PitchClassName(note) + std::to_string(note / 12 - 1);
-}
+std::string NoteText(int note) { return PitchClassName(note) + std::to_string(note / 12 - 1); }
 
 std::string StatsCsv(const std::vector<StoredAnswer>& answers, const HistoryStats& stats,
                      const std::string& table) {

@@ -48,7 +48,9 @@ std::string SessionLines(const HistoryStats& stats) {
                    s.PercentRight(), s.MedianMs / 1000.0, PracticeSetText(s.NoteCount).c_str());
   if (count < 2) return text + "Trend: one session so far\n";
   const double slope = PercentTrend(last);
-  const char* way = slope >= SteadyPoints ? "rising" : slope <= -SteadyPoints ? "falling" : "steady";
+  const char* way = slope >= SteadyPoints    ? "rising"
+                    : slope <= -SteadyPoints ? "falling"
+                                             : "steady";
   return text + Format("Trend: %s, %+.1f points of percent right a session over the last %zu\n",
                        way, slope, count);
 }
@@ -62,8 +64,9 @@ std::string Advice(const HistoryStats& stats) {
     }
   }
   if (most == 0) return "Advice: no note taken for another yet: try a larger set of notes\n";
-  const std::string taken = Format("Advice: %s is taken for %s most (%d %s):", PitchClassName(asked),
-                                   PitchClassName(played), most, most == 1 ? "time" : "times");
+  const std::string taken =
+      Format("Advice: %s is taken for %s most (%d %s):", PitchClassName(asked),
+             PitchClassName(played), most, most == 1 ? "time" : "times");
   const std::string practise =
       "practise " + PracticeSetText(SetHolding(asked, played)) + " with --focus";
   return taken + (taken.size() + 1 + practise.size() > 80 ? "\n        " : " ") + practise + "\n";

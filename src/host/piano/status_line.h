@@ -15,8 +15,9 @@ struct PianoStatus {
   bool InputConnected = false;  // a hardware MIDI input is connected
   bool KeyboardPianoOn = false;
   int KeyboardPianoC = 60;  // the lowest note of the keyboard piano
-  std::string Notice = "";  // the drill's verdict, goal and focus, the history's trouble; "" for none
-  std::string Program;      // the channel and patch the program last sent; "" before it sent one
+  std::string Notice =
+      "";               // the drill's verdict, goal and focus, the history's trouble; "" for none
+  std::string Program;  // the channel and patch the program last sent; "" before it sent one
   bool operator==(const PianoStatus&) const = default;
 };
 

@@ -14,8 +14,8 @@
 #include "practice/answer_history.h"
 #include "practice/practice_loop.h"
 #include "practice/program.h"
-#include "support/scripted_pc.h"
 #include "shared/module_state.h"
+#include "support/scripted_pc.h"
 
 namespace {
 
@@ -95,11 +95,14 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
   tonaril::test::ScriptedPc pc;
   host::AnswerFanOut answers{nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent, AnswerRecord>, &answers);
-  host::Piano status(nullptr, [&] {
-    host::PianoStatus line;
-    line.Notice = drill.Text(pc.NowMicros());
-    return line;
-  }, nullptr);
+  host::Piano status(
+      nullptr,
+      [&] {
+        host::PianoStatus line;
+        line.Notice = drill.Text(pc.NowMicros());
+        return line;
+      },
+      nullptr);
   std::vector<std::string> seen;
   const auto look = [&](tonaril::test::ScriptedPc&) { seen.push_back(status.StatusLine()); };
   const auto answer = [](int shift) {
@@ -111,19 +114,24 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
   std::vector<int> asked;
   pc.When("Choose the Notes to Practice").Enter();
   pc.When("Choose the octave the notes will be played in").Enter();
-  pc.When("Play the note").After(2500).Do(
-      [&](tonaril::test::ScriptedPc& p) {
-        asked.push_back(Practice.CurrentNote);
-        answer(12)(p);
-      },
-      "a right answer");
+  pc.When("Play the note")
+      .After(2500)
+      .Do(
+          [&](tonaril::test::ScriptedPc& p) {
+            asked.push_back(Practice.CurrentNote);
+            answer(12)(p);
+          },
+          "a right answer");
   pc.After(1000).Do(look, "a second later");
-  pc.When("Note Number 2").When("Play the note").After(2500).Do(
-      [&](tonaril::test::ScriptedPc& p) {
-        asked.push_back(Practice.CurrentNote);
-        answer(1)(p);
-      },
-      "a wrong answer");
+  pc.When("Note Number 2")
+      .When("Play the note")
+      .After(2500)
+      .Do(
+          [&](tonaril::test::ScriptedPc& p) {
+            asked.push_back(Practice.CurrentNote);
+            answer(1)(p);
+          },
+          "a wrong answer");
   pc.After(1000).Do(look, "a second later");
   pc.After(2500).Do(look, "the verdict's time over");
   pc.When("Press <space> to continue").Type(" ");

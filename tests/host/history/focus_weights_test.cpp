@@ -40,17 +40,25 @@ TEST(FocusShares, FromATableOfHistories) {
   const std::string twenty(20, 'w'), right(20, 'r');
   const SharesCase cases[] = {
       // D missed every time, C and E right: D gets far more than half.
-      {"always missed", {{0, right}, {2, twenty}, {4, right}}, {0, 2, 4}, {0.08, 0.7, 0.08},
+      {"always missed",
+       {{0, right}, {2, twenty}, {4, right}},
+       {0, 2, 4},
+       {0.08, 0.7, 0.08},
        {0.12, 0.8, 0.12}},
       // Everything right: even, as the plain draw.
-      {"always right", {{0, right}, {2, right}, {4, right}}, {0, 2, 4}, {0.333, 0.333, 0.333},
+      {"always right",
+       {{0, right}, {2, right}, {4, right}},
+       {0, 2, 4},
+       {0.333, 0.333, 0.333},
        {0.334, 0.334, 0.334}},
       // No answers at all: even.
       {"empty", {}, {0, 2, 4}, {0.333, 0.333, 0.333}, {0.334, 0.334, 0.334}},
       // Half missed against always right: more, but not all.
-      {"mixed", {{0, std::string(10, 'r') + std::string(10, 'w')}, {2, "rwrwrwrwrwrwrwrwrwrw"},
-                 {4, right}},
-       {0, 2, 4}, {0.45, 0.35, 0.08}, {0.55, 0.45, 0.12}},
+      {"mixed",
+       {{0, std::string(10, 'r') + std::string(10, 'w')}, {2, "rwrwrwrwrwrwrwrwrwrw"}, {4, right}},
+       {0, 2, 4},
+       {0.45, 0.35, 0.08},
+       {0.55, 0.45, 0.12}},
       // A new note beside well-known ones counts as half missed: asked more than they are.
       {"one note only", {{0, right}, {2, right}}, {0, 2, 4}, {0.08, 0.08, 0.7}, {0.15, 0.15, 0.85}},
       // One note in the set has all of it, whatever its history.
@@ -89,7 +97,8 @@ TEST(FocusTally, RecentAnswersCountMore) {
   const FocusTally once = TallyOf({{0, std::string(20, 'r') + std::string(20, 'w')}});
   EXPECT_LT(lately.MissRate(0), 0.25);
   EXPECT_GT(once.MissRate(0), 0.75);
-  const FocusTally old = TallyOf({{0, std::string(200, 'w') + std::string(host::FocusWindow, 'r')}});
+  const FocusTally old =
+      TallyOf({{0, std::string(200, 'w') + std::string(host::FocusWindow, 'r')}});
   EXPECT_EQ(old.Answers(0), host::FocusWindow);
   EXPECT_NEAR(old.MissRate(0), TallyOf({{0, std::string(host::FocusWindow, 'r')}}).MissRate(0),
               1e-12);
@@ -115,7 +124,8 @@ std::vector<host::StoredAnswer> Kept(int pitchClass, int count, bool correct) {
 const uint8_t CDE[] = {0, 2, 4};
 
 // Many seeded draws land on each note as often as its share says, within 4.5 standard deviations
-// (a bound a fair draw breaks about once in 150000 runs, where a wrong weighting breaks it at once).
+// (a bound a fair draw breaks about once in 150000 runs, where a wrong weighting breaks it at
+// once).
 void ExpectDrawsFollowShares(host::FocusSource& source, const std::vector<double>& shares,
                              int draws) {
   std::vector<int> counts(shares.size());
