@@ -25,7 +25,9 @@ lintian --fail-on error --info "$deb" 2>&1 | grep -v 'running with root privileg
 
 root="$out/unpacked"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
-for f in usr/bin/tonaril usr/share/man/man1/tonaril.1.gz usr/share/doc/tonaril/copyright \
+# The synthesizer's engine is a module the binary opens from ../lib/tonaril/.
+for f in usr/bin/tonaril usr/lib/tonaril/tonaril-fluidsynth.so usr/share/man/man1/tonaril.1.gz \
+         usr/share/doc/tonaril/copyright \
          usr/share/doc/tonaril/changelog.gz usr/share/applications/org.tonaril.Tonaril.desktop \
          usr/share/metainfo/org.tonaril.Tonaril.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/tonaril.svg; do
