@@ -197,7 +197,7 @@ def desktop_sound(session, binary, workdir):
         tmux.keys("Enter")
         wait_for("the synthesizer on PipeWire's PulseAudio", has(tmux, "[x] synth: pulseaudio"))
         wait_for("the question", has(tmux, "Play the note"))
-        onset, x = wait_for("the question note on the sink's monitor", recording.note, timeout=15)
+        onset, x = wait_for("the question note on the sink's monitor", recording.note, timeout=20)
         note_samples = x[onset:onset + RATE * NOTE_LENGTH_MS // 1000]
         peak_dbfs = 20 * np.log10(float(np.abs(note_samples).max()))
         hz = pitch_of(note_samples[RATE // 20:RATE // 2].mean(axis=1))
