@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The host's rooms keep their order: a room's file that includes a header of a room it does not
+# stand on is refused by scripts/check-layers and does not compile against the room's include root,
+# while the room that owns the header compiles it.
+#   rooms_test.sh SOURCE_DIR BUILD_DIR CXX
+set -euo pipefail
+source=$1 build=$2 cxx=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+
+# room  file of the room                       header of another room   include roots that own it
+cases=(
+  "history  history/civil_date.cpp      host/terminal/terminal.h        terminal panel"
+  "synth    synth/general_midi.cpp      host/midi_systems/midi_host.h   midi_systems cycle_sound library_messages"
+  "piano    piano/keyboard_piano.cpp    host/synth/synth.h              synth cycle_sound library_messages"
+  "terminal terminal/render.cpp         host/history/civil_date.h       history"
+)
+# scripts/check-layers, once, on a copy of the tree with each case's include added.
+mkdir -p "$scratch/tree/scripts"
+cp "$source/scripts/check-layers" "$scratch/tree/scripts/"
+cp -r "$source/src" "$scratch/tree/src"
+for entry in "${cases[@]}"; do
+  read -r room file header owners <<<"$entry"
+  echo "#include \"$header\"" >>"$scratch/tree/src/host/$file"
+done
+if out=$("$scratch/tree/scripts/check-layers"); then
+  echo "check-layers lets every case through"
+  failed=1
+fi
+for entry in "${cases[@]}"; do
+  read -r room file header owners <<<"$entry"
+  if ! grep -q "^src/host/$file:.*the host's $room room includes $header" <<<"$out"; then
+    echo "check-layers lets src/host/$file include $header"
+    failed=1
+  fi
+  # The compiler, against the room's include root and the PC's.
+  echo "#include \"$header\"" >"$scratch/probe.cpp"
+  if "$cxx" -std=c++20 -fsyntax-only -I "$build/rooms/$room" -I "$build/layers/pc" \
+      "$scratch/probe.cpp" 2>"$scratch/errors"; then
+    echo "the $room room compiles an include of $header"
+    failed=1
+  elif ! grep -q "$header: No such file" "$scratch/errors"; then
+    echo "the $room room's probe fails for another reason:"
+    cat "$scratch/errors"
+    failed=1
+  fi
+  # The same probe compiles against the rooms that own the header: the refusal is the order's.
+  roots=()
+  for owner in $owners; do roots+=(-I "$build/rooms/$owner"); done
+  if ! "$cxx" -std=c++20 -fsyntax-only "${roots[@]}" -I "$build/layers/pc" "$scratch/probe.cpp" \
+      2>"$scratch/errors"; then
+    echo "$header does not compile even in its own rooms:"
+    cat "$scratch/errors"
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] && echo "rooms: every include against the order refused, by check-layers and the compiler"
+exit "$failed"
