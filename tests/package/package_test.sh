@@ -5,7 +5,7 @@
 #   package_test.sh OUTDIR
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-out=$1
+out=$(realpath -m "$1")
 rm -rf "$out"
 mkdir -p "$out"
 failed=0
@@ -60,15 +60,17 @@ packaged=$(dpkg-deb -f "$deb" Version)
 # Tonaril's own lines, never a library's.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state \
-  JACK_DEFAULT_SERVER=tonaril-package-none "$binary" --list-ports >"$out/ports.txt" 2>&1
+(cd "$scratch" && HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state \
+  JACK_DEFAULT_SERVER=tonaril-package-none "$binary" --list-ports) >"$out/ports.txt" 2>&1
 code=$?
 cat "$out/ports.txt"
 case $code in
-  0) grep -q '^Settings: ' "$out/ports.txt" || fail "--list-ports does not name the settings file" ;;
+  0) ;;
   1) grep -qx 'tonaril: no MIDI system: .*' "$out/ports.txt" || fail "--list-ports ended 1 without saying why" ;;
   *) fail "--list-ports ended with $code" ;;
 esac
+grep -qx "Settings: $scratch/config/tonaril/Tonaril.ini (.*)" "$out/ports.txt" ||
+  fail "--list-ports does not name the user's settings file"
 if grep -Eq '^(JACK|ALSA|FluidSynth):|Cannot connect|the sound libraries' "$out/ports.txt"; then
   fail "--list-ports passed a library's message on"
 fi
