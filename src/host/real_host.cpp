@@ -19,6 +19,7 @@ namespace host {
 
 RealHost::~RealHost() {
   SetSignalledMachine(nullptr);
+  ForgetSignalClock();  // the real clock is a member: a late signal must not write to its eventfd
   Screen.Close();
 }
 

@@ -100,6 +100,8 @@ void InstallSignalHandlers(host::RealClock& clock) {
   std::set_terminate(OnTerminate);
 }
 
+void ForgetSignalClock() { Clock.store(nullptr); }
+
 void SetSignalledMachine(pc::Machine* machine) {
   Machine.store(machine);
   if (machine && StopSignals.load() > 0) machine->RequestStop();

@@ -14,6 +14,8 @@ namespace host {
 
 // Before the terminal is taken over, so that ncurses leaves these signals to the host.
 void InstallSignalHandlers(host::RealClock& clock);
+// Before the clock given to InstallSignalHandlers goes: no signal wakes it from now on.
+void ForgetSignalClock();
 // The machine a stop signal stops (nullptr: none). A signal that came before it existed stops it now.
 void SetSignalledMachine(pc::Machine* machine);
 // Whether a stop signal came: for a bounded wait outside the program to give up early.

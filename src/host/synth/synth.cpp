@@ -190,7 +190,8 @@ void Synth::CarrierRuns(bool running) {
     // carrier's cycle does not yet, and an audio driver's waits its turn).
     const double rate = Setup.Carrier->SampleRate();
     std::lock_guard guard(OutputLock);
-    if (rate > 0 && rate != EngineRate && RenderReady.load()) {
+    // EngineRate is the loader's until it has made the engine ready (RenderReady, released after).
+    if (rate > 0 && RenderReady.load(std::memory_order_acquire) && rate != EngineRate) {
       TakeEngine();
       Engine->SetSampleRate(rate);
       EngineRate = rate;
