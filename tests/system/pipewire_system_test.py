@@ -11,7 +11,7 @@ its own, which wireplumber needs).
    PipeWire's libjack) hears the question note on Tonaril:midi_out and answers it on
    Tonaril:midi_in, and the answer is counted.
 
-Exits 77 (a skip) only when PipeWire itself cannot start here.
+Exits 77 (a skip) only when PipeWire itself cannot start here, or under ThreadSanitizer.
 
 Usage: pipewire_system_test.py TONARIL_BINARY
 """
@@ -343,6 +343,11 @@ def jack_on_pipewire(session, binary, workdir):
 
 def main():
     binary = os.path.abspath(sys.argv[1])
+    # Under ThreadSanitizer the synthesizer renders many times slower than the sound server plays:
+    # the recording measures nothing there (the run with AddressSanitizer still plays it).
+    if os.environ.get("TONARIL_SANITIZE") == "thread":
+        print("skipped: real-time audio under ThreadSanitizer")
+        return 77
     with contextlib.ExitStack() as stack:
         runtime = tempfile.mkdtemp(prefix=TAG + "-run-")
         os.chmod(runtime, 0o700)

@@ -17,9 +17,15 @@ class Failure(Exception):
     pass
 
 
+# Under a sanitizer (scripts/test --sanitize) the program runs several times slower: every bound
+# grows by this factor.
+TIME_SCALE = float(os.environ.get("TONARIL_TEST_TIME_SCALE", "1"))
+
+
 def wait_for(what, predicate, timeout=20.0, interval=0.02):
     """Polls predicate until it returns something true, and gives that; bounded, and names what
     timed out (what may be a function, to tell the state at that moment)."""
+    timeout *= TIME_SCALE
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
