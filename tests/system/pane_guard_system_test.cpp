@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "support/case_name.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -133,6 +134,6 @@ TEST_P(PaneGuard, AKilledTestLeavesNoTmuxServerAndNoProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PaneGuard,
                          testing::Values(Driver{"Cpp", StartCpp}, Driver{"Python", StartPython}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         tonaril::test::CaseName());
 
 }  // namespace

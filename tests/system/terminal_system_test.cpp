@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/case_name.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"Sigterm", [](const Pane& p) { Signal(p, SIGTERM); }},
                     Ending{"Sigint", [](const Pane& p) { Signal(p, SIGINT); }},
                     Ending{"Sighup", [](const Pane& p) { Signal(p, SIGHUP); }}),
-    [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.Name); });
+    tonaril::test::CaseName());
 
 // A save that cannot be done leaves the program quiet, as it always was; once it has ended, the
 // user is told why, once, below "Bye". Here the settings file is a FIFO, which start-up must not
