@@ -196,6 +196,7 @@ int main(int argc, char* argv[]) {
       line.Act == host::CommandLine::Action::Play)
     host::QuietSoundLibraries();
   if (const auto code = PrintOnly(line, inputs, settings, name)) return *code;
-  if (!AudioDriverBuilt(line.AudioDriver, name)) return host::ExitUsage;
+  // With --no-synth there is no synthesizer to drive, and its engine is never loaded to check.
+  if (!line.NoSynth && !AudioDriverBuilt(line.AudioDriver, name)) return host::ExitUsage;
   return Play(line, inputs, settings, name);
 }

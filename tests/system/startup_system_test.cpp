@@ -85,9 +85,14 @@ std::string MapsAtTheTitleBox(const std::vector<std::string>& arguments, bool wa
 }
 
 TEST(StartupMaps, NoSynthNeverMapsTheEngine) {
-  const std::string maps = MapsAtTheTitleBox({"--no-synth", "--midi=none"}, false);
-  ASSERT_FALSE(maps.empty());
-  EXPECT_FALSE(MapsEngine(maps)) << maps;
+  // An audio driver named beside --no-synth is not checked against the engine either.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--no-synth", "--midi=none"},
+        std::vector<std::string>{"--no-synth", "--midi=none", "--audio=alsa"}}) {
+    const std::string maps = MapsAtTheTitleBox(arguments, false);
+    ASSERT_FALSE(maps.empty());
+    EXPECT_FALSE(MapsEngine(maps)) << arguments.back() << "\n" << maps;
+  }
 }
 
 TEST(StartupMaps, TheSynthesizerMapsTheEngineOnceMade) {
