@@ -1,15 +1,23 @@
 #!/usr/bin/python3
 """The drill that uses what it knows, with Tonaril's real binary in tmux on a JACK server.
 
-A JACK client answers every question right but D, which it always takes for C. A first run on
-C D E without --focus asks D about a third of the time; a second run with --focus, on the history
-the first one left, asks it at least half the time, says so in the status line and tells after
-"Bye" how the shares moved; it also counts --goal=3 and tells it reached. The verdict shows in the
-status line after an answer, and with the keyboard piano on O still opens the options form. Then
---stats --format=csv is read back with Python's CSV reader as one rectangular table, and a
---history file that does not exist is an error.
+A JACK client answers every question right but D, which it always takes for C. The checks come in
+three parts, each a test of its own with a history of its own, so that they run side by side:
 
-Usage: practice_system_test.py TONARIL_BINARY
+- keys: the verdict shows in the status line after an answer, and with the keyboard piano on O
+  still opens the options form; a --history file that does not exist is an error for --stats.
+- plain: a run on C D E without --focus asks D about a third of the time (at most two thirds of
+  24 questions: a chance of 0.02 % to fail by luck).
+- focus: two plain runs of 12 questions leave a history; a run of 24 with --focus on it asks D at
+  least half the time (a chance of about 0.2 % to fail by luck), says so in the status line and
+  tells after "Bye" how the shares moved; it also counts --goal=3 and tells it reached. Then
+  --stats --format=csv is read back with Python's CSV reader as one rectangular table of the three
+  sessions.
+
+A wrong answer's comparison is cut short with Esc: these tests need the answer kept, and the seven
+plays are the MIDI test's.
+
+Usage: practice_system_test.py TONARIL_BINARY keys|plain|focus
 """
 import csv
 import io
@@ -22,6 +30,7 @@ from midi_system_test import Tester, check, run_jack_test
 from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for
 
 QUESTIONS = 24
+SEED_QUESTIONS = 12
 NOTE_LENGTH_MS = 300
 D = 2
 
@@ -82,6 +91,8 @@ def drill(run, tester, arguments, questions, during=None):
                 if attempt == 2:
                     raise
         if wrong:
+            # Esc cuts the comparison short.
+            tmux.keys("Escape")
             wait_for("the continue prompt", has(tmux, "Press <space> to continue"))
             tester.drain()
             tmux.keys("Space")
@@ -95,32 +106,47 @@ def drill(run, tester, arguments, questions, during=None):
     return asked, screen
 
 
-def test(run):
+def plain_checks(tmux, number, pitch):
+    if number == 1 and pitch != D:
+        wait_for("the verdict in the status line", has(tmux, "right: "))
+    if number == 2:
+        # The keyboard piano leaves the drill its keys: O opens the options form.
+        tmux.keys("F12")
+        wait_for("the keyboard piano's hint", has(tmux, "(C O Q work), F12: PC keys"))
+        wait_for("the next question", has(tmux, "Note Number 3"))
+        tmux.keys("o")
+        wait_for("the options form", has(tmux, "Text Foreground Color For Menus"))
+        tmux.keys("Escape")
+        wait_for("a new question after the form", has(tmux, "Note Number 4"))
+        tmux.keys("F12")
+        wait_for("the keyboard back to the PC", lambda: "F12: PC keys" not in tmux.screen())
+
+
+def test_keys(run):
     history = os.path.join(run.workdir, "history.db")
+    drill(run, Listener(), ["--history=" + history], 2, plain_checks)
+    missing = subprocess.run([run.binary, "--stats", "--history=" + history + ".typo"],
+                             capture_output=True, text=True, timeout=20)
+    check(missing.returncode == 1 and "no such file" in missing.stderr and not missing.stdout,
+          "a missing file: %d %r" % (missing.returncode, missing.stderr))
 
-    def plain_checks(tmux, number, pitch):
-        if number == 1 and pitch != D:
-            wait_for("the verdict in the status line", has(tmux, "right: "))
-        if number == 2:
-            # The keyboard piano leaves the drill its keys: O opens the options form.
-            tmux.keys("F12")
-            wait_for("the keyboard piano's hint", has(tmux, "(C O Q work), F12: PC keys"))
-            wait_for("the next question", has(tmux, "Note Number 3"))
-            tmux.keys("o")
-            wait_for("the options form", has(tmux, "Text Foreground Color For Menus"))
-            tmux.keys("Escape")
-            wait_for("a new question after the form", has(tmux, "Note Number 4"))
-            tmux.keys("F12")
-            wait_for("the keyboard back to the PC", lambda: "F12: PC keys" not in tmux.screen())
 
-    asked, _ = drill(run, Listener(), ["--history=" + history], 2, plain_checks)
-    more, screen = drill(run, Listener(), ["--history=" + history], QUESTIONS)
-    asked += more
+def test_plain(run):
+    history = os.path.join(run.workdir, "history.db")
+    asked, screen = drill(run, Listener(), ["--history=" + history], QUESTIONS)
     plain = asked.count(D)
     check(plain <= len(asked) * 2 // 3,
           "without --focus D was asked %d times of %d" % (plain, len(asked)))
     check("Focus" not in screen, "a focus line without --focus:\n" + screen)
+    print("D asked %d of %d without --focus" % (plain, len(asked)))
 
+
+def test_focus(run):
+    history = os.path.join(run.workdir, "history.db")
+    asked = []
+    for _ in range(2):
+        more, _ = drill(run, Listener(), ["--history=" + history], SEED_QUESTIONS)
+        asked += more
     goal_seen = {}
 
     def focus_checks(tmux, number, pitch):
@@ -140,17 +166,19 @@ def test(run):
     joined = screen.replace("\n", " ")
     check("Focus, share of the questions at the start" in joined, "no focus line:\n" + screen)
     check("Goal: 3 answers, reached: " in joined, "no goal line:\n" + screen)
-    print("D asked %d of %d without --focus, %d of %d with it" % (plain, len(asked), count,
-                                                                   len(focused)))
+    print("D asked %d of %d with --focus" % (count, len(focused)))
+    csv_checks(run, history, len(asked) + len(focused))
 
-    # The history as one CSV table a spreadsheet opens: a header, then a row per answer.
+
+def csv_checks(run, history, answers):
+    """The history of three sessions as one CSV table a spreadsheet opens: a header, then a row per
+    answer; the other tables and the text report."""
     result = subprocess.run([run.binary, "--stats", "--format=csv", "--history=" + history],
                             capture_output=True, text=True, timeout=20)
     check(result.returncode == 0, "--stats --format=csv: %d %s" % (result.returncode, result.stderr))
     rows = list(csv.reader(io.StringIO(result.stdout, newline="")))
     check(rows[0] == ["time", "session", "set", "octave_range", "asked", "answered", "right",
                       "response_ms"], "header %s" % rows[0])
-    answers = len(asked) + len(focused)
     check(len(rows) == 1 + answers, "%d rows for %d answers" % (len(rows) - 1, answers))
     check(all(len(row) == 8 for row in rows), "not rectangular: %s" % [len(r) for r in rows])
     check({row[2] for row in rows[1:]} == {"C D E"}, "sets %s" % {row[2] for row in rows[1:]})
@@ -170,11 +198,12 @@ def test(run):
     check("Advice: D is taken for C most" in text, "no advice:\n" + text)
     check("Last 3 sessions" in text and "Trend: " in text, "no sessions:\n" + text)
 
-    missing = subprocess.run([run.binary, "--stats", "--history=" + history + ".typo"],
-                             capture_output=True, text=True, timeout=20)
-    check(missing.returncode == 1 and "no such file" in missing.stderr and not missing.stdout,
-          "a missing file: %d %r" % (missing.returncode, missing.stderr))
+
+PARTS = {"keys": test_keys, "plain": test_plain, "focus": test_focus}
 
 
 if __name__ == "__main__":
-    sys.exit(run_jack_test("practice", test, note_length_ms=NOTE_LENGTH_MS))
+    part = sys.argv[2] if len(sys.argv) > 2 else ""
+    if part not in PARTS:
+        sys.exit("usage: practice_system_test.py TONARIL_BINARY " + "|".join(PARTS))
+    sys.exit(run_jack_test("practice-" + part, PARTS[part], note_length_ms=NOTE_LENGTH_MS))
