@@ -37,8 +37,12 @@ void Watch() {
   _exit(code >= 0 ? code : 128 + FirstStopSignal.load());
 }
 
+std::atomic<int> Waking{0};  // handlers between taking the clock and waking it
+
 void Wake() {
+  Waking.fetch_add(1);
   if (host::RealClock* clock = Clock.load()) clock->Wake();
+  Waking.fetch_sub(1);
 }
 
 void OnStop(int signal) {
@@ -100,7 +104,12 @@ void InstallSignalHandlers(host::RealClock& clock) {
   std::set_terminate(OnTerminate);
 }
 
-void ForgetSignalClock() { Clock.store(nullptr); }
+void ForgetSignalClock() {
+  Clock.store(nullptr);
+  // A handler that took the clock before finishes its one write first (bounded: it never waits).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  while (Waking.load() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+}
 
 void SetSignalledMachine(pc::Machine* machine) {
   Machine.store(machine);
