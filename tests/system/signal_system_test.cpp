@@ -66,7 +66,13 @@ const Screen Screens[] = {
      "<Enter> accept, <Esc> abort, <F1> help"},
     // The right note and the answer alternate seven times: the signal comes during the first ones.
     {"WrongAnswerDuringTheComparison", 300, ReachWrongAnswer, "Wrong answer."},
-    {"WrongAnswerWaitingToContinue", 300, ReachWrongAnswer, "Press <space> to continue"},
+    // Esc cuts the comparison short, so the prompt comes after the first plays.
+    {"WrongAnswerWaitingToContinue", 300,
+     [](const Pane& p) {
+       ReachWrongAnswer(p);
+       p.Keys({"Escape"});
+     },
+     "Press <space> to continue"},
 };
 
 struct Ender {
