@@ -12,8 +12,10 @@ failed=0
 # room  file of the room                       header of another room   include roots that own it
 cases=(
   "history  history/civil_date.cpp      host/terminal/terminal.h        terminal panel"
-  "synth    synth/general_midi.cpp      host/midi_systems/midi_host.h   midi_systems cycle_sound library_messages"
-  "piano    piano/keyboard_piano.cpp    host/synth/synth.h              synth cycle_sound library_messages"
+  "synth    synth/general_midi.cpp      host/midi_systems/midi_host.h   midi_systems cycle_sound \
+                                                                    library_messages"
+  "piano    piano/keyboard_piano.cpp    host/synth/synth.h              synth cycle_sound \
+                                                                    library_messages"
   "terminal terminal/render.cpp         host/history/civil_date.h       history"
 )
 # scripts/check-layers, once, on a copy of the tree with each case's include added.
@@ -55,5 +57,6 @@ for entry in "${cases[@]}"; do
     failed=1
   fi
 done
-[ "$failed" -eq 0 ] && echo "rooms: every include against the order refused, by check-layers and the compiler"
+[ "$failed" -eq 0 ] &&
+  echo "rooms: every include against the order refused, by check-layers and the compiler"
 exit "$failed"

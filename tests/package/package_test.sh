@@ -39,14 +39,16 @@ grep -qx 'Terminal=true' "$root/usr/share/applications/org.tonaril.Tonaril.deskt
   fail "the desktop entry does not open a terminal"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.tonaril.Tonaril.metainfo.xml" ||
   fail "appstreamcli validate"
-zcat "$root/usr/share/man/man1/tonaril.1.gz" | grep -q '^\.SH KEYS' || fail "the man page has no KEYS"
+zcat "$root/usr/share/man/man1/tonaril.1.gz" | grep -q '^\.SH KEYS' ||
+  fail "the man page has no KEYS"
 
 control=$(dpkg-deb -f "$deb" Depends Recommends Suggests)
 echo "$control"
 grep -q '^Depends: .*libfluidsynth' <<<"$control" || grep -q '^Depends: .*libjack' <<<"$control" ||
   fail "no library dependencies computed from the binary"
 grep -q '^Recommends: .*soundfont' <<<"$control" || fail "no soundfont recommended"
-grep -q '^Suggests: .*jackd2.*pipewire-jack' <<<"$control" || fail "jackd2 and pipewire-jack not suggested"
+grep -q '^Suggests: .*jackd2.*pipewire-jack' <<<"$control" ||
+  fail "jackd2 and pipewire-jack not suggested"
 
 # Resolves against this system's packages: every dependency can be installed.
 (cd "$out" && apt-get install --simulate "./$(basename "$deb")") >"$out/apt.txt" 2>&1 ||
@@ -66,7 +68,8 @@ code=$?
 cat "$out/ports.txt"
 case $code in
   0) ;;
-  1) grep -qx 'tonaril: no MIDI system: .*' "$out/ports.txt" || fail "--list-ports ended 1 without saying why" ;;
+  1) grep -qx 'tonaril: no MIDI system: .*' "$out/ports.txt" ||
+       fail "--list-ports ended 1 without saying why" ;;
   *) fail "--list-ports ended with $code" ;;
 esac
 grep -qx "Settings: $scratch/config/tonaril/Tonaril.ini (.*)" "$out/ports.txt" ||
