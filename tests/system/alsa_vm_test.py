@@ -67,7 +67,8 @@ def check(condition, message):
 
 
 def die_with_parent():
-    """QEMU goes when the test does, however the test ends (a ctest time-out kills only the test)."""
+    """QEMU goes when the test does, however the test ends (a ctest time-out kills only the
+    test)."""
     PR_SET_PDEATHSIG = 1
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
@@ -76,16 +77,19 @@ def die_with_parent():
 
 def find_kernel():
     """A kernel image and its version whose modules have the sequencer: the running kernel's when
-    it has them, else the newest installed (linux-image-amd64, which scripts/install-deps installs)."""
+    it has them, else the newest installed (linux-image-amd64, which scripts/install-deps
+    installs)."""
     def usable(version):
         return (os.access("/boot/vmlinuz-" + version, os.R_OK) and
                 os.path.exists("/lib/modules/%s/kernel/sound/core/seq" % version))
     running = os.uname().release
     if usable(running):
         return "/boot/vmlinuz-" + running, running
-    versions = [os.path.basename(path) for path in glob.glob("/lib/modules/*") if usable(os.path.basename(path))]
+    versions = [os.path.basename(path) for path in glob.glob("/lib/modules/*")
+                if usable(os.path.basename(path))]
     if not versions:
-        raise Failure("no readable /boot/vmlinuz-* with the ALSA sequencer's modules in /lib/modules: "
+        raise Failure("no readable /boot/vmlinuz-* with the ALSA sequencer's modules in "
+                      "/lib/modules: "
                       "scripts/install-deps installs linux-image-amd64")
     def key(version):
         return [int(part) if part.isdigit() else part for part in re.split(r"[.-]", version)]
@@ -134,12 +138,13 @@ def copy_program(root, path, dest):
 def build_guest(binary, version, workdir):
     """The initramfs (uncompressed: the guest unpacks it faster than it would inflate it)."""
     root = os.path.join(workdir, "root")
-    for folder in ["bin", "usr/bin", "etc", "proc", "sys", "dev", "tmp", "run", "root", "lib", "usr/share",
-                   "usr/lib/locale"]:
+    for folder in ["bin", "usr/bin", "etc", "proc", "sys", "dev", "tmp", "run", "root", "lib",
+                   "usr/share", "usr/lib/locale"]:
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     busybox = shutil.which("busybox") or "/bin/busybox"
     shutil.copy2(busybox, root + "/bin/busybox")
-    applets = subprocess.run([busybox, "--list"], capture_output=True, text=True, timeout=10).stdout.split()
+    applets = subprocess.run([busybox, "--list"], capture_output=True, text=True,
+                             timeout=10).stdout.split()
     for applet in applets:
         if applet != "busybox":
             os.symlink("busybox", root + "/bin/" + applet)
@@ -189,7 +194,8 @@ class Guest:
     def __init__(self, kernel, image, workdir):
         self.qemu_program = shutil.which("qemu-system-x86_64")
         if not self.qemu_program:
-            raise Skip("qemu-system-x86_64 is not installed (scripts/install-deps installs qemu-system-x86)")
+            raise Skip("qemu-system-x86_64 is not installed "
+                       "(scripts/install-deps installs qemu-system-x86)")
         self.sockets = [os.path.join(workdir, "uart%d.sock" % i) for i in range(len(UARTS))]
         uarts = []
         for i, ((iobase, irq), path) in enumerate(zip(UARTS, self.sockets)):
@@ -202,7 +208,8 @@ class Guest:
         # KVM hangs on some hosts before the kernel's first message; software emulation works
         # everywhere and is fast enough for this.
         self.process = subprocess.Popen(
-            [self.qemu_program, "-accel", "tcg", "-m", "512", "-smp", "2", "-nodefaults", "-no-reboot",
+            [self.qemu_program, "-accel", "tcg", "-m", "512", "-smp", "2", "-nodefaults",
+             "-no-reboot",
              "-display", "none", "-kernel", kernel, "-initrd", image, "-append", KERNEL_ARGS,
              "-serial", "stdio", *uarts],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -221,7 +228,8 @@ class Guest:
             pending += chunk
             *complete, pending = pending.split(b"\n")
             with self.changed:
-                self.lines += [line.decode("utf-8", "replace").replace("\r", "") for line in complete]
+                self.lines += [line.decode("utf-8", "replace").replace("\r", "")
+                               for line in complete]
                 self.changed.notify_all()
         with self.changed:
             self.changed.notify_all()
@@ -271,11 +279,13 @@ class Guest:
                 since = self.lines[start:]
             ended = self.process.poll()
             raise Failure("%s waiting for the guest to run: %s\nthe console since:\n%s%s" % (
-                "timed out after %.0f s" % timeout if ended is None else "QEMU ended (exit %d)" % ended,
+                "timed out after %.0f s" % timeout if ended is None
+                else "QEMU ended (exit %d)" % ended,
                 command, "\n".join(since[:12]) or "(nothing)",
                 "\n(%d lines more)" % (len(since) - 12) if len(since) > 12 else ""))
         with self.changed:
-            output = self.lines[start:end] + ([self.lines[end][:match.start()]] if match.start() else [])
+            output = self.lines[start:end] + ([self.lines[end][:match.start()]]
+                                              if match.start() else [])
         return "\n".join(output), int(match.group(1))
 
     def cable(self, index):
@@ -342,12 +352,14 @@ class Pane:
     def __init__(self, guest, name, arguments=""):
         self.guest, self.dir = guest, "/srv/" + name
         self.tmux = "tmux -L %s -f /dev/null" % name
-        script = ("stty -g > before; tonaril %s 2> stderr; echo \\$? > rc; stty -g > after; exec sleep 600"
-                  % arguments)
+        script = ("stty -g > before; tonaril %s 2> stderr; echo \\$? > rc; stty -g > after; "
+                  "exec sleep 600" % arguments)
         settings = "15\\r\\n1\\r\\n%d\\r\\n1\\r\\n2\\r\\n0\\r\\n127\\r\\n2\\r\\n" % NOTE_LENGTH_MS
-        _, status = guest.run("mkdir -p %s && cd %s && printf '%s' > Tonaril.ini && %s new-session -d -s t "
+        _, status = guest.run("mkdir -p %s && cd %s && printf '%s' > Tonaril.ini && "
+                              "%s new-session -d -s t "
                               "-x 160 -y %d -e JACK_DEFAULT_SERVER=%s \"sh -c '%s'\"; cd /"
-                              % (self.dir, self.dir, settings, self.tmux, ROWS, JACK_SERVER, script))
+                              % (self.dir, self.dir, settings, self.tmux, ROWS, JACK_SERVER,
+                                 script))
         check(status == 0, "tmux did not start in the guest")
 
     def screen(self):
@@ -367,16 +379,18 @@ class Pane:
         return text if status == 0 else None
 
     def flags(self):
-        return self.guest.run(self.tmux + " display-message -p -t t '#{alternate_on} #{cursor_flag} "
-                              "#{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}#{mouse_sgr_flag} "
+        return self.guest.run(self.tmux + " display-message -p -t t "
+                              "'#{alternate_on} #{cursor_flag} "
+                              "#{mouse_any_flag}#{mouse_button_flag}"
+                              "#{mouse_standard_flag}#{mouse_sgr_flag} "
                               "#{keypad_cursor_flag}#{keypad_flag}'")[0].strip()
 
     def ended(self, timeout=10):
         """The program's exit code, once the pane's shell has noted it; and that the terminal is as
         it was found: normal screen, cursor shown, no mouse tracking or keypad mode, same modes."""
         code = wait_for("the end of the program", lambda: (self.file("rc") or "").strip(), timeout)
-        check(self.flags() == "0 1 0000 00", "terminal not restored (alternate screen, cursor, mouse, "
-              "keypad): %s" % self.flags())
+        check(self.flags() == "0 1 0000 00",
+              "terminal not restored (alternate screen, cursor, mouse, keypad): %s" % self.flags())
         check(self.file("after") == self.file("before"), "terminal modes differ after the program")
         return int(code)
 
@@ -411,7 +425,8 @@ def has_option(binary, option):
 
 
 def question_notes(guest):
-    """The note-ons (velocity above 0) aseqdump heard on midi_out: (channel from 0, note, velocity)."""
+    """The note-ons (velocity above 0) aseqdump heard on midi_out: (channel from 0, note,
+    velocity)."""
     dump, _ = guest.run("cat /tmp/midi_out.txt")
     notes = [tuple(map(int, found)) for found in
              re.findall(r"Note on\s+(\d+), note (\d+), velocity (\d+)", dump)]
@@ -421,7 +436,8 @@ def question_notes(guest):
 def question(guest, pane, number):
     """The number-th question note; checks it is on channel 2 (status 0x91) with velocity 80."""
     notes = wait_for("question note %d on midi_out" % number,
-                     lambda: question_notes(guest) if len(question_notes(guest)) >= number else None)
+                     lambda: question_notes(guest) if len(question_notes(guest)) >= number
+                     else None)
     channel, note, velocity = notes[number - 1]
     check((channel, velocity) == (1, 80), "question note %d: channel %d (from 1), velocity %d"
           % (number, channel + 1, velocity))
@@ -447,10 +463,12 @@ def main_run(guest, arguments, first):
     check(found == [(0, "midi_in", "-We-"), (1, "midi_out", "R-e-")], "Tonaril's ports: %s" % found)
     midi_in, midi_out = "%d:0" % client, "%d:1" % client
     jack_ports, _ = guest.run("JACK_DEFAULT_SERVER=%s jack_lsp" % JACK_SERVER)
-    check("system:playback_1" in jack_ports, "the guest's JACK server is not running: " + jack_ports)
-    check(not re.search(r"^Tonaril:midi_", jack_ports, re.M), "MIDI ports on JACK too:\n" + jack_ports)
-    passed("one client Tonaril (%d) with midi_in %s and midi_out %s; no MIDI port on the JACK server "
-           "beside it" % (client, midi_in, midi_out))
+    check("system:playback_1" in jack_ports,
+          "the guest's JACK server is not running: " + jack_ports)
+    check(not re.search(r"^Tonaril:midi_", jack_ports, re.M),
+          "MIDI ports on JACK too:\n" + jack_ports)
+    passed("one client Tonaril (%d) with midi_in %s and midi_out %s; no MIDI port on the JACK "
+           "server beside it" % (client, midi_in, midi_out))
 
     def sources():
         return sorted(sequencer(guest).get(client, ("", {}))[1].get(0, Port("", "")).sources)
@@ -458,7 +476,8 @@ def main_run(guest, arguments, first):
     expected = sorted(["0:1", "%d:0" % first])
     wait_for(lambda: "midi_in connected from %s (it is from %s)" % (expected, sources()),
              lambda: sources() == expected)
-    passed("the HARDWARE input %d:0 present at start connected to midi_in; Midi Through not" % first)
+    passed("the HARDWARE input %d:0 present at start connected to midi_in; Midi Through not"
+           % first)
 
     guest.run("aseqdump -p %s > /tmp/midi_out.txt 2>&1 &" % midi_out)
     wait_for("aseqdump listening to midi_out", lambda: sequencer(guest)[client][1][1].to)
@@ -467,7 +486,8 @@ def main_run(guest, arguments, first):
     pane.keys("Enter")
     wiring = r"in ALSA %s \+%%s +out %s\b" % (midi_in, midi_out)
     wait_for(lambda: "the status line to read in ALSA %s +1 input  out %s (it reads: %s)"
-             % (midi_in, midi_out, pane.line("synth:")), lambda: re.search(wiring % "1 input", pane.screen()))
+             % (midi_in, midi_out, pane.line("synth:")),
+             lambda: re.search(wiring % "1 input", pane.screen()))
     passed("status line: " + pane.line(r"in ALSA"))
 
     # Question 1, answered an octave up through the interface present at start, after a clock,
@@ -488,8 +508,8 @@ def main_run(guest, arguments, first):
         now = sequencer(guest)
         new = [number for number in serial_midi(now) if number != first]
         return new and "%d:0" % new[0] in now[client][1][0].sources and new[0]
-    second = wait_for("the serial MIDI interface plugged in while Tonaril runs connected to midi_in "
-                      "within a second", second_connected, timeout=1.0, interval=0.02)
+    second = wait_for("the serial MIDI interface plugged in while Tonaril runs connected to "
+                      "midi_in within a second", second_connected, timeout=1.0, interval=0.02)
     passed("the HARDWARE input %d:0 plugged in while Tonaril runs connected to midi_in after %.2f s"
            % (second, time.monotonic() - plugged))
     wait_for(lambda: "the status line to count +2 inputs (it reads: %s)" % pane.line("synth:"),
@@ -499,22 +519,26 @@ def main_run(guest, arguments, first):
     # then a wrong one on channel 2, then the right one on channel 1.
     note = question(guest, pane, 2)
     wrong = note + 1 if note < 127 else note - 1
-    guest.cable(1).sendall(bytes([0x91, note, 0x50, 0x81, note, 0x00, 0x91, wrong, 0x50, 0x81, wrong, 0x00,
+    guest.cable(1).sendall(bytes([0x91, note, 0x50, 0x81, note, 0x00,
+                                  0x91, wrong, 0x50, 0x81, wrong, 0x00,
                                   0x90, note, 0x50, 0x80, note, 0x00]))
     screen = wait_for("the second answer judged", lambda: next(
         (text for text in [pane.screen()] if "out of 2" in text or "Wrong answer" in text), None))
-    check("Wrong answer" not in screen, "a note-on on channel 2 was taken as the answer:\n" + screen)
+    check("Wrong answer" not in screen,
+          "a note-on on channel 2 was taken as the answer:\n" + screen)
     pane.shows("2 correct answers out of 2 (100 percent)")
     passed("notes on channel 2 ignored; the answer through the input plugged in later counted")
 
     # Pulled out again: its subscription goes with it, and Tonaril goes on.
     guest.run(UNBIND)
-    wait_for("the unplugged interface gone from the sequencer", lambda: second not in sequencer(guest))
+    wait_for("the unplugged interface gone from the sequencer",
+             lambda: second not in sequencer(guest))
     expected = sorted(["0:1", "%d:0" % first])
     wait_for(lambda: "midi_in connected from %s only (it is from %s)" % (expected, sources()),
              lambda: sources() == expected)
     wait_for(lambda: "the status line to count +1 input again, one lost (it reads: %s)"
-             % pane.line("synth:"), lambda: re.search(wiring % "1 input, input lost", pane.screen()))
+             % pane.line("synth:"),
+             lambda: re.search(wiring % "1 input, input lost", pane.screen()))
     check(pane.file("rc") is None, "Tonaril ended when the input went away")
     note = question(guest, pane, 3)
     guest.cable(0).sendall(bytes([0x90, note, 0x50, 0x80, note, 0x00]))
@@ -525,7 +549,8 @@ def main_run(guest, arguments, first):
     code = pane.ended()
     check(code == 0, "exit code %d after q" % code)
     check("Bye" in pane.screen(), "no Bye after q:\n" + pane.screen())
-    errors = [line for line in (pane.file("stderr") or "").splitlines() if re.search(r"seq|sequencer", line, re.I)]
+    errors = [line for line in (pane.file("stderr") or "").splitlines()
+              if re.search(r"seq|sequencer", line, re.I)]
     check(not errors, "sequencer errors on stderr: %s" % errors)
     passed("exit 0 after q, the terminal restored, no sequencer error")
     pane.close()
@@ -535,13 +560,16 @@ def list_ports_run(guest, first):
     """--list-ports on the sequencer: the serial interface (hardware) and Midi Through (software) as
     inputs, marked where --connect would connect them; Tonaril's own client not among them."""
     through = sorted(clients_named(sequencer(guest), "Midi Through"))[0]
-    for arguments, marked, unmarked in (("", first, through), ("--connect=THROUGH", through, first)):
+    for arguments, marked, unmarked in (("", first, through),
+                                        ("--connect=THROUGH", through, first)):
         out, status = guest.run("tonaril --list-ports --midi=alsa %s 2>/dev/null" % arguments)
         check(status == 0, "--list-ports %s: exit %d\n%s" % (arguments, status, out))
         inputs = out.split("Outputs")[0]
-        check(re.search(r"^\* %d:0 .*Midi Through|^\* %d:0  \[hardware\]" % (marked, marked), inputs, re.M)
+        check(re.search(r"^\* %d:0 .*Midi Through|^\* %d:0  \[hardware\]" % (marked, marked),
+                        inputs, re.M)
               and re.search(r"^  %d:0 " % unmarked, inputs, re.M),
-              "--list-ports %s: %d:0 should be marked, %d:0 not:\n%s" % (arguments, marked, unmarked, out))
+              "--list-ports %s: %d:0 should be marked, %d:0 not:\n%s"
+              % (arguments, marked, unmarked, out))
         check(not re.search(r"^[* ] \d+:\d+ .*Tonaril", out, re.M), "Tonaril listed:\n" + out)
     passed("--list-ports: the hardware input %d:0 marked by default, Midi Through (%d:0) by "
            "--connect=THROUGH" % (first, through))
@@ -552,7 +580,8 @@ def without_midi_run(guest):
     pane = Pane(guest, "none", "--midi=none")
     pane.shows("Choose the Notes to Practice", timeout=20)
     check(not clients_named(sequencer(guest), "Tonaril"), "a Tonaril client with --midi=none")
-    check("ALSA" not in pane.line(r"synth:"), "status line with --midi=none: " + pane.line(r"synth:"))
+    check("ALSA" not in pane.line(r"synth:"),
+          "status line with --midi=none: " + pane.line(r"synth:"))
     pane.keys("Escape")
     code = pane.ended()
     check(code == 0, "exit code %d after Esc with --midi=none" % code)
@@ -575,19 +604,25 @@ def main():
         print("guest image built in %.1f s; guest (kernel %s, TCG) ready %.1f s after QEMU started"
               % (built - started, version, boot), flush=True)
 
-        _, status = guest.run("for m in %s; do modprobe $m || exit 1; done; modprobe %s port=%s irq=%s "
+        _, status = guest.run("for m in %s; do modprobe $m || exit 1; done; "
+                              "modprobe %s port=%s irq=%s "
                               "enable=1,1 speed=38400,38400 base=115200,115200 adaptor=4,4"
-                              % (" ".join(MODULES[:-1]), MODULES[-1], ",".join("%#x" % u[0] for u in UARTS),
+                              % (" ".join(MODULES[:-1]), MODULES[-1],
+                                 ",".join("%#x" % u[0] for u in UARTS),
                                  ",".join(str(u[1]) for u in UARTS)))
         check(status == 0, "the sequencer's modules did not load")
-        interfaces = wait_for("both serial MIDI interfaces", lambda: serial_midi(sequencer(guest))[1:] and
+        interfaces = wait_for("both serial MIDI interfaces",
+                              lambda: serial_midi(sequencer(guest))[1:] and
                               serial_midi(sequencer(guest)))
         check(clients_named(sequencer(guest), "Midi Through"), "no Midi Through")
         guest.run(UNBIND)
-        wait_for("the second serial MIDI interface unplugged", lambda: interfaces[1] not in sequencer(guest))
+        wait_for("the second serial MIDI interface unplugged",
+                 lambda: interfaces[1] not in sequencer(guest))
 
-        guest.run("jackd --no-realtime -n %s -d dummy -r 48000 -p 1024 > /tmp/jackd.log 2>&1 &" % JACK_SERVER)
-        wait_for("the guest's JACK server", lambda: guest.run("JACK_DEFAULT_SERVER=%s jack_lsp" % JACK_SERVER)[1] == 0)
+        guest.run("jackd --no-realtime -n %s -d dummy -r 48000 -p 1024 > /tmp/jackd.log 2>&1 &"
+                  % JACK_SERVER)
+        wait_for("the guest's JACK server",
+                 lambda: guest.run("JACK_DEFAULT_SERVER=%s jack_lsp" % JACK_SERVER)[1] == 0)
 
         midi_option = has_option(binary, "--midi")
         main_run(guest, "--midi=alsa" if midi_option else "", interfaces[0])
@@ -595,10 +630,11 @@ def main():
             list_ports_run(guest, interfaces[0])
             without_midi_run(guest)
         else:
-            print("NOT CHECKED: --midi=none (no client on the sequencer): waits for --midi to choose the "
-                  "MIDI system; the run above %s" % ("had --midi=alsa" if midi_option else
-                                                    "had no --midi option"), flush=True)
-        print("checks took %.1f s; whole test %.1f s" % (time.monotonic() - ready, time.monotonic() - started))
+            print("NOT CHECKED: --midi=none (no client on the sequencer): waits for --midi to "
+                  "choose the MIDI system; the run above %s"
+                  % ("had --midi=alsa" if midi_option else "had no --midi option"), flush=True)
+        print("checks took %.1f s; whole test %.1f s"
+              % (time.monotonic() - ready, time.monotonic() - started))
         print("1 passed, 0 failed")
         return 0
     except Skip as skip:
@@ -609,8 +645,10 @@ def main():
         if guest and guest.process.poll() is None:
             # What the run that failed showed and said.
             report, _ = guest.run("for run in main none; do [ -S /tmp/tmux-0/$run ] || continue; "
-                                  "echo \"--- the $run run's screen:\"; tmux -L $run capture-pane -p -t t; "
-                                  "echo \"--- its stderr:\"; cat /srv/$run/stderr; done", timeout=20)
+                                  "echo \"--- the $run run's screen:\"; "
+                                  "tmux -L $run capture-pane -p -t t; "
+                                  "echo \"--- its stderr:\"; cat /srv/$run/stderr; done",
+                                  timeout=20)
             print(report)
         print("0 passed, 1 failed")
         return 1
