@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Idle cost on JACK: the CPU time and the wakeups of Tonaril while it waits for an answer, on a JACK
-server of its own (dummy backend, 48 kHz), beside a trivial JACK client measured in the same run
-(jack_midi_dump from jackd2's examples: one client with one MIDI input and nothing arriving).
+"""Idle cost on JACK: the CPU time and the wakeups of Tonaril while it waits for an answer, on a
+JACK server of its own (dummy backend, 48 kHz), beside a trivial JACK client measured in the same
+run (jack_midi_dump from jackd2's examples: one client with one MIDI input and nothing arriving).
 
 Prints, per second of wall time over the wait: CPU time in percent of a core and context switches
 (each a wakeup or a preemption), for Tonaril (its program thread, and all its other threads
@@ -68,16 +68,20 @@ def main():
     tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
     jackd = floor = None
     try:
-        jackd = subprocess.Popen(["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", period],
+        jackd = subprocess.Popen(["jackd", "--no-realtime", "-d", "dummy", "-r", "48000",
+                                  "-p", period],
                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the JACK server", lambda: subprocess.run(["jack_lsp"], env=env, capture_output=True).returncode == 0)
+        wait_for("the JACK server", lambda: subprocess.run(["jack_lsp"], env=env,
+                                                           capture_output=True).returncode == 0)
         floor = subprocess.Popen(["jack_midi_dump", "floor"], env=env, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
             ini.write(b"15\r\n1\r\n300\r\n1\r\n2\r\n0\r\n127\r\n2\r\n")
-        subprocess.run(tmux + ["new-session", "-d", "-s", "t", "-x", "80", "-y", "30", "-c", workdir,
-                               "-e", "JACK_DEFAULT_SERVER=" + SERVER, "exec " + shlex.quote(binary)], check=True)
-        screen = lambda: subprocess.run(tmux + ["capture-pane", "-p", "-t", "t"], capture_output=True, text=True).stdout
+        subprocess.run(tmux + ["new-session", "-d", "-s", "t", "-x", "80", "-y", "30",
+                               "-c", workdir, "-e", "JACK_DEFAULT_SERVER=" + SERVER,
+                               "exec " + shlex.quote(binary)], check=True)
+        screen = lambda: subprocess.run(tmux + ["capture-pane", "-p", "-t", "t"],
+                                        capture_output=True, text=True).stdout
         wait_for("the note-set menu", lambda: "Choose the Notes" in screen())
         subprocess.run(tmux + ["send-keys", "-t", "t", "Enter"])
         wait_for("the octave menu", lambda: "Choose the octave" in screen())
@@ -90,7 +94,8 @@ def main():
         before, floorBefore, start = threads(pid), threads(floor.pid), time.monotonic()
         time.sleep(seconds)
         wall = time.monotonic() - start
-        used, floorUsed = difference(threads(pid), before), difference(threads(floor.pid), floorBefore)
+        used, floorUsed = (difference(threads(pid), before),
+                           difference(threads(floor.pid), floorBefore))
         cpu = sum(c for c, _ in used.values())
         switches = sum(s for _, s in used.values())
         floorCpu = sum(c for c, _ in floorUsed.values())
@@ -99,11 +104,15 @@ def main():
               (period, wall, status[0].strip() if status else "no status line"))
         for name, (c, s) in sorted(used.items(), key=lambda item: -item[1][0]):
             if c > 0 or s > 0:
-                print("  %-16s %6.2f %% of a core  %7.1f switches/s" % (name, 100 * c / wall, s / wall))
-        print("tonaril            %6.2f %% of a core  %7.1f switches/s" % (100 * cpu / wall, switches / wall))
-        print("trivial client     %6.2f %% of a core  %7.1f switches/s" % (100 * floorCpu / wall, floorSwitches / wall))
+                print("  %-16s %6.2f %% of a core  %7.1f switches/s"
+                      % (name, 100 * c / wall, s / wall))
+        print("tonaril            %6.2f %% of a core  %7.1f switches/s"
+              % (100 * cpu / wall, switches / wall))
+        print("trivial client     %6.2f %% of a core  %7.1f switches/s"
+              % (100 * floorCpu / wall, floorSwitches / wall))
         print("ratio              %6.2f               %7.2f" %
-              (cpu / floorCpu if floorCpu else float("inf"), switches / floorSwitches if floorSwitches else float("inf")))
+              (cpu / floorCpu if floorCpu else float("inf"),
+               switches / floorSwitches if floorSwitches else float("inf")))
     finally:
         subprocess.run(tmux + ["kill-server"], capture_output=True)
         for process in (floor, jackd):

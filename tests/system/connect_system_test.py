@@ -25,13 +25,14 @@ NOTE_LENGTH_MS = 300
 
 
 def list_ports(binary, env, *args):
-    result = subprocess.run([binary, "--list-ports", *args], env=env, capture_output=True, text=True,
-                            timeout=30)
+    result = subprocess.run([binary, "--list-ports", *args], env=env, capture_output=True,
+                            text=True, timeout=30)
     return result.returncode, result.stdout, result.stderr
 
 
 def status_line(tmux):
-    return next((line for line in tmux.screen().split("\n") if re.match(r"\[[x ]\] synth:", line)), "")
+    return next((line for line in tmux.screen().split("\n")
+                 if re.match(r"\[[x ]\] synth:", line)), "")
 
 
 class Run:
@@ -86,7 +87,8 @@ def main():
                  lambda: "Tonaril:midi_in" in jack.connections().get("padkeys:capture", []))
         check(jack.connections().get("usbkeys:capture", []) == [],
               "usbkeys connected: %s" % jack.connections().get("usbkeys:capture"))
-        wait_for("the status line with one input", has(run.tmux, "in JACK Tonaril:midi_in +1 input"))
+        wait_for("the status line with one input",
+                 has(run.tmux, "in JACK Tonaril:midi_in +1 input"))
         run.to_question()
         wait_for("the patch in the status line", has(run.tmux, "ch 2 \u00b7 Acoustic Grand Piano"))
         run.quit()
@@ -96,7 +98,8 @@ def main():
         # last screen one line says so and sends the user to the log, which has FluidSynth's
         # complaint once.
         missing = os.path.join(setup.workdir, "missing.sf2")
-        run = Run("soundfont", setup.binary, setup.workdir, jack.env, "--midi=jack", "--soundfont=" + missing)
+        run = Run("soundfont", setup.binary, setup.workdir, jack.env, "--midi=jack",
+                  "--soundfont=" + missing)
         setup.pane(run.tmux)
         wait_for("the soundfont named", has(run.tmux, "[x] synth: jack, cannot load missing.sf2"))
         run.to_question()
@@ -106,18 +109,21 @@ def main():
         told = [line for line in after_bye.split("\n")[1:] if line.strip()]
         log = os.path.join(setup.workdir, "state", "tonaril", "tonaril.log")
         joined = after_bye.replace("\n  ", " ")
-        check(len(told) >= 1 and "tonaril: soundfont: cannot load missing.sf2, another played" in joined
+        check(len(told) >= 1
+              and "tonaril: soundfont: cannot load missing.sf2, another played" in joined
               and "; see /" in joined and "tonaril.log" in joined,
               "the line after the last screen:\n" + screen)
         check(all(len(line) <= 80 for line in told), "a line over 80 columns:\n" + screen)
         with open(log) as file:
             report = file.read().split("\n")
-        check(any("missing.sf2" in line for line in report), "the soundfont not in the log:\n%s" % report)
+        check(any("missing.sf2" in line for line in report),
+              "the soundfont not in the log:\n%s" % report)
         check(len(report) == len(set(report)), "a line twice in the log:\n%s" % report)
         run.close()
 
         # --no-synth --connect=none: no synthesizer client joins, no keyboard is connected.
-        run = Run("none", setup.binary, setup.workdir, jack.env, "--midi=jack", "--no-synth", "--connect=none")
+        run = Run("none", setup.binary, setup.workdir, jack.env, "--midi=jack", "--no-synth",
+                  "--connect=none")
         setup.pane(run.tmux)
         wait_for("the status line", has(run.tmux, "[ ] synth: off  in JACK Tonaril:midi_in  out"))
         run.to_question()
@@ -128,7 +134,8 @@ def main():
         check(not any(p.startswith(("Tonaril synth", "Tonaril:synth_")) for p in connections),
               "the synthesizer joined JACK with --no-synth: %s" % sorted(connections))
         # A click on the switch loads it and switches it on.
-        row = next(i for i, line in enumerate(run.tmux.screen().split("\n")) if line.startswith("[ ] synth:"))
+        row = next(i for i, line in enumerate(run.tmux.screen().split("\n"))
+                   if line.startswith("[ ] synth:"))
         run.tmux.raw(x10_mouse(0, 1, row + 1))
         run.tmux.raw(x10_mouse(3, 1, row + 1))
         wait_for("the synthesizer on JACK once switched on", has(run.tmux, "[x] synth: jack"))

@@ -9,9 +9,9 @@ others, the tests never hold more than the pool's slots, and a slot a killed ser
 reclaimed by the next server of that name.
 
 A MIDI client on JACK listens to Tonaril's output port and plays into its input port: it hears each
-question note (note-on on channel 2, velocity 80), answers on channel 1, and reads the score from the
-screen. A second JACK client stands in for a hardware keyboard (a physical MIDI port) and must be
-connected at start. The last answer is a click on the on-screen piano, sent as X10 mouse bytes.
+question note (note-on on channel 2, velocity 80), answers on channel 1, and reads the score from
+the screen. A second JACK client stands in for a hardware keyboard (a physical MIDI port) and must
+be connected at start. The last answer is a click on the on-screen piano, sent as X10 mouse bytes.
 
 Usage: midi_system_test.py TONARIL_BINARY
 """
@@ -105,7 +105,8 @@ def run_jack_test(name, body, note_length_ms=NOTE_LENGTH_MS):
     """Runs body(run) against a JACK server of its own (run.server, a name of the pool held while it
     runs), in a scratch directory holding a Tonaril.ini; prints the verdict lines and gives the exit
     code. What body registers with run is closed afterwards, newest first, then the server is
-    stopped (a killed one's registry slot reclaimed), the name given up and the directory removed."""
+    stopped (a killed one's registry slot reclaimed), the name given up and the directory
+    removed."""
     binary = os.path.abspath(sys.argv[1])
     os.environ["JACK_NO_START_SERVER"] = "1"
     with contextlib.ExitStack() as stack:
@@ -150,8 +151,8 @@ class Jack:
             note_server_pid(lock, self.process.pid)
         def up():
             if self.process.poll() is not None:
-                raise Failure("jackd -n %s ended at once (its name in use, or JACK's eight slots taken)"
-                              % server)
+                raise Failure("jackd -n %s ended at once (its name in use, or JACK's eight slots "
+                              "taken)" % server)
             return self.lsp() is not None
         wait_for("the JACK server", up, timeout=15)
 
@@ -228,8 +229,8 @@ class KeyboardClient:
         self.lib.jack_port_get_buffer.restype = ctypes.c_void_p
         self.lib.jack_port_get_buffer.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
         self.lib.jack_midi_clear_buffer.argtypes = [ctypes.c_void_p]
-        self.lib.jack_midi_event_write.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p,
-                                                   ctypes.c_size_t]
+        self.lib.jack_midi_event_write.argtypes = [ctypes.c_void_p, ctypes.c_uint32,
+                                                   ctypes.c_char_p, ctypes.c_size_t]
         self.pending = []  # messages for the next cycles, one a cycle
         self.process = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_uint32, ctypes.c_void_p)(self.cycle)
         self.lib.jack_set_process_callback.argtypes = [ctypes.c_void_p, ctypes.c_void_p,
@@ -254,8 +255,8 @@ class KeyboardClient:
 
 
 def keyboard_process(name):
-    """The fake keyboard on its own: says "ready", plays the notes of "play N" lines, and lives until
-    its stdin closes."""
+    """The fake keyboard on its own: says "ready", plays the notes of "play N" lines, and lives
+    until its stdin closes."""
     try:
         keyboard = KeyboardClient(name)
     except Failure as failure:
@@ -272,10 +273,12 @@ def keyboard_process(name):
 
 class FakeKeyboard:
     """The keyboard client in a process of its own: its process callback is Python, and in this
-    process it would wait for the interpreter's lock while the test polls, stalling the JACK graph."""
+    process it would wait for the interpreter's lock while the test polls, stalling the JACK
+    graph."""
 
     def __init__(self, name="usbkeys"):
-        self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--keyboard", name],
+        self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__),
+                                         "--keyboard", name],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         ready, _, _ = select.select([self.process.stdout], [], [], 15)
         answer = self.process.stdout.readline().strip() if ready else "no answer"
@@ -413,20 +416,24 @@ def main():
         # the sound, and the audio goes to the system's playback.
         table = jack.connections()
         ports = sorted(p for p in table if re.match(r"Tonaril", p))
-        check(ports == ["Tonaril:midi_in", "Tonaril:midi_out", "Tonaril:synth_left", "Tonaril:synth_right"],
+        check(ports == ["Tonaril:midi_in", "Tonaril:midi_out",
+                        "Tonaril:synth_left", "Tonaril:synth_right"],
               "Tonaril's JACK ports: %s" % ports)
         check(table["Tonaril:synth_left"] == ["system:playback_1"]
               and table["Tonaril:synth_right"] == ["system:playback_2"], "audio wiring: %s" % table)
 
         # A right answer in another octave.
         (status, note, velocity), = tester.note_ons(1, timeout=20)
-        check((status, velocity) == (0x91, 0x50), "question note %02x %d %d" % (status, note, velocity))
+        check((status, velocity) == (0x91, 0x50),
+              "question note %02x %d %d" % (status, note, velocity))
         wait_for("the answer prompt", has(tmux, "Play the note"))
         tester.play(note + 12 if note + 12 <= 127 else note - 12)
-        wait_for("the score with one right answer", has(tmux, "1 correct answers out of 1 (100 percent)"))
+        wait_for("the score with one right answer",
+                 has(tmux, "1 correct answers out of 1 (100 percent)"))
         check("Note Number 2" in tmux.screen(), "second question:\n" + tmux.screen())
 
-        # A wrong answer: the screen says so and the right note and the answer alternate seven times.
+        # A wrong answer: the screen says so and the right note and the answer alternate seven
+        # times.
         (_, note, _), = tester.note_ons(1, timeout=20)
         wait_for("the answer prompt", has(tmux, "Play the note"))
         wrong = note + 1
@@ -434,7 +441,8 @@ def main():
         wait_for("the wrong-answer screen", has(tmux, "Wrong answer."))
         plays = [n for _, n, _ in tester.note_ons(7, timeout=20 + 7 * NOTE_LENGTH_MS / 1000)]
         placed = placed_answer(note, wrong)
-        check(plays == [note, placed] * 3 + [note], "comparison %s for %d and %d" % (plays, note, placed))
+        check(plays == [note, placed] * 3 + [note],
+              "comparison %s for %d and %d" % (plays, note, placed))
         wait_for("the continue prompt", has(tmux, "Press <space> to continue"))
         tmux.keys("Space")
 
