@@ -5,7 +5,8 @@ on-screen piano, and ends cleanly with Esc ("Bye", exit code 0).
 A killed JACK server keeps its slot in JACK's shared registry of servers (eight slots for the whole
 machine), and only a server of the same name reclaims it. So the server's name comes from the JACK
 tests' pool (held with a lock file while the test runs), and once the test is done a server of that
-name starts and stops cleanly, which frees the slot and the shared memory the killed one left behind.
+name starts and stops cleanly, which frees the slot and the shared memory the killed one left
+behind.
 
 Reuses the JACK server helpers of midi_system_test.py.
 Usage: jack_death_test.py TONARIL_BINARY
@@ -41,8 +42,8 @@ def main():
         # The status line tells, within a second or two, and no longer names the ports.
         wait_for("the status line to say the server is gone", has(tmux, "in JACK: server gone"),
                  timeout=5)
-        wait_for("the synthesizer silent with it", has(tmux, "synth: no audio output: JACK server gone"),
-                 timeout=5)
+        wait_for("the synthesizer silent with it",
+                 has(tmux, "synth: no audio output: JACK server gone"), timeout=5)
 
         # The program goes on: a space replays the note (its MIDI OUT now goes nowhere) ...
         tmux.keys("Space")
@@ -54,8 +55,8 @@ def main():
         tmux.raw(x10_mouse(0, column, row))
         tmux.raw(x10_mouse(3, column, row))
         screen = wait_for("the answer judged",
-                          lambda: (lambda s: s if "out of 1 (" in s or "Wrong answer." in s else None)(
-                              tmux.screen()))
+                          lambda: (lambda s: s if "out of 1 (" in s or "Wrong answer." in s
+                                   else None)(tmux.screen()))
         if "Wrong answer." in screen:
             wait_for("the continue prompt", has(tmux, "Press <space> to continue"))
             tmux.keys("Space")

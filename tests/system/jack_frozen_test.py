@@ -2,7 +2,8 @@
 """A JACK server that does not answer (stopped with SIGSTOP) holds Tonaril up nowhere:
 
 - started while the server is stopped, Tonaril shows its title box after the opening's bound (about
-  two seconds), says "in JACK: server not answering" (not gone: it may go on), and joins once the server goes on (SIGCONT);
+  two seconds), says "in JACK: server not answering" (not gone: it may go on), and joins once the
+  server goes on (SIGCONT);
 - with the server stopped again, Q ends it with "Bye" and exit code 0 within a bound;
 - SIGTERM during the start-up wait, and in the question screen with the server stopped, ends it
   within a second.
@@ -52,7 +53,8 @@ def main():
         tmux = run.pane(start("tonaril-jack-frozen-a-%d" % os.getpid(), run.binary, run.workdir))
         began = time.monotonic()
         wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"), timeout=8)
-        check(time.monotonic() - began < 6, "the title box came after %.1f s" % (time.monotonic() - began))
+        check(time.monotonic() - began < 6,
+              "the title box came after %.1f s" % (time.monotonic() - began))
         tmux.keys("Enter")
         wait_for("the octave-range menu", has(tmux, "Choose the octave"))
         tmux.keys("Enter")
@@ -62,8 +64,8 @@ def main():
 
         # The server goes on: Tonaril joins it by itself.
         os.kill(jack.process.pid, signal.SIGCONT)
-        wait_for("the status line wired to JACK", has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"),
-                 timeout=15)
+        wait_for("the status line wired to JACK",
+                 has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"), timeout=15)
         check({"Tonaril:midi_in", "Tonaril:midi_out"} <= set(jack.connections()), "Tonaril's ports")
 
         # Stopped again: Q still ends the program, and its end does not wait for the server.
@@ -87,7 +89,8 @@ def main():
         tmux.keys("Enter")
         wait_for("the octave-range menu", has(tmux, "Choose the octave"))
         tmux.keys("Enter")
-        wait_for("the status line wired to JACK", has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
+        wait_for("the status line wired to JACK",
+                 has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
         wait_for("the answer prompt", has(tmux, "Play the note"))
         os.kill(jack.process.pid, signal.SIGSTOP)
         os.kill(program_pid(tmux), signal.SIGTERM)

@@ -25,7 +25,8 @@ NOTE_LENGTH_MS = 300
 
 
 def answer_with(tmux, tester, keyboard, answered):
-    """Hears the question note, answers it on the keyboard in another octave, waits for the score."""
+    """Hears the question note, answers it on the keyboard in another octave, waits for the
+    score."""
     (_, note, _), = tester.note_ons(1, timeout=20)
     wait_for("the answer prompt", has(tmux, "Play the note"))
     keyboard.play(note + 12 if note + 12 <= 127 else note - 12)
@@ -44,7 +45,8 @@ def main():
         tmux.keys("Enter")
         wait_for("the octave-range menu", has(tmux, "Choose the octave"))
         tmux.keys("Enter")
-        wait_for("the status line wired to JACK", has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
+        wait_for("the status line wired to JACK",
+                 has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
 
         # A keyboard plugged in while the program runs.
         keyboard = run.closing(FakeKeyboard("latekeys"))
@@ -53,25 +55,30 @@ def main():
         wait_for("the status line with the keyboard", has(tmux, "in JACK Tonaril:midi_in +1 input"))
         answer_with(tmux, tester, keyboard, 1)
         keyboard.close()
-        wait_for("the status line telling the keyboard lost", has(tmux, "in JACK Tonaril:midi_in input lost"))
+        wait_for("the status line telling the keyboard lost",
+                 has(tmux, "in JACK Tonaril:midi_in input lost"))
 
         # The server dies at once, as on a crash.
         tester.close()
         os.killpg(jack.process.pid, signal.SIGKILL)
         jack.process.wait(timeout=10)
         wait_for("the status line telling the server gone", has(tmux, "in JACK: server gone"))
-        wait_for("the synthesizer told silent with it", has(tmux, "synth: no audio output: JACK server gone"))
+        wait_for("the synthesizer told silent with it",
+                 has(tmux, "synth: no audio output: JACK server gone"))
         check("EXIT=" not in tmux.screen(), "the program ended:\n" + tmux.screen())
 
         # A server of the same name comes back: Tonaril rejoins with its ports by itself.
         run.jack = jack = Jack(run.server, run.jack.lock)
         wait_for("Tonaril's ports on the new server",
-                 lambda: {"Tonaril:midi_in", "Tonaril:midi_out"} <= set(jack.connections()), timeout=20)
+                 lambda: {"Tonaril:midi_in", "Tonaril:midi_out"} <= set(jack.connections()),
+                 timeout=20)
         wait_for("the status line wired to JACK again",
-                 lambda: "in JACK Tonaril:midi_in" in tmux.screen() and "out Tonaril:midi_out" in tmux.screen(),
+                 lambda: "in JACK Tonaril:midi_in" in tmux.screen()
+                 and "out Tonaril:midi_out" in tmux.screen(),
                  timeout=20)
         wait_for("the synthesizer's outputs connected again",
-                 lambda: jack.connections().get("Tonaril:synth_left") == ["system:playback_1"], timeout=20)
+                 lambda: jack.connections().get("Tonaril:synth_left") == ["system:playback_1"],
+                 timeout=20)
         tester = run.closing(Tester())
         tester.connect()
         keyboard = run.closing(FakeKeyboard("usbkeys"))

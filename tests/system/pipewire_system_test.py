@@ -61,13 +61,15 @@ class Session:
         self.env.pop("JACK_DEFAULT_SERVER", None)
         self.runtime = runtime
         self.stack = stack
-        for program in ("pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec", "dbus-daemon"):
+        for program in ("pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec",
+                        "dbus-daemon"):
             if not shutil.which(program):
                 raise Skip("%s is not installed (scripts/install-deps test installs it)" % program)
         # wireplumber ends without a session bus: one of the session's own, for it alone.
         self.start("dbus-daemon", "--session", "--nofork", "--nopidfile",
                    "--address=" + self.env["DBUS_SESSION_BUS_ADDRESS"])
-        wait_for("the session bus", lambda: os.path.exists(os.path.join(runtime, "bus")), timeout=10)
+        wait_for("the session bus", lambda: os.path.exists(os.path.join(runtime, "bus")),
+                 timeout=10)
         self.start("pipewire")
         if not self.waits_for(lambda: os.path.exists(os.path.join(runtime, "pipewire-0")), 10):
             raise Skip("PipeWire did not start: " + self.log("pipewire"))
@@ -157,8 +159,8 @@ class Recording:
 
 
 def pitch_of(mono):
-    """The fundamental of a note: the harmonic product spectrum over four harmonics of a Hann-windowed
-    FFT, refined by the centroid of the peak's neighbours; in Hz."""
+    """The fundamental of a note: the harmonic product spectrum over four harmonics of a
+    Hann-windowed FFT, refined by the centroid of the peak's neighbours; in Hz."""
     size = 1 << 19
     spectrum = np.abs(np.fft.rfft(mono * np.hanning(len(mono)), size))
     product = spectrum.copy()
@@ -204,7 +206,8 @@ def desktop_sound(session, binary, workdir):
         note, cents = nearest_note(hz)
         print("question note: %.2f Hz, MIDI note %d (%s%d) %+.1f cents; peak %.1f dBFS"
               % (hz, note, NAMES[note % 12], note // 12 - 1, cents, peak_dbfs))
-        check(abs(cents) <= PITCH_TOLERANCE_CENTS, "%.2f Hz is %+.0f cents off any note" % (hz, cents))
+        check(abs(cents) <= PITCH_TOLERANCE_CENTS,
+              "%.2f Hz is %+.0f cents off any note" % (hz, cents))
         check(NAMES[note % 12] in ("C", "D") and 48 <= note <= 71,
               "the note %d is not in the practice set, C and D from C3 to B4" % note)
         check(abs(peak_dbfs - LEVEL_DBFS) <= LEVEL_TOLERANCE_DB,
@@ -244,20 +247,22 @@ class JackClient:
         self.lib.jack_midi_get_event_count.argtypes = [ctypes.c_void_p]
         self.lib.jack_midi_event_get.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32]
         self.lib.jack_midi_clear_buffer.argtypes = [ctypes.c_void_p]
-        self.lib.jack_midi_event_write.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p,
-                                                   ctypes.c_size_t]
+        self.lib.jack_midi_event_write.argtypes = [ctypes.c_void_p, ctypes.c_uint32,
+                                                   ctypes.c_char_p, ctypes.c_size_t]
         self.lib.jack_connect.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
         self.lib.jack_activate.argtypes = [ctypes.c_void_p]
         self.lib.jack_deactivate.argtypes = [ctypes.c_void_p]
         self.lib.jack_client_close.argtypes = [ctypes.c_void_p]
-        self.lib.jack_set_process_callback.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+        self.lib.jack_set_process_callback.argtypes = [ctypes.c_void_p, ctypes.c_void_p,
+                                                       ctypes.c_void_p]
         self.client = self.lib.jack_client_open(name.encode(), 0x01, None)
         if not self.client:
             raise Failure("the test's JACK client could not join PipeWire's graph")
         self.name = name
         is_input, is_output = 0x1, 0x2
         self.input = self.lib.jack_port_register(self.client, b"in", b"8 bit raw midi", is_input, 0)
-        self.output = self.lib.jack_port_register(self.client, b"out", b"8 bit raw midi", is_output, 0)
+        self.output = self.lib.jack_port_register(self.client, b"out", b"8 bit raw midi",
+                                                  is_output, 0)
         if not self.input or not self.output:
             raise Failure("the test's JACK client has no MIDI ports")
         self.heard = []    # note-ons heard: (channel, note, velocity)
@@ -274,7 +279,8 @@ class JackClient:
         incoming = self.lib.jack_port_get_buffer(self.input, frames)
         event = JackClient.Event()
         for i in range(self.lib.jack_midi_get_event_count(incoming)):
-            if self.lib.jack_midi_event_get(ctypes.byref(event), incoming, i) != 0 or event.size < 3:
+            if (self.lib.jack_midi_event_get(ctypes.byref(event), incoming, i) != 0
+                    or event.size < 3):
                 continue
             status, note, velocity = event.buffer[0], event.buffer[1], event.buffer[2]
             if status & 0xF0 == 0x90 and velocity > 0:
@@ -335,7 +341,8 @@ def jack_on_pipewire(session, binary, workdir):
         tmux.keys("q")
         screen = tmux.ended()
         check("EXIT=0" in screen, "the end:\n" + screen)
-        print("passed: under pw-jack the question note reached a JACK client, and its answer counted")
+        print("passed: under pw-jack the question note reached a JACK client, "
+              "and its answer counted")
     except Failure:
         print(tmux.screen())
         raise

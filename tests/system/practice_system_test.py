@@ -162,7 +162,8 @@ def test_focus(run):
                             QUESTIONS, focus_checks)
     check(goal_seen, "the goal was never reached")
     count = focused.count(D)
-    check(count * 2 >= len(focused), "with --focus D was asked %d times of %d" % (count, len(focused)))
+    check(count * 2 >= len(focused),
+          "with --focus D was asked %d times of %d" % (count, len(focused)))
     joined = screen.replace("\n", " ")
     check("Focus, share of the questions at the start" in joined, "no focus line:\n" + screen)
     check("Goal: 3 answers, reached: " in joined, "no goal line:\n" + screen)
@@ -175,7 +176,8 @@ def csv_checks(run, history, answers):
     answer; the other tables and the text report."""
     result = subprocess.run([run.binary, "--stats", "--format=csv", "--history=" + history],
                             capture_output=True, text=True, timeout=20)
-    check(result.returncode == 0, "--stats --format=csv: %d %s" % (result.returncode, result.stderr))
+    check(result.returncode == 0,
+          "--stats --format=csv: %d %s" % (result.returncode, result.stderr))
     rows = list(csv.reader(io.StringIO(result.stdout, newline="")))
     check(rows[0] == ["time", "session", "set", "octave_range", "asked", "answered", "right",
                       "response_ms"], "header %s" % rows[0])

@@ -1,6 +1,6 @@
 """The built program in a pane of its own tmux server, for the system tests written in Python: the
-counterpart of tmux_pane.h. The program runs from its directory through pane_shell.sh, as there, which
-shows "EXIT=<exit code>" once it has ended and keeps the pane open to be read.
+counterpart of tmux_pane.h. The program runs from its directory through pane_shell.sh, as there,
+which shows "EXIT=<exit code>" once it has ended and keeps the pane open to be read.
 """
 import os
 import re
@@ -32,7 +32,8 @@ def wait_for(what, predicate, timeout=20.0, interval=0.02):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what() if callable(what) else what))
+            raise Failure("timed out after %.1f s waiting for %s"
+                          % (timeout, what() if callable(what) else what))
         time.sleep(interval)
 
 
@@ -81,7 +82,8 @@ class Tmux:
 
     def ended(self, timeout=20):
         """Waits until the program has ended and gives the pane's last screen."""
-        return wait_for("the end of the program", lambda: (lambda s: s if "EXIT=" in s else None)(self.screen()),
+        return wait_for("the end of the program",
+                        lambda: (lambda s: s if "EXIT=" in s else None)(self.screen()),
                         timeout=timeout)
 
     def kill(self):
