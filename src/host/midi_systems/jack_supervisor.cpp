@@ -12,6 +12,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 // While the server is gone, how often the supervisor tries to join again.
 constexpr int RetryMillis = 500;
+// How often the first join is tried again, and how far apart, before no server is taken to run.
+constexpr int FirstJoinRetries = 2;
+constexpr int FirstJoinRetryMillis = 100;
 // While it runs, how long the supervisor sleeps when nothing happens (callbacks wake it at once).
 constexpr int WatchMillis = 2000;
 // After ports came or went, when the supervisor looks again.
@@ -118,6 +121,12 @@ Session* CurrentSession(Link& link) {
 // while it joined, or the first attempt found no server while the opener still waited for it).
 bool TryJoin(Link& link, bool& first) {
   jack_client_t* client = OpenClient();
+  // A busy server now and then refuses one connection while it serves others: the first join is
+  // tried again before it counts as no server, so that a transient refusal is not taken for it.
+  for (int again = 0; first && !client && again < FirstJoinRetries && !link.Stop.load(); ++again) {
+    link.Sleep(FirstJoinRetryMillis);
+    client = OpenClient();
+  }
   if (client && link.Stop.load()) {
     jack_client_close(client);
     return false;
