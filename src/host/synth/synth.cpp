@@ -3,12 +3,18 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "host/cycle_sound/cycle_clock.h"
 #include "host/library_messages/quiet_libraries.h"
 #include "pc/midi_bytes.h"
 
 namespace host {
+
+namespace {
+// How long a note waits for a soundfont still loading before it is dropped.
+constexpr auto FirstNoteWaitBound = std::chrono::seconds(3);
+}  // namespace
 
 Synth::Synth(SynthSetup setup) : Setup(std::move(setup)) {
   PendingProgram.fill(-1);
@@ -34,6 +40,7 @@ void Synth::Load() {
   {
     std::lock_guard guard(Lock);
     Loaded = fontIn;
+    LoadOver = true;
     if (fontIn) {
       // What setting the gain selected goes; each channel gets its preset from its first program
       // change, or its first note (see Play).
@@ -41,7 +48,8 @@ void Synth::Load() {
         Engine->ClearPreset(channel);
         Selected[channel] = PendingProgram[channel] >= 0;
         if (Selected[channel]) Engine->ProgramChange(channel, PendingProgram[channel]);
-        if (PendingVolume[channel] >= 0) Engine->ControlChange(channel, midi::ChannelVolume, PendingVolume[channel]);
+        if (PendingVolume[channel] >= 0)
+          Engine->ControlChange(channel, midi::ChannelVolume, PendingVolume[channel]);
       }
       HoldPresetsInUse();
       malloc_trim(0);  // what the soundfont's reading and the gain's setting freed goes back
@@ -50,6 +58,7 @@ void Synth::Load() {
       RenderReady.store(true, std::memory_order_release);
     }
   }
+  LoadEnded.notify_all();
   if (fontIn && (Setup.WithAudio || Setup.Carrier)) PlaceOutput();
   if (Audio.load() != AudioState::Playing) Audio.store(AudioState::Silent);
   if (Setup.Changed) Setup.Changed();
@@ -163,8 +172,9 @@ void Synth::PlaceOutput() {
   }
   if (DriverOpen) return;
   if (Setup.WithAudio) {
-    const std::vector<std::string> order =
-        Setup.AudioDriver.empty() ? AudioDriverOrder() : std::vector<std::string>{Setup.AudioDriver};
+    const std::vector<std::string> order = Setup.AudioDriver.empty()
+                                               ? AudioDriverOrder()
+                                               : std::vector<std::string>{Setup.AudioDriver};
     // Drivers that fail before another opens are no news; when none opens, every failure is kept.
     HeldLibraryMessages held;
     for (const auto& name : order) {
@@ -239,9 +249,14 @@ void Synth::Play(const pc::MidiMessage& message) {
   const uint8_t kind = midi::KindOf(status);
   const int channel = midi::ChannelOf(status);
   {
-    std::lock_guard guard(Lock);
+    std::unique_lock guard(Lock);
+    // A note while the soundfont still loads (a user quick through the start-up menus, a slow
+    // machine) waits for it, within a bound: the question note sounds a little late, not never.
+    if (!LoadOver && kind == midi::NoteOn && message.size() >= 3 && message[2] > 0)
+      LoadEnded.wait_for(guard, FirstNoteWaitBound, [this] { return LoadOver; });
     if (!Ready) {
-      // Only what sets up a channel outlives the wait; a note would sound late.
+      // No soundfont, or one still loading past the bound: only what sets up a channel is kept;
+      // a note is dropped.
       if (kind == midi::ProgramChange && message.size() >= 2) PendingProgram[channel] = message[1];
       if (kind == midi::ControlChange && message.size() >= 3 && message[1] == midi::ChannelVolume)
         PendingVolume[channel] = message[2];
@@ -256,7 +271,8 @@ void Synth::Play(const pc::MidiMessage& message) {
   // A channel's first note without a program change before it: its first preset comes first.
   if (kind == midi::NoteOn && message.size() >= 3 && message[2] > 0 && !Selected[channel]) {
     HoldForProgramChange(channel, 0);
-    const uint8_t first[2] = {midi::StatusOf(midi::ProgramChange, static_cast<uint8_t>(channel)), 0};
+    const uint8_t first[2] = {midi::StatusOf(midi::ProgramChange, static_cast<uint8_t>(channel)),
+                              0};
     Events.Push(first, sizeof first, stamp);
   }
   Events.Push(message.data(), message.size(), stamp);
@@ -326,7 +342,8 @@ void Synth::AlignBlock() {
 }
 
 void Synth::RenderNow(float* left, float* right, int frames) {
-  if (!RenderReady.load(std::memory_order_acquire) || Busy.exchange(true, std::memory_order_acquire)) {
+  if (!RenderReady.load(std::memory_order_acquire) ||
+      Busy.exchange(true, std::memory_order_acquire)) {
     std::fill(left, left + frames, 0.0f);
     std::fill(right, right + frames, 0.0f);
     return;

@@ -20,6 +20,7 @@
 // channel's first note without a program change before it brings in the channel's first preset.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,7 +70,7 @@ class Synth : public CycleSound {
 
   AudioState State() const { return Audio.load(); }
   SynthTrouble Trouble() const { return Problem.load(); }
-  std::string DriverName() const;       // the audio driver playing ("jack" in the carrier), "" when none
+  std::string DriverName() const;  // the audio driver playing ("jack" in the carrier), "" when none
   std::string FailedSoundFont() const;  // the first soundfont tried that did not load, "" when none
   std::string SoundFont() const;        // the soundfont in use, "" when none
   std::string EngineProblem() const;    // why the engine's module did not open, "" when it did
@@ -119,6 +120,8 @@ class Synth : public CycleSound {
   mutable std::mutex Lock;
   bool Ready = false;    // the soundfont is in; under Lock
   bool Loaded = false;   // set once by the loading thread
+  bool LoadOver = false;  // the loading thread is done, the soundfont in or not; under Lock
+  std::condition_variable LoadEnded;
   std::array<int, 16> PendingProgram{};  // -1: none
   std::array<int, 16> PendingVolume{};
   // The program's thread's, once the soundfont is in: which of its two hold slots holds each

@@ -1,12 +1,18 @@
 // The built-in synthesizer renders what the card sends with the General MIDI soundfont it finds,
 // here into a buffer with no audio output.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "host/synth/general_midi.h"
 #include "host/synth/synth.h"
@@ -248,6 +254,37 @@ TEST_F(SynthTest, SetUpSentWhileLoadingIsKept) {
   EXPECT_EQ(early, PlayNote({{0xC1, 73}, {0xB1, 0x07, 0x20}}));
 }
 
+// Whether the thread tid of this process sleeps (in a wait of its own, not running).
+bool ThreadSleeps(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S';
+}
+
+// A note played while the soundfont still loads (a user quick through the start-up menus) waits
+// for it and sounds, instead of being lost. The first soundfont is a FIFO, so the loading stays
+// in its open until the test lets it go: once the note's Play is seen waiting.
+TEST_F(SynthTest, ANotePlayedWhileTheSoundFontLoadsWaitsForItAndSounds) {
+  ScratchDirectory scratch;
+  const std::string fifo = (scratch.Path() / "slow.sf2").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  host::Synth synth(Offline({fifo, host::FindSoundFont()}));
+  const pid_t player = static_cast<pid_t>(syscall(SYS_gettid));
+  std::thread release([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!ThreadSleeps(player) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    const int writer = open(fifo.c_str(), O_WRONLY);  // the loader's open returns; EOF follows
+    if (writer >= 0) close(writer);
+  });
+  synth.Play({0x91, 0x3C, 0x50});
+  release.join();
+  ASSERT_TRUE(synth.WaitUntilLoaded());
+  EXPECT_EQ(synth.SoundFont(), host::FindSoundFont());
+  EXPECT_GT(Render(synth, SampleRate / 4).Rms(), Audible);
+}
+
 TEST_F(SynthTest, SoundFontThatDoesNotLoadIsNamedAndTheNextOneServes) {
   ScratchDirectory scratch;
   scratch.Write("broken.sf2", "RIFF, but not a soundfont");
@@ -343,7 +380,8 @@ TEST_F(SynthInCycle, PlaysInTheCarrierAtTheOffsetItWasHandedOverAt) {
     Instrument->Play({0x91, 0x3C, 0x00});
     cycle += 3 * Period;
     Carrier.Now = cycle;
-    cycle += static_cast<uint32_t>((host::Synth::TailSeconds + 3) * Carrier.SampleRate()) / Period * Period;
+    cycle += static_cast<uint32_t>((host::Synth::TailSeconds + 3) * Carrier.SampleRate()) / Period *
+             Period;
     RenderCycles(*Instrument, Carrier.Now + Period, cycle);  // until silence again
   }
   EXPECT_EQ(lateBy, std::vector<size_t>(4, lateBy[0]));
@@ -361,7 +399,8 @@ TEST_F(SynthInCycle, SilenceCostsNoRenderingAndANoteRendersAgain) {
   Carrier.Now = 11 * Period + rate / 4;
   Instrument->Play({0x91, 0x3C, 0x00});
   // The release and the effects' tail render, then the output is silent and costs nothing more.
-  const uint32_t tailEnd = 12 * Period + rate / 4 + static_cast<uint32_t>((host::Synth::TailSeconds + 3) * rate);
+  const uint32_t tailEnd =
+      12 * Period + rate / 4 + static_cast<uint32_t>((host::Synth::TailSeconds + 3) * rate);
   RenderCycles(*Instrument, 12 * Period + rate / 4, tailEnd);
   const uint64_t rendered = Instrument->RenderedFrames();
   EXPECT_GT(rendered, uint64_t{rate} / 4);
@@ -371,7 +410,10 @@ TEST_F(SynthInCycle, SilenceCostsNoRenderingAndANoteRendersAgain) {
 
   Carrier.Now = tailEnd + 5 * rate;
   Instrument->Play({0x91, 0x40, 0x50});
-  EXPECT_GT(RenderCycles(*Instrument, tailEnd + 5 * rate + Period, tailEnd + 5 * rate + Period + rate / 4).Rms(), Audible);
+  EXPECT_GT(
+      RenderCycles(*Instrument, tailEnd + 5 * rate + Period, tailEnd + 5 * rate + Period + rate / 4)
+          .Rms(),
+      Audible);
   EXPECT_GT(Instrument->RenderedFrames(), rendered);
 }
 
@@ -389,7 +431,8 @@ TEST_F(SynthInCycle, WhileTheCarrierIsDownItsCyclesAreSilentAndItSaysWhereItPlay
   Instrument->CarrierRuns(true);  // back: the carrier renders again, and what was handed over plays
   EXPECT_EQ(Instrument->State(), host::AudioState::Playing);
   EXPECT_EQ(Instrument->DriverName(), "jack");
-  EXPECT_GT(RenderCycles(*Instrument, 3 * Period, 3 * Period + Carrier.SampleRate() / 4).Rms(), Audible);
+  EXPECT_GT(RenderCycles(*Instrument, 3 * Period, 3 * Period + Carrier.SampleRate() / 4).Rms(),
+            Audible);
 }
 
 TEST_F(SynthTest, SilentStatesSayWhy) {

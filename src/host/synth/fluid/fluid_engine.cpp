@@ -17,10 +17,11 @@
 namespace host {
 namespace {
 
-// Debian's FluidSynth renders through OpenMP, whose default team has a thread per core: every render
-// would wake them all, and the real-time thread would wait for them at the region's end. Each thread
-// that renders asks for a team of one instead, once, on its first render (the call is looked up
-// in the OpenMP library FluidSynth brought in, and is absent from a FluidSynth built without it).
+// Debian's FluidSynth renders through OpenMP, whose default team has a thread per core: every
+// render would wake them all, and the real-time thread would wait for them at the region's end.
+// Each thread that renders asks for a team of one instead, once, on its first render (the call is
+// looked up in the OpenMP library FluidSynth brought in, and is absent from a FluidSynth built
+// without it).
 using SetOpenMpThreads = void (*)(int);
 std::atomic<SetOpenMpThreads> OpenMpThreads{nullptr};
 thread_local bool RendersAlone = false;
@@ -80,7 +81,8 @@ std::vector<std::string> AudioDriversBuilt() {
 
 class FluidEngine : public SynthEngine {
  public:
-  FluidEngine(fluid_settings_t* settings, fluid_synth_t* synth) : Settings(settings), Synth(synth) {}
+  FluidEngine(fluid_settings_t* settings, fluid_synth_t* synth)
+      : Settings(settings), Synth(synth) {}
   ~FluidEngine() override {
     CloseAudio();
     delete_fluid_synth(Synth);
