@@ -61,7 +61,8 @@ std::vector<double> AnswerLatencies(int answers, const std::function<void()>& at
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         continue;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the program is in its answer wait
+      // the program is in its answer wait
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
       sentAt = host.NowMicros();
       host.Feed({0x90, static_cast<uint8_t>(questionNote.load() + 12), 64});
     }
@@ -75,7 +76,8 @@ std::vector<double> AnswerLatencies(int answers, const std::function<void()>& at
 double Percentile(std::vector<double>& values, double fraction) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  const size_t index = std::min(values.size() - 1, static_cast<size_t>(std::ceil(fraction * values.size())) - 1);
+  const size_t index =
+      std::min(values.size() - 1, static_cast<size_t>(std::ceil(fraction * values.size())) - 1);
   return values[fraction <= 0 ? 0 : index];
 }
 

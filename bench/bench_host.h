@@ -1,7 +1,7 @@
 #pragma once
-// A host for benchmarks: the real clock, no terminal. The benchmark plays the user from the program's
-// own waits (OnWait sees the screen whenever the program waits) and can feed MIDI IN from another
-// thread, as a real MIDI callback would.
+// A host for benchmarks: the real clock, no terminal. The benchmark plays the user from the
+// program's own waits (OnWait sees the screen whenever the program waits) and can feed MIDI IN from
+// another thread, as a real MIDI callback would.
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 // Tonaril's benchmarks, on the real clock:
-//   answer latency  a host note-on entering the card's MIDI IN to the verdict in text memory, through
-//                   the driver, its interrupt path and the practice loop;
+//   answer latency  a host note-on entering the card's MIDI IN to the verdict in text memory,
+//                   through the driver, its interrupt path and the practice loop;
 //   note timing     the length of a played note against NoteLength;
 //   idle load       CPU time per second of wall time while the program waits for an answer, against
 //                   a busy loop measured in the same run;
-//   MIDI IN burst   an answer behind a thousand aftertouch messages handed over at once, against the
-//                   answer alone, and the drain rate (midi_in_bench.h);
+//   MIDI IN burst   an answer behind a thousand aftertouch messages handed over at once, against
+//                   the answer alone, and the drain rate (midi_in_bench.h);
 //   MIDI IN stream  aftertouch and pitch bend at the MIDI wire's full rate with an answer about
 //                   every second, for --wire SECONDS (default 60; 0 leaves it out).
 // Usage: tonaril_bench [answers] [--wire SECONDS]   (default 1000 answers)
@@ -52,7 +52,8 @@ Timing MeasureNoteTiming() {
   BenchHost host;
   std::vector<uint64_t> onTimes, offTimes;
   host.Pc.AddMidiOutListener([&](const pc::MidiMessage& m) {
-    if (m.size() == 3 && (m[0] & 0xF0) == 0x90) (m[2] ? onTimes : offTimes).push_back(host.NowMicros());
+    if (m.size() == 3 && (m[0] & 0xF0) == 0x90)
+      (m[2] ? onTimes : offTimes).push_back(host.NowMicros());
   });
   Timing result;
   const int lengths[] = {100, 150, 250, 400, 1000};
@@ -105,8 +106,10 @@ Load MeasureIdleLoad(double seconds) {
   const double cpu0 = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   volatile uint64_t spins = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) spins = spins + 1;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds))
+    spins = spins + 1;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   load.BusyCpuPerSecond = (CpuSeconds() - cpu0) / wall;
   return load;
 }
@@ -125,7 +128,8 @@ int main(int argc, char** argv) {
     }
   }
   // The program reads and writes its settings file in the current directory: use a scratch one.
-  const auto dir = std::filesystem::temp_directory_path() / ("tonaril-bench-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tonaril-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   // Short question notes, so that a thousand answers take minutes rather than an hour.
@@ -134,9 +138,10 @@ int main(int argc, char** argv) {
   std::fclose(ini);
 
   std::vector<double> latency = bench::AnswerLatencies(answers);
-  std::printf("answer latency over %zu answers: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",
-              latency.size(), bench::Percentile(latency, 0.5) / 1000, bench::Percentile(latency, 0.99) / 1000,
-              bench::Percentile(latency, 1.0) / 1000);
+  std::printf(
+      "answer latency over %zu answers: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",
+      latency.size(), bench::Percentile(latency, 0.5) / 1000,
+      bench::Percentile(latency, 0.99) / 1000, bench::Percentile(latency, 1.0) / 1000);
 
   Timing timing = MeasureNoteTiming();
   std::printf("note timing over %zu notes of 100..1000 ms: median error %.3f ms, worst %.3f ms\n",
@@ -144,27 +149,34 @@ int main(int argc, char** argv) {
               bench::Percentile(timing.ErrorsMicros, 1.0) / 1000);
 
   Load load = MeasureIdleLoad(3.0);
-  std::printf("idle load while waiting for an answer: %.2f %% of a core (busy loop: %.1f %%), ratio %.4f\n",
-              load.ProgramCpuPerSecond * 100, load.BusyCpuPerSecond * 100,
-              load.BusyCpuPerSecond > 0 ? load.ProgramCpuPerSecond / load.BusyCpuPerSecond : 0);
+  std::printf(
+      "idle load while waiting for an answer: %.2f %% of a core (busy loop: %.1f %%), ratio %.4f\n",
+      load.ProgramCpuPerSecond * 100, load.BusyCpuPerSecond * 100,
+      load.BusyCpuPerSecond > 0 ? load.ProgramCpuPerSecond / load.BusyCpuPerSecond : 0);
   constexpr int BurstMessages = 1000;
   bench::BurstFigures burst = bench::MeasureBurst(20, BurstMessages);
-  std::printf("answer behind %d aftertouch messages (%d bytes at once): median %.3f ms, worst %.3f ms; "
-              "alone: median %.3f ms, worst %.3f ms\n",
-              BurstMessages, BurstMessages * 3, bench::Percentile(burst.BehindMicros, 0.5) / 1000,
-              bench::Percentile(burst.BehindMicros, 1.0) / 1000, bench::Percentile(burst.AloneMicros, 0.5) / 1000,
-              bench::Percentile(burst.AloneMicros, 1.0) / 1000);
-  std::printf("  drain rate %.0f bytes/s (the MIDI wire: 3125); %d of %d answers counted; %llu bytes dropped\n",
-              burst.DrainBytesPerSecond, burst.Counted, burst.Answers,
-              static_cast<unsigned long long>(burst.Dropped));
+  std::printf(
+      "answer behind %d aftertouch messages (%d bytes at once): median %.3f ms, worst %.3f ms; "
+      "alone: median %.3f ms, worst %.3f ms\n",
+      BurstMessages, BurstMessages * 3, bench::Percentile(burst.BehindMicros, 0.5) / 1000,
+      bench::Percentile(burst.BehindMicros, 1.0) / 1000,
+      bench::Percentile(burst.AloneMicros, 0.5) / 1000,
+      bench::Percentile(burst.AloneMicros, 1.0) / 1000);
+  std::printf(
+      "  drain rate %.0f bytes/s (the MIDI wire: 3125); %d of %d answers counted; %llu bytes "
+      "dropped\n",
+      burst.DrainBytesPerSecond, burst.Counted, burst.Answers,
+      static_cast<unsigned long long>(burst.Dropped));
 
   if (wireSeconds > 0) {
     bench::StreamFigures stream = bench::MeasureWireStream(wireSeconds);
-    std::printf("MIDI wire's full rate for %.0f s (%llu bytes of aftertouch and pitch bend): %d answers, "
-                "%d counted, %d correct; %llu bytes dropped; answer median %.3f ms, worst %.3f ms\n",
-                stream.Seconds, static_cast<unsigned long long>(stream.Bytes), stream.Answers, stream.Counted,
-                stream.Correct, static_cast<unsigned long long>(stream.Dropped),
-                bench::Percentile(stream.AnswerMicros, 0.5) / 1000, bench::Percentile(stream.AnswerMicros, 1.0) / 1000);
+    std::printf(
+        "MIDI wire's full rate for %.0f s (%llu bytes of aftertouch and pitch bend): %d answers, "
+        "%d counted, %d correct; %llu bytes dropped; answer median %.3f ms, worst %.3f ms\n",
+        stream.Seconds, static_cast<unsigned long long>(stream.Bytes), stream.Answers,
+        stream.Counted, stream.Correct, static_cast<unsigned long long>(stream.Dropped),
+        bench::Percentile(stream.AnswerMicros, 0.5) / 1000,
+        bench::Percentile(stream.AnswerMicros, 1.0) / 1000);
   }
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);

@@ -22,7 +22,8 @@ pc::InterruptHandler DriverHandler = nullptr;
 uint64_t QueueOverflows = 0;
 
 void OverflowWatch() {
-  if (Mpu.ReceiveHandler == ReceiveRoutine::Queue && Mpu.QueueCount >= MpuQueueSize) ++QueueOverflows;
+  if (Mpu.ReceiveHandler == ReceiveRoutine::Queue && Mpu.QueueCount >= MpuQueueSize)
+    ++QueueOverflows;
   DriverHandler();
 }
 
@@ -60,7 +61,8 @@ class ProgramWatch {
       if (!Host.Pc.Keys.Waiting()) Host.Pc.Keys.Push({13, 0x1C});
       return false;
     }
-    if (screen.find("Play the note") == std::string::npos || screen.find("Correct!") != std::string::npos) {
+    if (screen.find("Play the note") == std::string::npos ||
+        screen.find("Correct!") != std::string::npos) {
       return false;
     }
     if (!DriverHandler && Mpu.MpuIsOpen) {
@@ -134,7 +136,8 @@ BurstFigures MeasureBurst(int rounds, int messages) {
   });
   pc::RunProgram(RunTonaril);
   feeder.join();
-  figures.Counted = Practice.Score.CorrectCount == Practice.Score.AnswerCount ? Practice.Score.CorrectCount : -1;
+  figures.Counted =
+      Practice.Score.CorrectCount == Practice.Score.AnswerCount ? Practice.Score.CorrectCount : -1;
   figures.DrainBytesPerSecond = Percentile(drains, 0.5);
   figures.Dropped = Dropped(host);
   DriverHandler = nullptr;
@@ -152,7 +155,8 @@ StreamFigures MeasureWireStream(double seconds) {
   std::thread feeder([&] {
     if (!WaitFor(watch.WaitsForAnswer, true, std::chrono::seconds(10))) return;
     const auto start = Clock::now();
-    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     uint64_t sentAt = 0;
     bool answerDue = false;
     for (int64_t k = 0;; ++k) {

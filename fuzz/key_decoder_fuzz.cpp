@@ -1,7 +1,8 @@
 // The terminal key decoder on arbitrary bytes, split into chunks that arrive at arbitrary times.
-// Whatever comes, every key it emits is a (character, scan code) pair that a US PC keyboard delivers
-// through the BIOS read-key service, every mouse report is a cell and a button that exist, and what
-// waits for more bytes always has a deadline ahead of now and is gone once that deadline passes.
+// Whatever comes, every key it emits is a (character, scan code) pair that a US PC keyboard
+// delivers through the BIOS read-key service, every mouse report is a cell and a button that exist,
+// and what waits for more bytes always has a deadline ahead of now and is gone once that deadline
+// passes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,21 +38,23 @@ std::set<Pair> PcPairs() {
   pairs.insert({'*', 0x37});
   // Control codes: Ctrl with a letter, and the keys that give one of their own.
   const std::string_view letters = "qwertyuiopasdfghjklzxcvbnm";
-  const uint8_t letterScans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20,
-                                 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
+  const uint8_t letterScans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,
+                                 0x19, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25,
+                                 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
   for (size_t i = 0; i < letters.size(); ++i) {
     pairs.insert({static_cast<uint8_t>(letters[i] - 'a' + 1), letterScans[i]});
     pairs.insert({0, letterScans[i]});  // Alt with the letter
   }
-  for (const Pair& p : {Pair{8, 0x0E}, Pair{9, 0x0F}, Pair{13, 0x1C}, Pair{10, 0x1C}, Pair{27, 0x01},
-                       Pair{27, 0x1A}, Pair{28, 0x2B}, Pair{29, 0x1B}, Pair{30, 0x07}, Pair{31, 0x0C},
-                       Pair{127, 0x0E}, Pair{0, 3}, Pair{0, 15}}) {
+  for (const Pair& p : {Pair{8, 0x0E}, Pair{9, 0x0F}, Pair{13, 0x1C}, Pair{10, 0x1C},
+                        Pair{27, 0x01}, Pair{27, 0x1A}, Pair{28, 0x2B}, Pair{29, 0x1B},
+                        Pair{30, 0x07}, Pair{31, 0x0C}, Pair{127, 0x0E}, Pair{0, 3}, Pair{0, 15}}) {
     pairs.insert(p);
   }
   // Extended keys: function keys plain and with Shift, Ctrl, Alt; the editing pad; Ctrl with the
   // editing pad; Alt with the digit row; Ctrl-PrtSc.
   for (int scan = 59; scan <= 68; ++scan) pairs.insert({0, static_cast<uint8_t>(scan)});
-  for (int scan : {71, 72, 73, 75, 77, 79, 80, 81, 82, 83}) pairs.insert({0, static_cast<uint8_t>(scan)});
+  for (int scan : {71, 72, 73, 75, 77, 79, 80, 81, 82, 83})
+    pairs.insert({0, static_cast<uint8_t>(scan)});
   for (int scan = 84; scan <= 132; ++scan) pairs.insert({0, static_cast<uint8_t>(scan)});
   // Any character but 0 typed as Alt and its number on the keypad.
   for (int c = 1; c <= 255; ++c) pairs.insert({static_cast<uint8_t>(c), 0});
@@ -67,9 +70,9 @@ void Check(bool ok, const char* what, const host::TerminalEvent* event = nullptr
   if (ok) return;
   std::fprintf(stderr, "key decoder fuzz: %s", what);
   if (event) {
-    std::fprintf(stderr, " (key %d/%d, mouse %d %d at %d,%d)", event->Key.Character, event->Key.ScanCode,
-                 static_cast<int>(event->Mouse.Type), event->Mouse.Button, event->Mouse.Column,
-                 event->Mouse.Row);
+    std::fprintf(stderr, " (key %d/%d, mouse %d %d at %d,%d)", event->Key.Character,
+                 event->Key.ScanCode, static_cast<int>(event->Mouse.Type), event->Mouse.Button,
+                 event->Mouse.Column, event->Mouse.Row);
   }
   std::fprintf(stderr, "\n");
   abort();
@@ -79,12 +82,15 @@ void CheckEvents(std::vector<host::TerminalEvent>& events) {
   for (const host::TerminalEvent& e : events) {
     switch (e.Type) {
       case host::TerminalEvent::Kind::Key:
-        Check(ValidPairs().count({e.Key.Character, e.Key.ScanCode}) == 1, "a key the PC does not have", &e);
+        Check(ValidPairs().count({e.Key.Character, e.Key.ScanCode}) == 1,
+              "a key the PC does not have", &e);
         break;
       case host::TerminalEvent::Kind::Mouse:
         Check(e.Mouse.Column >= 0 && e.Mouse.Row >= 0, "a mouse report off the screen", &e);
-        Check(e.Mouse.Button <= host::MouseReport::NoButton, "a mouse button that does not exist", &e);
-        Check(e.Mouse.Type != host::MouseReport::Action::Press || e.Mouse.Button < host::MouseReport::NoButton,
+        Check(e.Mouse.Button <= host::MouseReport::NoButton, "a mouse button that does not exist",
+              &e);
+        Check(e.Mouse.Type != host::MouseReport::Action::Press ||
+                  e.Mouse.Button < host::MouseReport::NoButton,
               "a press of no button", &e);
         break;
       case host::TerminalEvent::Kind::Break:
@@ -104,8 +110,10 @@ std::vector<host::KeyDecoder>& Decoders() {
   static std::vector<host::KeyDecoder> decoders = [] {
     std::vector<host::KeyDecoder> made;
     made.emplace_back(host::KeySequences::Common());
-    for (const char* name : {"xterm-256color", "tmux-256color", "rxvt-unicode", "linux", "screen"}) {
-      if (auto sequences = host::SequencesOfTerminal(name)) made.emplace_back(std::move(*sequences));
+    for (const char* name :
+         {"xterm-256color", "tmux-256color", "rxvt-unicode", "linux", "screen"}) {
+      if (auto sequences = host::SequencesOfTerminal(name))
+        made.emplace_back(std::move(*sequences));
     }
     return made;
   }();

@@ -1,5 +1,5 @@
-// The MIDI OUT stream parser on arbitrary bytes: every message it emits is whole and starts with its
-// status byte.
+// The MIDI OUT stream parser on arbitrary bytes: every message it emits is whole and starts with
+// its status byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

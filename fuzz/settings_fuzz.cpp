@@ -54,8 +54,9 @@ void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
 
 bool SameStored(const SettingsRecord& a, const SettingsRecord& b) {
   return a.MenuForeColor == b.MenuForeColor && a.MenuBackColor == b.MenuBackColor &&
-         a.NoteLength == b.NoteLength && a.OctaveChoice == b.OctaveChoice && a.MidiChannel == b.MidiChannel &&
-         a.Patch == b.Patch && a.Volume == b.Volume && a.NoteCount == b.NoteCount;
+         a.NoteLength == b.NoteLength && a.OctaveChoice == b.OctaveChoice &&
+         a.MidiChannel == b.MidiChannel && a.Patch == b.Patch && a.Volume == b.Volume &&
+         a.NoteCount == b.NoteCount;
 }
 
 void CheckRanges(const SettingsRecord& s) {

@@ -108,8 +108,10 @@ int RunEcho(int noteMs) {
   // Active first, as Tonaril does: JACK refuses connections to an inactive client's ports.
   jack_set_process_callback(State.Client, &Process, nullptr);
   if (jack_activate(State.Client) != 0) return 1;
-  State.Out = jack_port_register(State.Client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-  State.In = jack_port_register(State.Client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  State.Out =
+      jack_port_register(State.Client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  State.In =
+      jack_port_register(State.Client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   if (!State.In || !State.Out) return 1;
   State.Ready.store(true, std::memory_order_release);
 

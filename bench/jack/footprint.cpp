@@ -33,8 +33,8 @@ Memory MemoryOf(pid_t pid) {
   return memory;
 }
 
-std::vector<double> RunTimes(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                             int runs) {
+std::vector<double> RunTimes(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& env, int runs) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

@@ -22,8 +22,8 @@ Memory MemoryOf(pid_t pid);
 
 // Milliseconds from just before the spawn to the program's end, for each of runs runs of argv
 // (output to /dev/null); a run that fails to start or is killed is left out.
-std::vector<double> RunTimes(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                             int runs);
+std::vector<double> RunTimes(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& env, int runs);
 
 // The program's file as the shell would find it on $PATH (the name itself when it is not there).
 std::string PathOf(const std::string& program);

@@ -81,7 +81,8 @@ struct Sample {
     if (Ms.empty()) return NAN;
     std::vector<double> sorted = Ms;
     std::sort(sorted.begin(), sorted.end());
-    const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(std::ceil(q * sorted.size())) - (q > 0));
+    const size_t at =
+        std::min(sorted.size() - 1, static_cast<size_t>(std::ceil(q * sorted.size())) - (q > 0));
     return sorted[at];
   }
 };
@@ -107,9 +108,11 @@ constexpr const char* LessTitle = "The floor: less showing this line";
 
 // N answers (behind burstMessages of aftertouch each) and their replies. An answer that gets no
 // reply is counted lost, and the answer is played again alone so that the run goes on.
-void MeasureAnswers(Subject& subject, ProbeClient& probe, int answers, int burstMessages, Figures& figures) {
+void MeasureAnswers(Subject& subject, ProbeClient& probe, int answers, int burstMessages,
+                    Figures& figures) {
   const auto fail = [&](const char* why) {
-    std::fprintf(stderr, "tonaril_jack_bench: %s: no %s %s\n", subject.Name(), why, subject.Why.c_str());
+    std::fprintf(stderr, "tonaril_jack_bench: %s: no %s %s\n", subject.Name(), why,
+                 subject.Why.c_str());
     ++figures.Failures;
     const std::string tail = subject.Pty->Tail(600);
     std::fprintf(stderr, "  the terminal's last output: %s\n", tail.c_str());
@@ -124,7 +127,8 @@ void MeasureAnswers(Subject& subject, ProbeClient& probe, int answers, int burst
       played = subject.Answer(probe, 0, ++tag);
       reply = played ? probe.NextHeard(3000) : std::nullopt;
       if (!reply) return fail("reply to an answer played again");
-      if (!subject.Pty->WaitFor("Correct!", subject.Mark, 3000) || !subject.Next(probe)) return fail("next question");
+      if (!subject.Pty->WaitFor("Correct!", subject.Mark, 3000) || !subject.Next(probe))
+        return fail("next question");
       continue;
     }
     const auto correct = subject.Pty->WaitFor("Correct!", subject.Mark, 3000);
@@ -180,8 +184,8 @@ IdleCost MeasureIdle(Subject& subject, int seconds) {
   return idle;
 }
 
-void MeasureStartups(const std::vector<std::string>& command, const char* title, const Scratch& dir, int runs,
-                     Sample& startups, int& failures) {
+void MeasureStartups(const std::vector<std::string>& command, const char* title, const Scratch& dir,
+                     int runs, Sample& startups, int& failures) {
   for (int i = 0; i < runs; ++i) {
     dir.Settings(100);
     PtySubject run(command, Environment(dir), dir.Path());
@@ -203,24 +207,27 @@ void Report(const char* what, const Sample& tonaril, const Sample& floor, bool w
   if (withP99) {
     const double t50 = tonaril.Quantile(0.5), t99 = tonaril.Quantile(0.99);
     const double f50 = floor.Quantile(0.5), f99 = floor.Quantile(0.99);
-    std::printf("| %s, median / p99 | %.2f / %.2f ms | %.2f / %.2f ms | %.0f / %.0f µs | %.2f / %.2f |\n", what,
-                t50, t99, f50, f99, (t50 - f50) * 1000, (t99 - f99) * 1000, t50 / f50, t99 / f99);
+    std::printf(
+        "| %s, median / p99 | %.2f / %.2f ms | %.2f / %.2f ms | %.0f / %.0f µs | %.2f / %.2f |\n",
+        what, t50, t99, f50, f99, (t50 - f50) * 1000, (t99 - f99) * 1000, t50 / f50, t99 / f99);
   } else {
     const double t = tonaril.Quantile(0.5), f = floor.Quantile(0.5);
     const double tw = tonaril.Quantile(1.0), fw = floor.Quantile(1.0);
     // A floor of (near) nothing, as the floor's note lengths are, has no ratio worth printing.
     char ratio[16] = "-";
     if (f >= 0.01) std::snprintf(ratio, sizeof ratio, "%.2f", t / f);
-    std::printf("| %s, median (worst) | %.2f (%.2f) ms | %.2f (%.2f) ms | %.0f µs | %s |\n", what, t, tw, f, fw,
-                (t - f) * 1000, ratio);
+    std::printf("| %s, median (worst) | %.2f (%.2f) ms | %.2f (%.2f) ms | %.0f µs | %s |\n", what,
+                t, tw, f, fw, (t - f) * 1000, ratio);
   }
 }
 
 void ReportMemory(const std::string& what, const Memory& tonaril, const Memory& floor) {
-  std::printf("| private dirty memory waiting for an answer, %s (private clean; RSS) | %.1f MB (%.1f; %.1f) |"
-              " %.1f MB (%.1f; %.1f) | %.1f MB | %.2f |\n",
-              what.c_str(), tonaril.DirtyMb, tonaril.CleanMb, tonaril.RssMb, floor.DirtyMb, floor.CleanMb,
-              floor.RssMb, tonaril.DirtyMb - floor.DirtyMb, tonaril.DirtyMb / floor.DirtyMb);
+  std::printf(
+      "| private dirty memory waiting for an answer, %s (private clean; RSS) | %.1f MB (%.1f; "
+      "%.1f) |"
+      " %.1f MB (%.1f; %.1f) | %.1f MB | %.2f |\n",
+      what.c_str(), tonaril.DirtyMb, tonaril.CleanMb, tonaril.RssMb, floor.DirtyMb, floor.CleanMb,
+      floor.RssMb, tonaril.DirtyMb - floor.DirtyMb, tonaril.DirtyMb / floor.DirtyMb);
 }
 
 void ReportThreads(const char* who, const IdleCost& idle) {
@@ -256,9 +263,9 @@ int RunBench(const Options& options) {
     std::fprintf(stderr, "tonaril_jack_bench: %s\n", error.c_str());
     return 1;
   }
-  std::printf("JACK dummy server \"%s\" at %d Hz, %s; %u cores; %s\n", JackServer::Name.c_str(), JackServer::Rate,
-              server.Realtime() ? "real-time" : "not real-time", std::thread::hardware_concurrency(),
-              [] {
+  std::printf("JACK dummy server \"%s\" at %d Hz, %s; %u cores; %s\n", JackServer::Name.c_str(),
+              JackServer::Rate, server.Realtime() ? "real-time" : "not real-time",
+              std::thread::hardware_concurrency(), [] {
                 static char date[32];
                 const std::time_t now = std::time(nullptr);
                 std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&now));
@@ -268,7 +275,8 @@ int RunBench(const Options& options) {
     if (options.KeepServer && &subject == &echo) break;
     ProbeClient probe;
     if (!probe.Open(error) || !subject.Start(probe, dir, 0)) {
-      std::fprintf(stderr, "tonaril_jack_bench: %s did not start (%s%s); the terminal's last output: %s\n",
+      std::fprintf(stderr,
+                   "tonaril_jack_bench: %s did not start (%s%s); the terminal's last output: %s\n",
                    subject.Name(), error.c_str(), subject.Why.c_str(),
                    subject.Pty ? subject.Pty->Tail(600).c_str() : "");
       return 1;
@@ -278,8 +286,8 @@ int RunBench(const Options& options) {
     figures.BurstPerCycle = static_cast<int>(probe.MostPerCycle.load());
     const uint64_t endAt = NowMicros();
     const bool ended = subject.Pty->Terminate();
-    std::printf("  %s ended %s after %.0f ms\n", subject.Name(), ended ? "by SIGTERM" : "only by SIGKILL",
-                (NowMicros() - endAt) / 1000.0);
+    std::printf("  %s ended %s after %.0f ms\n", subject.Name(),
+                ended ? "by SIGTERM" : "only by SIGKILL", (NowMicros() - endAt) / 1000.0);
     subject.Pty.reset();
   }
   if (options.KeepServer) {
@@ -298,9 +306,10 @@ int RunBench(const Options& options) {
     {
       ProbeClient probe;
       if (!probe.Open(error) || !subject.Start(probe, dir, options.NoteMs)) {
-        std::fprintf(stderr, "tonaril_jack_bench: %s did not start (%s%s); the terminal's last output: %s\n",
-                     subject.Name(), error.c_str(), subject.Why.c_str(),
-                     subject.Pty ? subject.Pty->Tail(600).c_str() : "");
+        std::fprintf(
+            stderr, "tonaril_jack_bench: %s did not start (%s%s); the terminal's last output: %s\n",
+            subject.Name(), error.c_str(), subject.Why.c_str(),
+            subject.Pty ? subject.Pty->Tail(600).c_str() : "");
         return 1;
       }
       MeasureNotes(subject, probe, options.Notes, options.NoteMs, figures);
@@ -308,7 +317,8 @@ int RunBench(const Options& options) {
     figures.Idle = MeasureIdle(subject, options.IdleSeconds);
     figures.Waiting = MemoryOf(subject.Pty->Pid());
     subject.Pty.reset();
-    MeasureStartups(subject.Command(0), subject.Title(), dir, options.Startups, figures.Startup, figures.Failures);
+    MeasureStartups(subject.Command(0), subject.Title(), dir, options.Startups, figures.Startup,
+                    figures.Failures);
   }
   // `less` showing the first line of a file: the floor of a terminal program's start-up.
   Sample less;
@@ -323,8 +333,8 @@ int RunBench(const Options& options) {
     TonarilSubject withFont(options.Tonaril, arguments);
     ProbeClient probe;
     if (!probe.Open(error) || !withFont.Start(probe, dir, 0)) {
-      std::fprintf(stderr, "tonaril_jack_bench: Tonaril with %s did not start (%s%s)\n", font.Name.c_str(),
-                   error.c_str(), withFont.Why.c_str());
+      std::fprintf(stderr, "tonaril_jack_bench: Tonaril with %s did not start (%s%s)\n",
+                   font.Name.c_str(), error.c_str(), withFont.Why.c_str());
       ++t.Failures;
       continue;
     }
@@ -338,23 +348,30 @@ int RunBench(const Options& options) {
   const Sample lessVersion{RunTimes({"less", "--version"}, quiet, options.Startups * 3)};
   std::vector<std::pair<std::string, Sample>> prints;
   for (const char* option : {"--version", "--help", "--stats"})
-    prints.emplace_back(option, Sample{RunTimes({options.Tonaril, option}, quiet, options.Startups * 3)});
+    prints.emplace_back(option,
+                        Sample{RunTimes({options.Tonaril, option}, quiet, options.Startups * 3)});
   // The synthesizer alone: each soundfont's load, and program changes to patches new to it.
   std::vector<std::pair<std::string, SynthTiming>> synths;
-  for (const InstalledSoundFont& font : InstalledSoundFonts()) synths.emplace_back(font.Name, TimeSynth(font.Path));
+  for (const InstalledSoundFont& font : InstalledSoundFonts())
+    synths.emplace_back(font.Name, TimeSynth(font.Path));
 
-  std::printf("\n| figure | Tonaril | floor (echo client unless named) | excess | ratio |\n|---|---|---|---|---|\n");
+  std::printf(
+      "\n| figure | Tonaril | floor (echo client unless named) | excess | ratio "
+      "|\n|---|---|---|---|---|\n");
   Report("answer → MIDI reply, period 64", t.Reply, f.Reply, true);
   Report("answer → \"Correct!\" on the terminal, period 64", t.Correct, f.Correct, true);
   char burst[96];
-  std::snprintf(burst, sizeof burst, "answer behind %d aftertouch → MIDI reply, period 64", options.BurstMessages);
+  std::snprintf(burst, sizeof burst, "answer behind %d aftertouch → MIDI reply, period 64",
+                options.BurstMessages);
   Report(burst, t.BurstReply, f.BurstReply, false);
   char notes[96];
   std::snprintf(notes, sizeof notes, "note length error, %d ms notes, period 256", options.NoteMs);
   Report(notes, t.NoteError, f.NoteError, false);
-  std::printf("| idle CPU waiting, JACK + built-in synth, %d s, period 256 | %.2f %% | %.2f %% | %.2f %% | %.2f |\n",
-              options.IdleSeconds, t.Idle.CpuPercent, f.Idle.CpuPercent, t.Idle.CpuPercent - f.Idle.CpuPercent,
-              t.Idle.CpuPercent / f.Idle.CpuPercent);
+  std::printf(
+      "| idle CPU waiting, JACK + built-in synth, %d s, period 256 | %.2f %% | %.2f %% | %.2f %% | "
+      "%.2f |\n",
+      options.IdleSeconds, t.Idle.CpuPercent, f.Idle.CpuPercent,
+      t.Idle.CpuPercent - f.Idle.CpuPercent, t.Idle.CpuPercent / f.Idle.CpuPercent);
   std::printf("| wakeups per second, same | %.1f | %.1f | %.1f | %.2f |\n", t.Idle.WakeupsPerSecond,
               f.Idle.WakeupsPerSecond, t.Idle.WakeupsPerSecond - f.Idle.WakeupsPerSecond,
               t.Idle.WakeupsPerSecond / f.Idle.WakeupsPerSecond);
@@ -366,19 +383,25 @@ int RunBench(const Options& options) {
   for (const auto& [font, memory] : fonts) ReportMemory(font.Name, memory, f.Waiting);
   for (const auto& [name, timing] : synths) {
     const Sample changes{timing.ProgramChangeMs};
-    std::printf("| %s: load (with the gain set) / program change → preset ready, median (worst) | %.0f ms / %.2f (%.2f) ms | - | - | - |\n",
-                name.c_str(), timing.LoadMs, changes.Quantile(0.5), changes.Quantile(1.0));
+    std::printf(
+        "| %s: load (with the gain set) / program change → preset ready, median (worst) | %.0f ms "
+        "/ %.2f (%.2f) ms | - | - | - |\n",
+        name.c_str(), timing.LoadMs, changes.Quantile(0.5), changes.Quantile(1.0));
   }
   std::printf("\n");
   ReportThreads("Tonaril idle", t.Idle);
   ReportThreads("echo floor idle", f.Idle);
-  std::printf("  answers lost: Tonaril %d alone, %d behind bursts; the floor %d alone, %d behind bursts\n", t.Lost,
-              t.BurstLost, f.Lost, f.BurstLost);
-  std::printf("  the probe's port took at most %d messages a cycle (Tonaril's session), %d (the floor's)\n",
-              t.BurstPerCycle, f.BurstPerCycle);
-  std::printf("  samples: %zu answers, %zu bursts, %zu notes, %zu start-ups (Tonaril); failures: Tonaril %d, floor %d\n",
-              t.Reply.Ms.size(), t.BurstReply.Ms.size(), t.NoteError.Ms.size(), t.Startup.Ms.size(), t.Failures,
-              f.Failures);
+  std::printf(
+      "  answers lost: Tonaril %d alone, %d behind bursts; the floor %d alone, %d behind bursts\n",
+      t.Lost, t.BurstLost, f.Lost, f.BurstLost);
+  std::printf(
+      "  the probe's port took at most %d messages a cycle (Tonaril's session), %d (the floor's)\n",
+      t.BurstPerCycle, f.BurstPerCycle);
+  std::printf(
+      "  samples: %zu answers, %zu bursts, %zu notes, %zu start-ups (Tonaril); failures: Tonaril "
+      "%d, floor %d\n",
+      t.Reply.Ms.size(), t.BurstReply.Ms.size(), t.NoteError.Ms.size(), t.Startup.Ms.size(),
+      t.Failures, f.Failures);
   return t.Failures + f.Failures == 0 ? 0 : 1;
 }
 

@@ -58,7 +58,8 @@ bool ProbeClient::ConnectTo(const std::string& client, int timeoutMs) {
     return result == 0 || result == EEXIST;
   };
   const bool both = Waited(timeoutMs, [&] {
-    return connected(jack_port_name(Keys), in.c_str()) && connected(out.c_str(), jack_port_name(Listen));
+    return connected(jack_port_name(Keys), in.c_str()) &&
+           connected(out.c_str(), jack_port_name(Listen));
   });
   if (!both) return false;
   ConnectedClient = client;
@@ -136,7 +137,8 @@ void ProbeClient::Cycle(jack_nframes_t frames) {
     OutRing.Pop();
     ++written;
   }
-  if (written > MostPerCycle.load(std::memory_order_relaxed)) MostPerCycle.store(written, std::memory_order_relaxed);
+  if (written > MostPerCycle.load(std::memory_order_relaxed))
+    MostPerCycle.store(written, std::memory_order_relaxed);
 }
 
 }  // namespace jackbench

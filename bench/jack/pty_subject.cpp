@@ -66,18 +66,22 @@ void PtySubject::ReadLoop() {
   }
 }
 
-std::optional<PtySubject::Seen> PtySubject::WaitFor(const std::string& text, size_t from, int timeoutMs) {
+std::optional<PtySubject::Seen> PtySubject::WaitFor(const std::string& text, size_t from,
+                                                    int timeoutMs) {
   std::unique_lock guard(Lock);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   size_t searchFrom = from > text.size() ? from - text.size() + 1 : 0;
   for (;;) {
-    for (size_t at = Output.find(text, searchFrom); at != std::string::npos; at = Output.find(text, at + 1)) {
+    for (size_t at = Output.find(text, searchFrom); at != std::string::npos;
+         at = Output.find(text, at + 1)) {
       const size_t end = at + text.size();
       if (end <= from) continue;
-      const auto piece = std::lower_bound(Pieces.begin(), Pieces.end(), std::make_pair(end, uint64_t{0}));
+      const auto piece =
+          std::lower_bound(Pieces.begin(), Pieces.end(), std::make_pair(end, uint64_t{0}));
       return Seen{end, piece->second};
     }
-    if (Output.size() >= text.size()) searchFrom = std::max(searchFrom, Output.size() - text.size() + 1);
+    if (Output.size() >= text.size())
+      searchFrom = std::max(searchFrom, Output.size() - text.size() + 1);
     if (Closed) return std::nullopt;
     if (Arrived.wait_until(guard, deadline) == std::cv_status::timeout) return std::nullopt;
   }
@@ -139,7 +143,8 @@ ProcessCost CostOf(pid_t pid) {
       std::string key;
       uint64_t value = 0;
       fields >> key >> value;
-      if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") thread.Switches += value;
+      if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:")
+        thread.Switches += value;
     }
     cost[tid] = thread;
   }

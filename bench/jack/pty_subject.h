@@ -37,7 +37,8 @@ class PtySubject {
 
   // Starts argv in a new pseudo-terminal with the environment given added, in directory dir.
   // StartMicros is taken just before the fork.
-  PtySubject(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir);
+  PtySubject(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& dir);
   ~PtySubject();  // SIGTERM, then SIGKILL after a bound
   PtySubject(const PtySubject&) = delete;
   PtySubject& operator=(const PtySubject&) = delete;

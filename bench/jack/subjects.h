@@ -32,12 +32,17 @@ inline void Pause(int fromMs, int toMs) {
 
 inline double FramesToMs(int64_t frames) { return frames * 1000.0 / JackServer::Rate; }
 
-inline bool IsNoteOn(const Heard& h) { return h.Size == 3 && (h.Bytes[0] & 0xF0) == 0x90 && h.Bytes[2] != 0; }
+inline bool IsNoteOn(const Heard& h) {
+  return h.Size == 3 && (h.Bytes[0] & 0xF0) == 0x90 && h.Bytes[2] != 0;
+}
 inline bool IsNoteEnd(const Heard& h) {
-  return h.Size == 3 && (((h.Bytes[0] & 0xF0) == 0x90 && h.Bytes[2] == 0) || (h.Bytes[0] & 0xF0) == 0x80);
+  return h.Size == 3 &&
+         (((h.Bytes[0] & 0xF0) == 0x90 && h.Bytes[2] == 0) || (h.Bytes[0] & 0xF0) == 0x80);
 }
 
-inline std::optional<Heard> HearUntil(ProbeClient& probe, const std::function<bool(const Heard&)>& wanted, int timeoutMs) {
+inline std::optional<Heard> HearUntil(ProbeClient& probe,
+                                      const std::function<bool(const Heard&)>& wanted,
+                                      int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
     if (auto heard = probe.NextHeard(50)) {
@@ -70,8 +75,8 @@ class Scratch {
 
 // The practice history goes to the scratch directory, never to the user's own.
 inline std::vector<std::string> Environment(const Scratch& dir) {
-  return {"TERM=xterm-256color", std::string("JACK_DEFAULT_SERVER=") + JackServer::Name, "JACK_NO_START_SERVER=1",
-          "LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + dir.Path()};
+  return {"TERM=xterm-256color", std::string("JACK_DEFAULT_SERVER=") + JackServer::Name,
+          "JACK_NO_START_SERVER=1", "LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + dir.Path()};
 }
 
 // A program under the probe: Tonaril or the floor.
@@ -85,7 +90,8 @@ class Subject {
   // Starts it, connected to the probe, ready for its first answer (Tonaril: the first question
   // asked; both: nothing heard left over). noteMs 0: for answers, short questions and no note ends.
   virtual bool Start(ProbeClient& probe, const Scratch& dir, int noteMs) = 0;
-  // One answer: plays ahead (burst bytes first), then the answer; gives the cycle it was written in.
+  // One answer: plays ahead (burst bytes first), then the answer; gives the cycle it was written
+  // in.
   virtual std::optional<Played> Answer(ProbeClient& probe, int burstMessages, uint32_t tag) = 0;
   // After an answer and its reply: ready for the next one.
   virtual bool Next(ProbeClient& probe) = 0;
@@ -105,7 +111,8 @@ class Subject {
 inline void PlayBurst(ProbeClient& probe, int messages) {
   const uint8_t aftertouch[3] = {0xA0, 0x3C, 0x40};
   for (int i = 0; i < messages; ++i) {
-    while (!probe.Play(aftertouch, 3, 0)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    while (!probe.Play(aftertouch, 3, 0))
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 }
 

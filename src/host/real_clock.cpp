@@ -41,7 +41,8 @@ bool RealClock::SleepUntil(uint64_t deadlineMicros, int watchFd, bool precise) {
   const uint64_t wait = deadlineMicros > now ? deadlineMicros - now : 0;
   pollfd fds[2] = {{EventFd, POLLIN, 0}, {watchFd, POLLIN, 0}};
   const nfds_t count = watchFd >= 0 ? 2 : 1;
-  timespec timeout{static_cast<time_t>(wait / 1'000'000), static_cast<long>(wait % 1'000'000) * 1000};
+  timespec timeout{static_cast<time_t>(wait / 1'000'000),
+                   static_cast<long>(wait % 1'000'000) * 1000};
   const int ready = ppoll(fds, count, &timeout, nullptr);
   if (ready <= 0) return false;  // time-out, or a signal, which is as good as a wake
   if (fds[0].revents & POLLIN) {

@@ -34,7 +34,8 @@ bool RealHost::Start() {
       SequencesOfCurrentTerminal(),
       EscDelayMicros(std::getenv("ESCDELAY")).value_or(KeyDecoder::DefaultEscTimeoutMicros));
   StartTod = LocalTimeOfDay();
-  Pc = std::make_unique<pc::Machine>(*this, pc::MachineConfig{.Monochrome = Screen.Depth() == ColorDepth::None});
+  Pc = std::make_unique<pc::Machine>(
+      *this, pc::MachineConfig{.Monochrome = Screen.Depth() == ColorDepth::None});
   Router.emplace(Pc->Mouse);
   SetSignalledMachine(Pc.get());
   return true;

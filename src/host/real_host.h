@@ -1,9 +1,9 @@
 #pragma once
 // A real machine: the emulated PC wired to this computer's terminal and clock. The program runs on
 // the calling thread; whenever it waits, the host draws the cells that changed, once, then sleeps
-// until the wait's deadline (a delay's end, or for a program with nothing to do the bound the machine
-// sets), terminal input, or a Wake from another thread (MIDI arrival, a signal), and hands the PC
-// what came in.
+// until the wait's deadline (a delay's end, or for a program with nothing to do the bound the
+// machine sets), terminal input, or a Wake from another thread (MIDI arrival, a signal), and hands
+// the PC what came in.
 //
 // Wiring of further host parts goes between Start and Run: they may use Machine() and Wake(),
 // SetPanel gives the terminal the panel to show below the PC screen, and SetKeyboardPiano the piano

@@ -99,7 +99,8 @@ void InstallSignalHandlers(host::RealClock& clock) {
   Handle(SIGWINCH, OnResize);
   Handle(SIGCONT, OnResize);
   Handle(SIGTSTP, OnSuspend);
-  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) Handle(s, OnCrash, SA_RESETHAND | SA_NODEFER);
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
+    Handle(s, OnCrash, SA_RESETHAND | SA_NODEFER);
   Handle(SIGPIPE, SIG_IGN);
   std::set_terminate(OnTerminate);
 }

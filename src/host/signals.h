@@ -4,9 +4,10 @@
 //
 // SIGTERM, SIGHUP and SIGINT end the program through its exit chain (a second one, when the program
 // has not ended, restores the terminal and exits at once). Whatever holds the program up meanwhile
-// (a library call that does not return), the process ends within a second of the first one. SIGWINCH redraws at the new size; SIGTSTP
-// hands the terminal back while stopped; SIGCONT redraws. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT, SIGQUIT) and an escaping exception restore the terminal, then end as they would have.
+// (a library call that does not return), the process ends within a second of the first one.
+// SIGWINCH redraws at the new size; SIGTSTP hands the terminal back while stopped; SIGCONT redraws.
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT) and an escaping exception restore the
+// terminal, then end as they would have.
 #include "host/real_clock.h"
 #include "pc/machine.h"
 
@@ -16,7 +17,8 @@ namespace host {
 void InstallSignalHandlers(host::RealClock& clock);
 // Before the clock given to InstallSignalHandlers goes: no signal wakes it from now on.
 void ForgetSignalClock();
-// The machine a stop signal stops (nullptr: none). A signal that came before it existed stops it now.
+// The machine a stop signal stops (nullptr: none). A signal that came before it existed stops it
+// now.
 void SetSignalledMachine(pc::Machine* machine);
 // Whether a stop signal came: for a bounded wait outside the program to give up early.
 bool StopSignalled();

@@ -23,7 +23,8 @@ SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, Sound
   Midi->Start([this] {
     {
       std::unique_lock lock(FirstScreenLock);
-      FirstScreenShown.wait_for(lock, std::chrono::seconds(1), [this] { return FirstScreen.load(); });
+      FirstScreenShown.wait_for(lock, std::chrono::seconds(1),
+                                [this] { return FirstScreen.load(); });
     }
     auto system = OpenSystemMidi(Options.Midi, &StopSignalled);
     Carrier = system ? system->Sound() : nullptr;
@@ -123,7 +124,8 @@ PianoStatus SoundWiring::Status() const {
     const bool systemGone = Midi->SystemIs(MidiSystemKind::Jack) && !Midi->SystemAlive();
     // Rendered in Tonaril's JACK client, with no other output open while the server is gone: told
     // as FluidSynth's own JACK driver would be.
-    if (Carrier && systemGone && state == AudioState::Silent && built->Trouble() == SynthTrouble::NoAudio) {
+    if (Carrier && systemGone && state == AudioState::Silent &&
+        built->Trouble() == SynthTrouble::NoAudio) {
       driver = "jack";
       state = AudioState::Playing;
     }

@@ -9,7 +9,9 @@
 namespace {
 
 // The status byte in 8 bits: the channel's low 8 bits minus 1 plus the message's kind, modulo 256.
-uint8_t Status(uint8_t kind, int channel) { return static_cast<uint8_t>(kind + (channel & 0xFF) - 1); }
+uint8_t Status(uint8_t kind, int channel) {
+  return static_cast<uint8_t>(kind + (channel & 0xFF) - 1);
+}
 
 bool ValidChannel(int channel) { return channel >= 1 && channel <= 16; }
 

@@ -29,8 +29,8 @@ void Settle() {
   while (pass < SettlePasses) pass = pass + 1;
 }
 
-// One probe with interrupts off throughout; the mask register is given back before they are enabled.
-// Returns the line, or 0 when no single candidate line was requested.
+// One probe with interrupts off throughout; the mask register is given back before they are
+// enabled. Returns the line, or 0 when no single candidate line was requested.
 uint16_t Probe(uint16_t basePort) {
   pc::DisableInterrupts();
   Mpu.SavedPicMask = pc::In(PicMaskPort);

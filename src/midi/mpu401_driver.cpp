@@ -1,5 +1,5 @@
-// The MPU-401 driver: commands with acknowledge, byte output, the interrupt-fed receive queue with its
-// two receive modes, and opening and closing the interface's interrupt line.
+// The MPU-401 driver: commands with acknowledge, byte output, the interrupt-fed receive queue with
+// its two receive modes, and opening and closing the interface's interrupt line.
 //
 // The interrupt handler and the main program share the queue, its positions and count, and the
 // receive mode. The main side changes them only with interrupts disabled; the handler runs with

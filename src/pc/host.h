@@ -1,5 +1,6 @@
 #pragma once
-// The host's side of the emulated PC: what the machine needs from the real computer (or from a test).
+// The host's side of the emulated PC: what the machine needs from the real computer (or from a
+// test).
 #include <cstdint>
 
 namespace pc {

@@ -134,7 +134,8 @@ MidiInlet* Machine::AddMidiInlet() {
 uint64_t Machine::MidiInDroppedMessages() const {
   uint64_t dropped = 0;
   for (const auto& inlet : Inlets)
-    if (const MidiInlet* in = inlet.load(std::memory_order_acquire)) dropped += in->DroppedMessages();
+    if (const MidiInlet* in = inlet.load(std::memory_order_acquire))
+      dropped += in->DroppedMessages();
   return dropped;
 }
 

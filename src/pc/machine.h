@@ -2,15 +2,15 @@
 // The emulated PC: owns its devices and delivers interrupts on the program's own thread.
 //
 // Every pc service call first calls Service(): it moves MIDI IN bytes that host threads have handed
-// in (each thread through an inlet of its own, a lock-free ring) into the card, ends the program when
-// a stop was requested (a signal), and, while the interrupt flag is set, calls the vector of every
-// request the 8259 allows. A delivery clears the flag for the handler and sets it again afterwards,
-// so the handler's own port accesses never nest a delivery.
+// in (each thread through an inlet of its own, a lock-free ring) into the card, ends the program
+// when a stop was requested (a signal), and, while the interrupt flag is set, calls the vector of
+// every request the 8259 allows. A delivery clears the flag for the handler and sets it again
+// afterwards, so the handler's own port accesses never nest a delivery.
 //
 // The program runs at full speed; the host sleeps only when the program says it has nothing to do
-// (it releases its time slice, or waits in the BIOS for a key) or while it waits out a delay. Such a
-// sleep lasts until input arrives or the program could see something change: the time of day, which
-// moves in the BIOS clock's ticks of 18.2 a second.
+// (it releases its time slice, or waits in the BIOS for a key) or while it waits out a delay. Such
+// a sleep lasts until input arrives or the program could see something change: the time of day,
+// which moves in the BIOS clock's ticks of 18.2 a second.
 //
 // MIDI IN handed in by the host comes in bursts (a JACK period's worth, a thousand messages a
 // sequencer sent at once) that over a cable would arrive byte by byte. The card takes at most one
@@ -90,11 +90,11 @@ class Machine {
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
   void Delay(uint64_t micros);
-  // The program has nothing to do until something changes (INT 2Fh AX=1680h, or the BIOS waiting for
-  // a key): MIDI IN that waits for the card comes in at once; otherwise the host sleeps until input
-  // arrives, or until the clock ticks when the program has looked at the clock since its last idle
-  // wait (it may be waiting for a time). One that has not can see nothing change but input; its
-  // wait still ends after UnwatchedIdleMicros, so that a loop that counts its passes moves on.
+  // The program has nothing to do until something changes (INT 2Fh AX=1680h, or the BIOS waiting
+  // for a key): MIDI IN that waits for the card comes in at once; otherwise the host sleeps until
+  // input arrives, or until the clock ticks when the program has looked at the clock since its last
+  // idle wait (it may be waiting for a time). One that has not can see nothing change but input;
+  // its wait still ends after UnwatchedIdleMicros, so that a loop that counts its passes moves on.
   void ReleaseTimeSlice();
   static constexpr uint64_t UnwatchedIdleMicros = 1'000'000;
   // The DOS time of day, from the BIOS clock's tick count.
@@ -161,7 +161,8 @@ class Machine {
   size_t PendingAt = 0;
   size_t PendingCount = 0;
   size_t NextInlet = 0;  // where the round of the inlets goes on
-  size_t MidiInAllowance = Mpu401::FifoSize;  // bytes the card may still take before the program next waits
+  // bytes the card may still take before the program next waits
+  size_t MidiInAllowance = Mpu401::FifoSize;
   int DeliveryDepth = 0;
   bool ClockWatched = true;  // the program read the time since its last idle wait
 };

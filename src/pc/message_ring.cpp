@@ -13,7 +13,8 @@ size_t RoundedCapacity(size_t bytes) {
 }  // namespace
 
 MessageRing::MessageRing(size_t capacityBytes)
-    : Bytes(new uint8_t[RoundedCapacity(capacityBytes)]), Mask(RoundedCapacity(capacityBytes) - 1) {}
+    : Bytes(new uint8_t[RoundedCapacity(capacityBytes)]),
+      Mask(RoundedCapacity(capacityBytes) - 1) {}
 
 void MessageRing::Write(size_t at, const uint8_t* data, size_t count) {
   const size_t start = at & Mask;
@@ -57,8 +58,8 @@ std::optional<MessageRing::Head> MessageRing::Peek() const {
   uint8_t header[HeaderBytes];
   Read(read, header, HeaderBytes);
   return Head{header[0] | static_cast<size_t>(header[1]) << 8,
-              header[2] | static_cast<uint32_t>(header[3]) << 8 | static_cast<uint32_t>(header[4]) << 16 |
-                  static_cast<uint32_t>(header[5]) << 24};
+              header[2] | static_cast<uint32_t>(header[3]) << 8 |
+                  static_cast<uint32_t>(header[4]) << 16 | static_cast<uint32_t>(header[5]) << 24};
 }
 
 size_t MessageRing::Copy(uint8_t* data, size_t room) const {

@@ -1,8 +1,9 @@
 #pragma once
 // Whole messages from one thread to one other through a ring of fixed size, without a lock, an
 // allocation or a wait on either side: what a real-time thread (a JACK process callback) may use.
-// Each message is its length, a 32-bit stamp its writer gives it (a frame time, or 0) and its bytes.
-// A message goes in whole or not at all, and the reader sees it only once all of it is written.
+// Each message is its length, a 32-bit stamp its writer gives it (a frame time, or 0) and its
+// bytes. A message goes in whole or not at all, and the reader sees it only once all of it is
+// written.
 //
 // One writer thread and one reader thread at a time; either side may pass to another thread only
 // with a happens-before between the two (a join, or an atomic handed over with release/acquire).

@@ -1,10 +1,11 @@
 #pragma once
-// The bytes of the MIDI protocol, named once for everything that reads or writes the cable: the card
-// and its stream parser, the program's messages and answer wait, and the host's MIDI systems,
+// The bytes of the MIDI protocol, named once for everything that reads or writes the cable: the
+// card and its stream parser, the program's messages and answer wait, and the host's MIDI systems,
 // synthesizer and pianos.
 //
-// A byte with its top bit set is a status byte, the others data (0..127). A channel message's status
-// is its kind in the high nibble and the channel (0..15, shown to users as 1..16) in the low one.
+// A byte with its top bit set is a status byte, the others data (0..127). A channel message's
+// status is its kind in the high nibble and the channel (0..15, shown to users as 1..16) in the low
+// one.
 #include <cstdint>
 
 namespace midi {

@@ -18,7 +18,14 @@ constexpr int FieldCount = 6;
 // Colors up to 63 are taken here; the range rules then bring those above 15 down to 15.
 constexpr Real ColorLimit = 64;
 
-enum Field { ForeColorField = 1, BackColorField, NoteLengthField, ChannelField, PatchField, VolumeField };
+enum Field {
+  ForeColorField = 1,
+  BackColorField,
+  NoteLengthField,
+  ChannelField,
+  PatchField,
+  VolumeField
+};
 
 const char* const Labels[FieldCount + 1] = {
     "",

@@ -83,7 +83,9 @@ void ShowQuestion() {
   WriteLine("C to choose different notes to practice, O for Options Menu, or Q to quit");
 }
 
-bool EndsTheQuestion(uint8_t key) { return key == EscKey || key == 'C' || key == 'O' || key == 'Q'; }
+bool EndsTheQuestion(uint8_t key) {
+  return key == EscKey || key == 'C' || key == 'O' || key == 'Q';
+}
 
 // Shows and plays the question until the user answers on the MIDI keyboard or presses a key that
 // leaves the question.
@@ -124,7 +126,8 @@ void ShowWrongAnswer() {
   WriteLine("slight difference in \"pitch color\" between these two notes.");
   EndLine();
   HandOverAnswer(false);
-  const int plays = PlayComparison(Practice.CurrentNote, static_cast<uint8_t>(Practice.PlacedAnswer));
+  const int plays =
+      PlayComparison(Practice.CurrentNote, static_cast<uint8_t>(Practice.PlacedAnswer));
   HandOverComparison(plays);
   EndLine();
   EndLine();
@@ -138,7 +141,8 @@ void ShowWrongAnswer() {
 
 void SeedRandom() {
   const pc::TimeOfDay time = pc::GetTimeOfDay();
-  Practice.Generator.seed(((time.Hours * 60u + time.Minutes) * 60u + time.Seconds) * 100u + time.Hundredths);
+  Practice.Generator.seed(((time.Hours * 60u + time.Minutes) * 60u + time.Seconds) * 100u +
+                          time.Hundredths);
 }
 
 uint8_t RandomNote() {

@@ -1,6 +1,7 @@
 #pragma once
 // The practice loop: one question per pass, the wait for the answer, judging by pitch class, the
-// score, the comparison after a wrong answer, and the exit handler that every end of the program runs.
+// score, the comparison after a wrong answer, and the exit handler that every end of the program
+// runs.
 #include <cstdint>
 #include <random>
 
@@ -18,7 +19,8 @@ struct PracticeLoopState {
   ScoreCounters Score;
   uint8_t CurrentNote = 0;
   int16_t AnswerNote = 0;    // the MIDI answer's note, or -1 when the wait ended with a key
-  uint8_t AnswerKey = 0;     // 1 for a MIDI answer; else the character, or an extended key's scan code
+  // 1 for a MIDI answer; else the character, or an extended key's scan code
+  uint8_t AnswerKey = 0;
   int16_t PlacedAnswer = 0;  // the wrong answer moved next to CurrentNote for the comparison
   std::mt19937 Generator;
   pc::ExitProc SavedExitProc = nullptr;

@@ -32,7 +32,8 @@ constexpr int OptionsItem = 12;
 constexpr const char* MenuHint = "<Enter> accepts, <Esc> ends";
 constexpr const char* Indent = "     ";
 
-// Every field the next window relies on is filled in again: the display operations change the record.
+// Every field the next window relies on is filled in again: the display operations change the
+// record.
 void StartRecord(MenuRecord& menu, std::string title, std::string hint, int itemCount) {
   menu.Title = std::move(title);
   menu.Hint = std::move(hint);
@@ -54,7 +55,8 @@ void DrawTitleBox(MenuRecord& menu) {
   DrawBox(menu);
 }
 
-// Item n lists the first n + 1 pitch classes of the practice order; the last item opens the options.
+// Item n lists the first n + 1 pitch classes of the practice order; the last item opens the
+// options.
 int PickNoteSet(MenuRecord& menu) {
   StartRecord(menu, "Choose the Notes to Practice", MenuHint, NoteSetItems);
   menu.DefaultItem = static_cast<uint8_t>(Settings.NoteCount - 1);

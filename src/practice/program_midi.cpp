@@ -35,7 +35,8 @@ void PlayNote(uint8_t note) {
 
 void OpenMidiInterface() {
   const uint16_t line = MpuDetectIrq(MpuBasePort);
-  if (line == 0) FailAndHalt("Unable to determine IRQ level. The program will not operate properly");
+  if (line == 0)
+    FailAndHalt("Unable to determine IRQ level. The program will not operate properly");
   if (!MpuOpen(MpuBasePort, line)) {
     FailAndHalt("Unable to open the MIDI interface. The program will not operate properly");
   }

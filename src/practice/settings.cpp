@@ -43,8 +43,8 @@ class SettingsReader {
   std::optional<int> Lookahead;
 };
 
-// A run of characters: an optional sign, then decimal digits or "$" and hexadecimal digits, within the
-// signed 32-bit range.
+// A run of characters: an optional sign, then decimal digits or "$" and hexadecimal digits, within
+// the signed 32-bit range.
 std::optional<int32_t> ParseRun(const std::string& run) {
   size_t i = 0;
   bool negative = false;
@@ -75,8 +75,8 @@ std::optional<int32_t> ParseRun(const std::string& run) {
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
-// One value: blanks and control characters skipped, then a run of up to 32 printable characters. The
-// end of the file before any run gives 0; a run that is no number gives nothing.
+// One value: blanks and control characters skipped, then a run of up to 32 printable characters.
+// The end of the file before any run gives 0; a run that is no number gives nothing.
 std::optional<int32_t> ReadValue(SettingsReader& reader) {
   while (reader.Peek() != EOF && reader.Peek() <= ' ') reader.Take();
   std::string run;
@@ -168,9 +168,10 @@ void LoadSettings(const std::string& fileName) {
 // The file is replaced whole or not at all (see pc::ReplaceFile).
 bool SaveSettings(const std::string& fileName) {
   std::string text;
-  for (const int value : {int{Settings.MenuForeColor}, int{Settings.MenuBackColor}, int{Settings.NoteLength},
-                          int{Settings.OctaveChoice}, int{Settings.MidiChannel}, int{Settings.Patch},
-                          int{Settings.Volume}, int{Settings.NoteCount}}) {
+  for (const int value :
+       {int{Settings.MenuForeColor}, int{Settings.MenuBackColor}, int{Settings.NoteLength},
+        int{Settings.OctaveChoice}, int{Settings.MidiChannel}, int{Settings.Patch},
+        int{Settings.Volume}, int{Settings.NoteCount}}) {
     text += std::to_string(value);
     text += "\r\n";
   }

@@ -13,7 +13,8 @@ constexpr LetterRow LetterRows[] = {{16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, 
 KeyCode AltLetter(uint8_t scanCode) {
   for (const LetterRow& row : LetterRows) {
     for (int i = 0; row.Letters[i] != '\0'; ++i) {
-      if (row.FirstScanCode + i == scanCode) return static_cast<KeyCode>(KeyAltA + (row.Letters[i] - 'A'));
+      if (row.FirstScanCode + i == scanCode)
+        return static_cast<KeyCode>(KeyAltA + (row.Letters[i] - 'A'));
     }
   }
   return 0;
@@ -21,8 +22,8 @@ KeyCode AltLetter(uint8_t scanCode) {
 
 }  // namespace
 
-// Scan codes with no row here (0, Ctrl-2's 3, Ctrl-PrtSc's 114, the keypad's grey keys, F11 and F12,
-// and the rest) translate to 0, which every caller treats as a key it does not know.
+// Scan codes with no row here (0, Ctrl-2's 3, Ctrl-PrtSc's 114, the keypad's grey keys, F11 and
+// F12, and the rest) translate to 0, which every caller treats as a key it does not know.
 KeyCode TranslateScanCode(uint8_t scanCode) {
   switch (scanCode) {
     case 71: return KeyHome;

@@ -35,8 +35,9 @@ struct LineEdit {
   }
   static void Back(int count) { CursorBack(static_cast<uint8_t>(count)); }
 
-  // Rewrites the Text from character `from` (1-based) on, after stepping `back` cells back, followed
-  // by `extra` blanks for cells the Text no longer covers; the cursor ends where it stood before.
+  // Rewrites the Text from character `from` (1-based) on, after stepping `back` cells back,
+  // followed by `extra` blanks for cells the Text no longer covers; the cursor ends where it stood
+  // before.
   void RedrawTail(int extra, int back, int from) {
     const std::string tail = from - 1 < Length() ? Text.substr(from - 1) : std::string();
     Hide();
@@ -47,8 +48,8 @@ struct LineEdit {
     ShowEditingShape();
   }
 
-  // Puts c at the cursor: inserted in insert mode or at the end, written over the character under the
-  // cursor otherwise. A full field takes only overstrikes inside the Text.
+  // Puts c at the cursor: inserted in insert mode or at the end, written over the character under
+  // the cursor otherwise. A full field takes only overstrikes inside the Text.
   void TypeKey(KeyCode c) {
     if (Refused[c] || (c >= 128 && !Keyboard.AltTyped)) return;
     if (Length() >= Width && (InsertMode || Index >= Length())) return;
@@ -156,7 +157,8 @@ void EditLine(std::string& text, uint8_t width, CharSet refused, HelpProcedure h
   refused.set(26);
   const CursorShape overstrikeShape =
       VideoMode() == MonochromeMode ? CursorShape{12, 13} : CursorShape{6, 7};
-  LineEdit edit{.Text = text, .Width = width, .Refused = refused, .OverstrikeShape = overstrikeShape};
+  LineEdit edit{
+      .Text = text, .Width = width, .Refused = refused, .OverstrikeShape = overstrikeShape};
   const std::string startingText = text;
   CursorShape entryShape;
   GetCursorShape(entryShape.Start, entryShape.End);
@@ -199,7 +201,8 @@ void EditLine(std::string& text, uint8_t width, CharSet refused, HelpProcedure h
       case KeyRight: edit.Right(); break;
       default:
         edit.TypeKey(key);
-        // A character in the field's last cell keeps the cursor on it, so the next one overwrites it.
+        // A character in the field's last cell keeps the cursor on it, so the next one overwrites
+        // it.
         if (edit.Index > edit.Width - 1) {
           LineEdit::Back(1);
           --edit.Index;

@@ -73,7 +73,8 @@ class SettingsKill : public ::testing::Test {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!started) return ::testing::AssertionFailure() << "the helper did not start, status " << status;
+    if (!started)
+      return ::testing::AssertionFailure() << "the helper did not start, status " << status;
     if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
       return ::testing::AssertionFailure() << "the helper ended by itself, status " << status;
     }

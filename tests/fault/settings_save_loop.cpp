@@ -1,6 +1,6 @@
 // Saves the settings file in the current directory over and over, each time with the record it does
-// not hold now, until it is killed. It writes one byte to standard output once it is about to start,
-// so that whoever kills it knows the start-up is over. Exits with 2 when a save fails.
+// not hold now, until it is killed. It writes one byte to standard output once it is about to
+// start, so that whoever kills it knows the start-up is over. Exits with 2 when a save fails.
 #include <unistd.h>
 
 #include "practice/settings.h"

@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"extra"}, Action::Fail, "unexpected argument 'extra'"}));
 
 TEST(CommandLineValues, AreKeptAsGiven) {
-  const CommandLine line = Parse({"--midi=alsa", "--connect=Key", "--connect=nano", "--soundfont=/a.sf2",
-                                  "--no-synth", "--audio=pulseaudio", "--history=/tmp/h.db",
-                                  "--settings=my.ini"});
+  const CommandLine line =
+      Parse({"--midi=alsa", "--connect=Key", "--connect=nano", "--soundfont=/a.sf2", "--no-synth",
+             "--audio=pulseaudio", "--history=/tmp/h.db", "--settings=my.ini"});
   EXPECT_EQ(line.Midi, MidiChoice::Alsa);
   EXPECT_EQ(line.ConnectPatterns, (std::vector<std::string>{"Key", "nano"}));
   EXPECT_FALSE(line.ConnectNone);

@@ -23,7 +23,8 @@ TEST(WrapAtSpaces, BreaksOnlyAtSpacesWithinTheWidth) {
       {"aaa bbb ccc", 6, "aaa\n  bbb\n  ccc\n"},
       {"a-very-long-word and more", 8, "a-very-long-word\n  and\n  more\n"},  // kept whole
       {"two  spaces", 80, "two spaces\n"},
-      {"\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9", 7, "\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\n"},  // columns, not bytes
+      // columns, not bytes
+      {"\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9", 7, "\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\n"},
       {"", 80, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(WrapAtSpaces(c.Text, c.Width), c.Wrapped) << c.Text;

@@ -102,7 +102,8 @@ TEST_F(Messages, MidiResetWritesTheCommandThenTwoDataBytes) {
     // The timer latch that bounds the acknowledge wait is not the card's.
     if (access.Write && access.Port != 0x43) writes.push_back(access);
   }
-  const std::vector<pc::PortAccess> expected = {{0x331, 0x3F, true}, {0x330, 0x7B, true}, {0x330, 0x00, true}};
+  const std::vector<pc::PortAccess> expected = {
+      {0x331, 0x3F, true}, {0x330, 0x7B, true}, {0x330, 0x00, true}};
   EXPECT_EQ(writes, expected);
   EXPECT_TRUE(pc.Machine().Card.UartMode());
   EXPECT_EQ(pc.MidiOutBytes, (Bytes{0x7B, 0x00}));

@@ -51,7 +51,8 @@ TEST_P(DetectLine, FindsTheCardsLineAndLeavesTheMaskAsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, DetectLine,
                          ::testing::Values(DetectCase{2, pc::Pic::PowerOnMask}, DetectCase{3, 0xFF},
-                                           DetectCase{5, pc::Pic::PowerOnMask}, DetectCase{7, 0xAD}),
+                                           DetectCase{5, pc::Pic::PowerOnMask},
+                                           DetectCase{7, 0xAD}),
                          [](const auto& info) { return "line" + std::to_string(info.param.Line); });
 
 struct FailedDetectCase {
@@ -70,7 +71,8 @@ TEST_P(DetectFails, GivesZeroAfterFiveProbesWithTheMaskAsFound) {
   const FailedDetectCase c = GetParam();
   ScriptedPc pc(c.Config);
   pc.Machine().Card.Faults = c.Faults;
-  if (c.SpuriousLine >= 0) pc.Machine().Controller.RaiseSpuriousRequest(static_cast<uint8_t>(c.SpuriousLine));
+  if (c.SpuriousLine >= 0)
+    pc.Machine().Controller.RaiseSpuriousRequest(static_cast<uint8_t>(c.SpuriousLine));
   pc::Out(0x21, 0x9C);
   pc.Machine().TracePorts = true;
   EXPECT_EQ(MpuDetectIrq(MpuBasePort), 0);
@@ -84,7 +86,10 @@ TEST_P(DetectFails, GivesZeroAfterFiveProbesWithTheMaskAsFound) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectFails,
     ::testing::Values(FailedDetectCase{"no card", {.CardPresent = false}, {}, -1},
-                      FailedDetectCase{"card never acknowledges", {.CardLine = 5}, {.NeverAcknowledge = true}, -1},
+                      FailedDetectCase{"card never acknowledges",
+                                       {.CardLine = 5},
+                                       {.NeverAcknowledge = true},
+                                       -1},
                       FailedDetectCase{"requests on lines 3 and 5", {.CardLine = 5}, {}, 3},
                       FailedDetectCase{"requests on lines 2 and 7", {.CardLine = 2}, {}, 7}),
     [](const auto& info) {

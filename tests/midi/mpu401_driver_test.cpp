@@ -48,7 +48,8 @@ void Pump() {
 // come in (the card takes one FIFO's worth each time) and had its interrupt delivered.
 void Feed(ScriptedPc& pc, const std::vector<uint8_t>& bytes) {
   pc.Machine().FeedMidiIn(bytes.data(), bytes.size());
-  for (size_t taken = 0; taken <= bytes.size(); taken += pc::Mpu401::FifoSize) pc::ReleaseTimeSlice();
+  for (size_t taken = 0; taken <= bytes.size(); taken += pc::Mpu401::FifoSize)
+    pc::ReleaseTimeSlice();
   Pump();
 }
 
@@ -145,7 +146,8 @@ TEST_F(OpenDriver, CloseMasksTheLineResetsTheCardAndGivesTheVectorBack) {
   EXPECT_FALSE(pc.Machine().Card.UartMode());
   const std::vector<pc::PortAccess> writes = Writes(pc.Machine());
   ASSERT_GE(writes.size(), 2u);
-  EXPECT_EQ(writes[0], (pc::PortAccess{0x21, pc::Pic::PowerOnMask, true}));  // masked before the reset
+  // masked before the reset
+  EXPECT_EQ(writes[0], (pc::PortAccess{0x21, pc::Pic::PowerOnMask, true}));
   EXPECT_EQ(writes[1], (pc::PortAccess{StatusPort, 0xFF, true}));
   pc::InterruptsEnabled();
   EXPECT_EQ(pc::GetVector(10), Mpu.SavedVector);
@@ -237,7 +239,9 @@ TEST_P(ByteAheadOfAcknowledge, GoesToTheReceiveRoutineAndTheAcknowledgeReachesNe
 
 INSTANTIATE_TEST_SUITE_P(Modes, ByteAheadOfAcknowledge,
                          ::testing::Values(AheadCase{true, {0x15}}, AheadCase{false, {}}),
-                         [](const auto& info) { return info.param.QueueMode ? "queue" : "discard"; });
+                         [](const auto& info) {
+                           return info.param.QueueMode ? "queue" : "discard";
+                         });
 
 TEST_F(OpenDriver, ResetReadsTheDataPortOnceAfterTheCommand) {
   pc::Out(StatusPort, 0xFF);  // intelligent mode again

@@ -42,8 +42,8 @@ void CardListens() {
 }
 
 // Every byte that reaches the card's data port, read as a program reads them: it waits a moment
-// whenever the card is empty, and the card takes the next FIFO's worth of what was handed in at each
-// wait of the program's.
+// whenever the card is empty, and the card takes the next FIFO's worth of what was handed in at
+// each wait of the program's.
 std::vector<uint8_t> CardBytes() {
   std::vector<uint8_t> bytes;
   for (;;) {
@@ -138,7 +138,8 @@ TEST(MidiIn, LongFeedGoesInPiecesAndInletsRunOut) {
   EXPECT_EQ(received, bytes);
 
   // The own inlet is one of MaxMidiInlets; past them there are no more.
-  for (size_t i = 1; i < pc::Machine::MaxMidiInlets; ++i) EXPECT_NE(pc.Machine().AddMidiInlet(), nullptr) << i;
+  for (size_t i = 1; i < pc::Machine::MaxMidiInlets; ++i)
+    EXPECT_NE(pc.Machine().AddMidiInlet(), nullptr) << i;
   EXPECT_EQ(pc.Machine().AddMidiInlet(), nullptr);
 }
 
@@ -151,7 +152,8 @@ TEST(MidiIn, FeedFromAnotherThreadWhileTheProgramDrains) {
   std::atomic<bool> done{false};
   std::thread feeder([&] {
     for (int n = 0; n < Messages; ++n) {
-      const uint8_t message[] = {0xA0, static_cast<uint8_t>(n & 0x7F), static_cast<uint8_t>((n >> 7) & 0x7F)};
+      const uint8_t message[] = {0xA0, static_cast<uint8_t>(n & 0x7F),
+                                 static_cast<uint8_t>((n >> 7) & 0x7F)};
       // Fed again until it goes in, rather than dropped, so that every message is checked.
       for (;;) {
         const uint64_t dropsBefore = inlet->DroppedMessages();
@@ -206,8 +208,9 @@ TEST(ExitChain, StopRequestHaltsAtTheNextServiceCall) {
   EXPECT_EQ(Order, (std::vector<int>{1}));
 }
 
-// An idle wait lasts until the next tick only when the program has looked at the clock since its last
-// one: otherwise nothing it could see changes before input comes, and the wait runs to its long bound.
+// An idle wait lasts until the next tick only when the program has looked at the clock since its
+// last one: otherwise nothing it could see changes before input comes, and the wait runs to its
+// long bound.
 TEST(TimeSlice, IdleWaitEndsAtTheNextTickOnlyAfterTheProgramLookedAtTheClock) {
   struct Case {
     const char* Looks;
@@ -218,8 +221,19 @@ TEST(TimeSlice, IdleWaitEndsAtTheNextTickOnlyAfterTheProgramLookedAtTheClock) {
       {"nothing", [] {}, false},
       {"the BIOS tick count", [] { pc::BiosTickCount(); }, true},
       {"the DOS time of day", [] { pc::GetTimeOfDay(); }, true},
-      {"the 8253's counter", [] { pc::Out(0x43, 0x00); pc::In(0x40); pc::In(0x40); }, true},
-      {"the clock, then waited once already", [] { pc::BiosTickCount(); pc::ReleaseTimeSlice(); }, false},
+      {"the 8253's counter",
+       [] {
+         pc::Out(0x43, 0x00);
+         pc::In(0x40);
+         pc::In(0x40);
+       },
+       true},
+      {"the clock, then waited once already",
+       [] {
+         pc::BiosTickCount();
+         pc::ReleaseTimeSlice();
+       },
+       false},
   };
   constexpr uint64_t TickMicros = pc::Pit::CountsPerTick * 1'000'000 / pc::Pit::Hertz + 1;
   for (const Case& c : cases) {

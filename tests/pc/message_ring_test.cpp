@@ -40,7 +40,8 @@ TEST(MessageRing, MessagesComeOutWholeInOrderWithTheirStampsAcrossTheWrap) {
   // Rounds of pushing and taking move the positions past the ring's end again and again, so that
   // headers and bytes straddle the wrap at every offset.
   for (int round = 0; round < 40; ++round) {
-    for (const auto& m : messages) ASSERT_TRUE(ring.Push(m.Message.data(), m.Message.size(), m.Stamp)) << round;
+    for (const auto& m : messages)
+      ASSERT_TRUE(ring.Push(m.Message.data(), m.Message.size(), m.Stamp)) << round;
     ASSERT_EQ(TakeAll(ring), messages) << round;
     const uint8_t odd[] = {0xFE};  // shifts the next round's start by seven bytes
     ASSERT_TRUE(ring.Push(odd, 1, round));
@@ -112,7 +113,8 @@ TEST(MessageRing, ReaderRacingAWriterSeesEveryAcceptedMessageIntact) {
     const auto head = ring.Peek();
     if (!head) {
       if (writerDone) break;
-      if (ring.DroppedMessages() + received >= Offered) writerDone = true;  // one more look, then stop
+      // one more look, then stop
+      if (ring.DroppedMessages() + received >= Offered) writerDone = true;
       std::this_thread::yield();
       continue;
     }
@@ -121,7 +123,8 @@ TEST(MessageRing, ReaderRacingAWriterSeesEveryAcceptedMessageIntact) {
     const uint32_t n = head->Stamp;
     ASSERT_GT(int64_t{n}, lastStamp);
     ASSERT_EQ(head->Count, 1 + n % sizeof message);
-    for (size_t i = 0; i < head->Count; ++i) ASSERT_EQ(message[i], static_cast<uint8_t>(n + i)) << n;
+    for (size_t i = 0; i < head->Count; ++i)
+      ASSERT_EQ(message[i], static_cast<uint8_t>(n + i)) << n;
     lastStamp = n;
     ring.Pop();
     ++received;

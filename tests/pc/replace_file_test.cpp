@@ -1,6 +1,6 @@
 // The pc file services: a file replaced whole or not at all, through links, in place where no file
-// can be made beside it, keeping its owner and mode, never writing to, opening or waiting for what is
-// not a regular file; and a file opened for reading only when it is a regular one.
+// can be made beside it, keeping its owner and mode, never writing to, opening or waiting for what
+// is not a regular file; and a file opened for reading only when it is a regular one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,7 +45,9 @@ class FileReplacement : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  size_t EntriesInDir() { return static_cast<size_t>(std::distance(fs::directory_iterator(Dir), {})); }
+  size_t EntriesInDir() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(Dir), {}));
+  }
   static std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))

@@ -62,7 +62,9 @@ struct QueueOverflowWatch {
   }
 };
 
-uint8_t OctaveAbove(uint8_t note) { return static_cast<uint8_t>(note + (note + 12 <= 127 ? 12 : -12)); }
+uint8_t OctaveAbove(uint8_t note) {
+  return static_cast<uint8_t>(note + (note + 12 <= 127 ? 12 : -12));
+}
 
 class MidiTraffic : public ::testing::Test {
  protected:
@@ -85,7 +87,8 @@ TEST_F(MidiTraffic, AFloodFasterThanTheWireNeverBacksUpAndTheNextAnswerCounts) {
   bool answeredDuringFlood = false;
   const auto watch = [&](ScriptedPc&) {
     highestCount = std::max(highestCount, Mpu.QueueCount);
-    if (Practice.Score.AnswerCount != 0 || Practice.Score.QuestionNumber != 1) answeredDuringFlood = true;
+    if (Practice.Score.AnswerCount != 0 || Practice.Score.QuestionNumber != 1)
+      answeredDuringFlood = true;
   };
   pc.Do(QueueOverflowWatch::Install, "watch the receive queue");
   std::mt19937 random(20240601);

@@ -44,12 +44,13 @@ struct Stored {
   bool operator==(const Stored&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Stored& s) {
-  return os << "{" << s.Fore << ", " << s.Back << ", " << s.NoteLength << ", " << s.Octave << ", " << s.Channel
-            << ", " << s.Patch << ", " << s.Volume << ", " << s.NoteCount << "}";
+  return os << "{" << s.Fore << ", " << s.Back << ", " << s.NoteLength << ", " << s.Octave << ", "
+            << s.Channel << ", " << s.Patch << ", " << s.Volume << ", " << s.NoteCount << "}";
 }
 Stored InForce() {
-  return {Settings.MenuForeColor, Settings.MenuBackColor, Settings.NoteLength, Settings.OctaveChoice,
-          Settings.MidiChannel,   Settings.Patch,         Settings.Volume,     Settings.NoteCount};
+  return {Settings.MenuForeColor, Settings.MenuBackColor, Settings.NoteLength,
+          Settings.OctaveChoice,  Settings.MidiChannel,   Settings.Patch,
+          Settings.Volume,        Settings.NoteCount};
 }
 
 class OptionsMenuTest : public testing::Test {
@@ -246,9 +247,9 @@ TEST_F(OptionsMenuTest, F1ShowsTheHelpBoxAndTheFieldKeepsItsTextAndCursor) {
   EXPECT_TRUE(Pc.ScriptDone());
 }
 
-// The old file stays when the new one cannot be put in place (here no write reaches the disk, as when
-// it is full). The values accepted in the form stay in force, brought into range, instead of being
-// replaced by the old file's.
+// The old file stays when the new one cannot be put in place (here no write reaches the disk, as
+// when it is full). The values accepted in the form stay in force, brought into range, instead of
+// being replaced by the old file's.
 TEST_F(OptionsMenuTest, ASaveThatFailsKeepsTheAcceptedValuesInRange) {
   OpenInterface();
   const std::string oldFile = OtherSettings.FileText();

@@ -53,7 +53,8 @@ TEST(PlaceAnswer, WithinSixBelowToFiveAbove) {
       {107, 0, 108}, {24, 30, 18},  {24, 35, 23},  {83, 72, 84},
   };
   for (const PlaceCase& c : cases) {
-    EXPECT_EQ(PlaceAnswer(static_cast<uint8_t>(c.Correct), static_cast<int16_t>(c.Answer)), c.Placed)
+    EXPECT_EQ(PlaceAnswer(static_cast<uint8_t>(c.Correct), static_cast<int16_t>(c.Answer)),
+              c.Placed)
         << "correct " << c.Correct << ", answer " << c.Answer;
   }
 }
@@ -79,10 +80,12 @@ TEST_F(RandomNoteTest, DrawsEveryNoteOfTheSetAndRangeAndNothingElse) {
         const int note = RandomNote();
         ASSERT_GE(note, low) << "range " << choice;
         ASSERT_LE(note, high) << "range " << choice;
-        ASSERT_TRUE(allowed.count(note % 12)) << "note " << note << " with " << noteCount << " notes";
+        ASSERT_TRUE(allowed.count(note % 12))
+            << "note " << note << " with " << noteCount << " notes";
         seen.insert(note);
       }
-      EXPECT_EQ(seen.size(), allowed.size() * Settings.OctaveCount) << "range " << choice << ", " << noteCount;
+      EXPECT_EQ(seen.size(), allowed.size() * Settings.OctaveCount)
+          << "range " << choice << ", " << noteCount;
     }
   }
 }
@@ -154,22 +157,26 @@ TEST_P(WaitForAnswerTable, TakesOnlyANoteOnOnChannelOneOrAKey) {
   EXPECT_EQ(Mpu.QueueCount, 0);
   EXPECT_TRUE(pc.Machine().Card.UartMode());
   ASSERT_GE(pc.MidiOutBytes.size(), 2u);
-  EXPECT_EQ(std::vector<uint8_t>(pc.MidiOutBytes.end() - 2, pc.MidiOutBytes.end()), (std::vector<uint8_t>{0x7B, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(pc.MidiOutBytes.end() - 2, pc.MidiOutBytes.end()),
+            (std::vector<uint8_t>{0x7B, 0}));
   EXPECT_FALSE(KeyPressed());  // the key that ended the wait, both bytes of it, is taken
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, WaitForAnswerTable,
-    ::testing::Values(WaitCase{"NoteOn", {0x90, 60, 64}, {}, 1, 60, 1},
-                      WaitCase{"RealTimeBytesBeforeTheNote", {0x90, 0xF8, 0xFE, 61, 64}, {}, 1, 61, 1},
-                      WaitCase{"OtherChannelIgnored", {0x91, 60, 64, 0x9F, 59, 64, 0x90, 62, 64}, {}, 1, 62, 1},
-                      WaitCase{"NoteOffIgnored", {0x80, 60, 0, 0x90, 63, 64}, {}, 1, 63, 1},
-                      WaitCase{"RunningStatusIsNoAnswer", {0x91, 60, 64, 62, 64, 0x90, 65, 64}, {}, 1, 65, 1},
-                      WaitCase{"VelocityNotExamined", {0x90, 66, 0}, {}, 1, 66, 1},
-                      WaitCase{"Key", {}, std::pair<uint8_t, uint8_t>{'x', 0x2D}, 'x', -1, 0},
-                      WaitCase{"ExtendedKeyGivesItsScanCode", {}, std::pair<uint8_t, uint8_t>{0, 0x43}, 0x43, -1, 0},
-                      // A status byte whose note never comes gives way to a key.
-                      WaitCase{"KeyAfterALoneStatusByte", {0x90}, std::pair<uint8_t, uint8_t>{'y', 0x15}, 'y', -1, 0}),
+    ::testing::Values(
+        WaitCase{"NoteOn", {0x90, 60, 64}, {}, 1, 60, 1},
+        WaitCase{"RealTimeBytesBeforeTheNote", {0x90, 0xF8, 0xFE, 61, 64}, {}, 1, 61, 1},
+        WaitCase{"OtherChannelIgnored", {0x91, 60, 64, 0x9F, 59, 64, 0x90, 62, 64}, {}, 1, 62, 1},
+        WaitCase{"NoteOffIgnored", {0x80, 60, 0, 0x90, 63, 64}, {}, 1, 63, 1},
+        WaitCase{"RunningStatusIsNoAnswer", {0x91, 60, 64, 62, 64, 0x90, 65, 64}, {}, 1, 65, 1},
+        WaitCase{"VelocityNotExamined", {0x90, 66, 0}, {}, 1, 66, 1},
+        WaitCase{"Key", {}, std::pair<uint8_t, uint8_t>{'x', 0x2D}, 'x', -1, 0},
+        WaitCase{
+            "ExtendedKeyGivesItsScanCode", {}, std::pair<uint8_t, uint8_t>{0, 0x43}, 0x43, -1, 0},
+        // A status byte whose note never comes gives way to a key.
+        WaitCase{
+            "KeyAfterALoneStatusByte", {0x90}, std::pair<uint8_t, uint8_t>{'y', 0x15}, 'y', -1, 0}),
     tonaril::test::CaseName());
 
 TEST(WaitForAnswer, NotesBetweenWaitsAreNeverAnswers) {
@@ -231,7 +238,8 @@ TEST(PlayComparison, SevenPlaysUnlessEscAfterOneOfTheFirstFive) {
     std::vector<int> expected;
     for (int play = 0; play < c.Plays; ++play) expected.push_back(play % 2 == 0 ? 60 : 59);
     const std::vector<int> played = NotesPlayed(pc);
-    EXPECT_EQ(std::vector<int>(played.begin() + before, played.end()), expected) << "key at play " << c.KeyAtPlay;
+    EXPECT_EQ(std::vector<int>(played.begin() + before, played.end()), expected)
+        << "key at play " << c.KeyAtPlay;
     EXPECT_EQ(Trimmed(pc.Row(9)), c.LastLabel) << "key at play " << c.KeyAtPlay;
     EXPECT_EQ(pc.Machine().Keys.Waiting(), c.KeyLeft) << "key at play " << c.KeyAtPlay;
   }
@@ -242,8 +250,9 @@ TEST(PlayComparison, LabelsCoverEachOtherAtTheCursorsPlace) {
   ScriptedPc pc;
   std::vector<std::string> labels;
   for (int play = 1; play <= 7; ++play) {
-    pc.WhenScreen([play](const ScriptedPc& p) { return static_cast<int>(NotesPlayed(p).size()) == play; },
-                  "play " + std::to_string(play))
+    pc.WhenScreen(
+          [play](const ScriptedPc& p) { return static_cast<int>(NotesPlayed(p).size()) == play; },
+          "play " + std::to_string(play))
         .Do([&](ScriptedPc& p) { labels.push_back(p.Row(12).substr(0, 40)); }, "look");
   }
   pc.Run([] {
@@ -254,8 +263,9 @@ TEST(PlayComparison, LabelsCoverEachOtherAtTheCursorsPlace) {
   });
   const std::string correct = "     F# (correct note)                   ";
   const std::string answer = "     C# (your incorrect answer)          ";
-  EXPECT_EQ(labels, (std::vector<std::string>{correct.substr(0, 40), answer.substr(0, 40), correct.substr(0, 40),
-                                              answer.substr(0, 40), correct.substr(0, 40), answer.substr(0, 40),
+  EXPECT_EQ(labels, (std::vector<std::string>{correct.substr(0, 40), answer.substr(0, 40),
+                                              correct.substr(0, 40), answer.substr(0, 40),
+                                              correct.substr(0, 40), answer.substr(0, 40),
                                               correct.substr(0, 40)}));
 }
 

@@ -1,6 +1,6 @@
-// Whole runs of the program, start-up to "Bye", with a user who answers on the MIDI keyboard when the
-// question screen asks for it: the question, right and wrong answers with the comparison, and which
-// MIDI IN counts as an answer.
+// Whole runs of the program, start-up to "Bye", with a user who answers on the MIDI keyboard when
+// the question screen asks for it: the question, right and wrong answers with the comparison, and
+// which MIDI IN counts as an answer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,7 +72,8 @@ TEST_F(PracticeRun, FirstQuestionScreen) {
   EXPECT_EQ(pc.MidiOutMessages[messagesWhenAsked - 1], (pc::MidiMessage{0x91, note, 0}));
   std::vector<uint64_t> times;
   for (size_t i = 0; i + 2 < pc.MidiOutBytes.size(); ++i) {
-    if (pc.MidiOutBytes[i] == 0x91 && pc.MidiOutBytes[i + 1] == note) times.push_back(pc.MidiOutTimes[i]);
+    if (pc.MidiOutBytes[i] == 0x91 && pc.MidiOutBytes[i + 1] == note)
+      times.push_back(pc.MidiOutTimes[i]);
   }
   ASSERT_EQ(times.size(), 2u);
   EXPECT_EQ(times[1] - times[0], 2000 * Ms);
@@ -84,7 +85,8 @@ TEST_F(PracticeRun, CorrectAnswerInAnotherOctave) {
   PassStartMenus(pc);
   WhenAsked(pc, 1).Do(
       [](ScriptedPc& p) {
-        const uint8_t bytes[] = {0x90, static_cast<uint8_t>(Practice.CurrentNote + OtherOctave()), 64};
+        const uint8_t bytes[] = {0x90, static_cast<uint8_t>(Practice.CurrentNote + OtherOctave()),
+                                 64};
         p.Machine().FeedMidiIn(bytes, 3);
       },
       "answer in another octave");
@@ -112,14 +114,16 @@ TEST_F(PracticeRun, CorrectAnswerInAnotherOctave) {
   EXPECT_EQ(second, expected) << ScreenDiff(expected, second);
 
   // The beep: 150 Hz for 10 ms, then 70 ms of silence before the next question's note.
-  auto tone = std::find_if(pc.SpeakerLog.begin(), pc.SpeakerLog.end(), [](auto& e) { return e.first == 150; });
+  auto tone = std::find_if(pc.SpeakerLog.begin(), pc.SpeakerLog.end(),
+                           [](auto& e) { return e.first == 150; });
   ASSERT_NE(tone, pc.SpeakerLog.end());
   ASSERT_NE(tone + 1, pc.SpeakerLog.end());
   EXPECT_EQ((tone + 1)->first, 0u);
   EXPECT_EQ((tone + 1)->second - tone->second, 10 * Ms);
   uint64_t nextNoteAt = 0;
   for (size_t i = 0; i + 2 < pc.MidiOutBytes.size(); ++i) {
-    if (pc.MidiOutBytes[i] == 0x91 && pc.MidiOutBytes[i + 2] == 80 && pc.MidiOutTimes[i] > tone->second) {
+    if (pc.MidiOutBytes[i] == 0x91 && pc.MidiOutBytes[i + 2] == 80 &&
+        pc.MidiOutTimes[i] > tone->second) {
       nextNoteAt = pc.MidiOutTimes[i];
       break;
     }
@@ -159,7 +163,8 @@ TEST_P(WrongAnswer, ScreenAndComparison) {
   const int placed = question + GetParam().Placed;
   EXPECT_EQ(std::vector<int>(played.begin() + 1, played.begin() + 8),
             (std::vector<int>{question, placed, question, placed, question, placed, question}));
-  static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  static const char* const names[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                      "F#", "G",  "G#", "A",  "A#", "B"};
   const std::string expected = ScreenOf({
       "Tonaril",
       CreditLine,
@@ -187,7 +192,8 @@ TEST_P(WrongAnswer, ScreenAndComparison) {
 INSTANTIATE_TEST_SUITE_P(Placements, WrongAnswer,
                          ::testing::Values(WrongCase{-1, -1}, WrongCase{11, -1}, WrongCase{1, 1},
                                            WrongCase{-11, 1}, WrongCase{6, -6}, WrongCase{-6, -6},
-                                           WrongCase{7, -5}, WrongCase{-19, 5}, WrongCase{-13, -1}));
+                                           WrongCase{7, -5}, WrongCase{-19, 5},
+                                           WrongCase{-13, -1}));
 
 TEST_F(PracticeRun, EscDuringTheComparisonEndsOnlyTheComparison) {
   ScriptedPc pc;
@@ -216,7 +222,8 @@ TEST_F(PracticeRun, KeysTypedDuringTheLastPlaysDoNotPassTheContinuePrompt) {
   ScriptedPc pc;
   PassStartMenus(pc);
   Answer(pc, 1, 2);
-  pc.WhenScreen([](const ScriptedPc& p) { return NotesPlayed(p).size() == 7; }, "the sixth play").Esc();
+  pc.WhenScreen([](const ScriptedPc& p) { return NotesPlayed(p).size() == 7; }, "the sixth play")
+      .Esc();
   size_t plays = 0;
   int question = 0;
   pc.When("Press <space> to continue . . .")
@@ -246,7 +253,8 @@ TEST_F(PracticeRun, OnlyANoteOnOnChannelOneAnswers) {
       "a wrong note on channel 2");
   pc.After(500).Do(
       [](ScriptedPc& p) {
-        const uint8_t right[] = {0x90, 0xF8, Practice.CurrentNote, 64};  // a clock byte inside the message
+        // a clock byte inside the message
+        const uint8_t right[] = {0x90, 0xF8, Practice.CurrentNote, 64};
         p.Machine().FeedMidiIn(right, 4);
       },
       "the right note on channel 1");

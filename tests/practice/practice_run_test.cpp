@@ -1,6 +1,6 @@
-// Whole runs of the program, start-up to "Bye": what each key does at a question, the score over many
-// answers and through the menus, and every way a run ends, with the settings file saved only when
-// asked.
+// Whole runs of the program, start-up to "Bye": what each key does at a question, the score over
+// many answers and through the menus, and every way a run ends, with the settings file saved only
+// when asked.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,8 +52,11 @@ TEST_P(KeyTable, ActsByItsCode) {
   WhenAsked(pc, 1).Key(c.Character, c.ScanCode);
   switch (c.effect) {
     case Effect::Replay:
-      pc.WhenScreen([](const ScriptedPc& p) { return NotesPlayed(p).size() == 2 && p.ScreenHas("Play the note"); },
-                    "the replay")
+      pc.WhenScreen(
+            [](const ScriptedPc& p) {
+              return NotesPlayed(p).size() == 2 && p.ScreenHas("Play the note");
+            },
+            "the replay")
           .Type("q");
       break;
     case Effect::NoteSetMenus:
@@ -93,14 +96,16 @@ TEST_P(KeyTable, ActsByItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTable,
-    ::testing::Values(KeyCase{"Space", ' ', 0x39, Effect::Replay}, KeyCase{"X", 'X', 0x2D, Effect::Replay},
-                      KeyCase{"Digit", '7', 0x08, Effect::Replay}, KeyCase{"AltD", 0, 0x20, Effect::Replay},
-                      KeyCase{"F1", 0, 0x3B, Effect::Replay}, KeyCase{"C", 'C', 0x2E, Effect::NoteSetMenus},
-                      KeyCase{"LowerC", 'c', 0x2E, Effect::NoteSetMenus}, KeyCase{"F9", 0, 0x43, Effect::NoteSetMenus},
-                      KeyCase{"O", 'O', 0x18, Effect::OptionsForm}, KeyCase{"LowerO", 'o', 0x18, Effect::OptionsForm},
-                      KeyCase{"End", 0, 0x4F, Effect::OptionsForm}, KeyCase{"Q", 'Q', 0x10, Effect::End},
-                      KeyCase{"LowerQ", 'q', 0x10, Effect::End}, KeyCase{"PageDown", 0, 0x51, Effect::End},
-                      KeyCase{"Esc", 27, 0x01, Effect::End}),
+    ::testing::Values(
+        KeyCase{"Space", ' ', 0x39, Effect::Replay}, KeyCase{"X", 'X', 0x2D, Effect::Replay},
+        KeyCase{"Digit", '7', 0x08, Effect::Replay}, KeyCase{"AltD", 0, 0x20, Effect::Replay},
+        KeyCase{"F1", 0, 0x3B, Effect::Replay}, KeyCase{"C", 'C', 0x2E, Effect::NoteSetMenus},
+        KeyCase{"LowerC", 'c', 0x2E, Effect::NoteSetMenus},
+        KeyCase{"F9", 0, 0x43, Effect::NoteSetMenus}, KeyCase{"O", 'O', 0x18, Effect::OptionsForm},
+        KeyCase{"LowerO", 'o', 0x18, Effect::OptionsForm},
+        KeyCase{"End", 0, 0x4F, Effect::OptionsForm}, KeyCase{"Q", 'Q', 0x10, Effect::End},
+        KeyCase{"LowerQ", 'q', 0x10, Effect::End}, KeyCase{"PageDown", 0, 0x51, Effect::End},
+        KeyCase{"Esc", 27, 0x01, Effect::End}),
     tonaril::test::CaseName());
 
 struct ScoreCase {
@@ -120,7 +125,8 @@ TEST_P(ScoreTable, CountersAndPercentage) {
     if (a == 'R') {
       WhenAsked(pc, n).Do(
           [](ScriptedPc& p) {
-            const uint8_t bytes[] = {0x90, static_cast<uint8_t>(Practice.CurrentNote + OtherOctave()), 64};
+            const uint8_t bytes[] = {
+                0x90, static_cast<uint8_t>(Practice.CurrentNote + OtherOctave()), 64};
             p.Machine().FeedMidiIn(bytes, 3);
           },
           "right");
@@ -145,11 +151,14 @@ TEST_P(ScoreTable, CountersAndPercentage) {
   EXPECT_EQ(row5, want5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ScoreTable,
-    ::testing::Values(ScoreCase{"RRWRRRWRR", "2 in a row correct, 3=longest streak", "7 correct answers out of 9 (77 percent)"},
-                      ScoreCase{"WRW", "0 in a row correct, 1=longest streak", "1 correct answers out of 3 (33 percent)"},
-                      ScoreCase{"RRW", "0 in a row correct, 2=longest streak", "2 correct answers out of 3 (66 percent)"}));
+INSTANTIATE_TEST_SUITE_P(Answers, ScoreTable,
+                         ::testing::Values(ScoreCase{"RRWRRRWRR",
+                                                     "2 in a row correct, 3=longest streak",
+                                                     "7 correct answers out of 9 (77 percent)"},
+                                           ScoreCase{"WRW", "0 in a row correct, 1=longest streak",
+                                                     "1 correct answers out of 3 (33 percent)"},
+                                           ScoreCase{"RRW", "0 in a row correct, 2=longest streak",
+                                                     "2 correct answers out of 3 (66 percent)"}));
 
 TEST_F(PracticeRun, ScoreSurvivesTheMenus) {
   ScriptedPc pc;
@@ -197,40 +206,40 @@ TEST_P(EndTable, ByeAndExitCodeZeroAndTheFileOnlyWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, EndTable,
-    ::testing::Values(
-        EndCase{"QInTheLoop", true,
-                [](ScriptedPc& pc) {
-                  PassStartMenus(pc);
-                  WhenAsked(pc, 1).Type("Q");
-                },
-                true},
-        EndCase{"EscInTheLoop", true,
-                [](ScriptedPc& pc) {
-                  PassStartMenus(pc);
-                  WhenAsked(pc, 1).Esc();
-                },
-                true},
-        EndCase{"EscInTheNoteSetMenu", true, [](ScriptedPc& pc) { pc.When("Choose the Notes to Practice").Esc(); },
-                false},
-        EndCase{"EscInTheOctaveMenu", true,
-                [](ScriptedPc& pc) {
-                  pc.When("Choose the Notes to Practice").Enter();
-                  pc.When("Choose the octave the notes will be played in").Esc();
-                },
-                false},
-        EndCase{"EscInTheMenusAfterC", true,
-                [](ScriptedPc& pc) {
-                  PassStartMenus(pc);
-                  WhenAsked(pc, 1).Type("C");
-                  pc.When("Choose the Notes to Practice").Esc();
-                },
-                false},
-        EndCase{"NoMidiInterface", false,
-                [](ScriptedPc& pc) {
-                  PassStartMenus(pc);
-                  pc.When("press <return> to continue").Enter();
-                },
-                false}),
+    ::testing::Values(EndCase{"QInTheLoop", true,
+                              [](ScriptedPc& pc) {
+                                PassStartMenus(pc);
+                                WhenAsked(pc, 1).Type("Q");
+                              },
+                              true},
+                      EndCase{"EscInTheLoop", true,
+                              [](ScriptedPc& pc) {
+                                PassStartMenus(pc);
+                                WhenAsked(pc, 1).Esc();
+                              },
+                              true},
+                      EndCase{"EscInTheNoteSetMenu", true,
+                              [](ScriptedPc& pc) { pc.When("Choose the Notes to Practice").Esc(); },
+                              false},
+                      EndCase{"EscInTheOctaveMenu", true,
+                              [](ScriptedPc& pc) {
+                                pc.When("Choose the Notes to Practice").Enter();
+                                pc.When("Choose the octave the notes will be played in").Esc();
+                              },
+                              false},
+                      EndCase{"EscInTheMenusAfterC", true,
+                              [](ScriptedPc& pc) {
+                                PassStartMenus(pc);
+                                WhenAsked(pc, 1).Type("C");
+                                pc.When("Choose the Notes to Practice").Esc();
+                              },
+                              false},
+                      EndCase{"NoMidiInterface", false,
+                              [](ScriptedPc& pc) {
+                                PassStartMenus(pc);
+                                pc.When("press <return> to continue").Enter();
+                              },
+                              false}),
     tonaril::test::CaseName());
 
 TEST_F(PracticeRun, StartsFromTheDefaultsWhateverTheStateBefore) {

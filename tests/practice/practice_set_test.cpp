@@ -75,11 +75,13 @@ const std::string OctaveScreen = Screen80x25(
     "\n"
     "                          <Enter> accepts, <Esc> ends\n");
 
-// The row of the window whose cells all have the attribute, within columns left..Right; 0 when none.
+// The row of the window whose cells all have the attribute, within columns left..Right; 0 when
+// none.
 int RowInAttribute(const ScriptedPc& pc, int left, int right, uint8_t attribute) {
   for (int row = 1; row <= 25; ++row) {
     bool all = true;
-    for (int column = left; column <= right; ++column) all = all && pc.AttrAt(column, row) == attribute;
+    for (int column = left; column <= right; ++column)
+      all = all && pc.AttrAt(column, row) == attribute;
     if (all) return row;
   }
   return 0;
@@ -88,7 +90,8 @@ int RowInAttribute(const ScriptedPc& pc, int left, int right, uint8_t attribute)
 const std::string FileText =
     tonaril::test::SampleSettings{.OctaveChoice = 4, .NoteCount = 5}.FileText();
 
-// A directory of its own as the current directory, holding a settings file the menus must not touch.
+// A directory of its own as the current directory, holding a settings file the menus must not
+// touch.
 class SettingsDirectory : public tonaril::test::ScratchDirectory {
  public:
   SettingsDirectory() { Write(SettingsFileName, FileText); }
@@ -169,9 +172,11 @@ TEST_F(PracticeSet, TheMenusOpenOnTheChoicesInForce) {
     Settings.NoteCount = c.NoteCount;
     Settings.OctaveChoice = c.OctaveChoice;
     int noteSetRow = 0, octaveRow = 0;
-    pc.When(NoteSetTitle).Do([&](ScriptedPc& p) { noteSetRow = RowInAttribute(p, 21, 60, 0x71); }, "highlight");
+    pc.When(NoteSetTitle)
+        .Do([&](ScriptedPc& p) { noteSetRow = RowInAttribute(p, 21, 60, 0x71); }, "highlight");
     pc.After(KeyGapMs).Enter();
-    pc.When(OctaveTitle).Do([&](ScriptedPc& p) { octaveRow = RowInAttribute(p, 17, 63, 0x71); }, "highlight");
+    pc.When(OctaveTitle)
+        .Do([&](ScriptedPc& p) { octaveRow = RowInAttribute(p, 17, 63, 0x71); }, "highlight");
     pc.After(KeyGapMs).Enter();
     EXPECT_EQ(pc.Run(ChoosePracticeSet), 0);
     EXPECT_EQ(noteSetRow, c.NoteSetRow) << c.NoteCount;
@@ -192,7 +197,9 @@ TEST_F(PracticeSet, EachOctaveRangeGivesItsOctaves) {
     ScriptedPc pc;
     SetUp();
     pc.When(NoteSetTitle).After(KeyGapMs).Enter();
-    pc.When(OctaveTitle).After(KeyGapMs).Key(static_cast<uint8_t>(c.Key), tonaril::test::ScanCodeOf(c.Key));
+    pc.When(OctaveTitle)
+        .After(KeyGapMs)
+        .Key(static_cast<uint8_t>(c.Key), tonaril::test::ScanCodeOf(c.Key));
     EXPECT_EQ(pc.Run(ChoosePracticeSet), 0);
     EXPECT_EQ(Settings.OctaveChoice, c.Key - '0');
     EXPECT_EQ(Settings.LowOctave, c.LowOctave) << c.Key;
@@ -248,7 +255,8 @@ TEST_F(PracticeSet, TheLastItemShowsTheOptionsAndThenTheMenusAgain) {
   Pc.When(NoteSetTitle);
   Press(0, ScanUp);  // from item 1 to item 12
   Press(13, 0x1C);
-  Pc.When("Options Menu").Do([&](ScriptedPc& pc) { optionsShown = !pc.ScreenHas(NoteSetTitle); }, "options");
+  Pc.When("Options Menu")
+      .Do([&](ScriptedPc& pc) { optionsShown = !pc.ScreenHas(NoteSetTitle); }, "options");
   Pc.After(KeyGapMs).Esc();
   Pc.When(NoteSetTitle).Do([&](ScriptedPc& pc) { again = pc.Screen(); }, "capture the menus again");
   Press(0, ScanDown);

@@ -1,5 +1,5 @@
-// The settings file: its format read from damaged and odd files (line ends of every kind), the range
-// rules, the text a save writes, and the reason a failed save leaves.
+// The settings file: its format read from damaged and odd files (line ends of every kind), the
+// range rules, the text a save writes, and the reason a failed save leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,8 +38,8 @@ Stored Current() {
 
 std::ostream& operator<<(std::ostream& out, const Stored& s) {
   return out << '{' << s.MenuForeColor << ", " << s.MenuBackColor << ", " << s.NoteLength << ", "
-             << s.OctaveChoice << ", " << s.MidiChannel << ", " << s.Patch << ", " << s.Volume << ", "
-             << s.NoteCount << '}';
+             << s.OctaveChoice << ", " << s.MidiChannel << ", " << s.Patch << ", " << s.Volume
+             << ", " << s.NoteCount << '}';
 }
 
 class SettingsFile : public ::testing::Test {
@@ -58,7 +58,9 @@ class SettingsFile : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  size_t EntriesInDir() { return static_cast<size_t>(std::distance(fs::directory_iterator(Dir), {})); }
+  size_t EntriesInDir() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(Dir), {}));
+  }
   static std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))
@@ -103,62 +105,132 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LoadTable,
     ::testing::Values(
         LoadCase{"Empty", "", {15, 1, 100, 1, 0, 0, 80, 2}},
-        LoadCase{"Complete", Lines({"4", "2", "3000", "5", "9", "20", "100", "7"}), {4, 2, 3000, 5, 9, 20, 100, 7}},
+        LoadCase{"Complete",
+                 Lines({"4", "2", "3000", "5", "9", "20", "100", "7"}),
+                 {4, 2, 3000, 5, 9, 20, 100, 7}},
         LoadCase{"FourLines", Lines({"15", "1", "2000", "3"}), {15, 1, 2000, 3, 0, 0, 80, 2}},
-        LoadCase{"EqualColors", Lines({"7", "7", "2000", "1", "2", "0", "127", "2"}), {15, 1, 2000, 1, 2, 0, 127, 2}},
-        LoadCase{"ForeClampedOntoBack", Lines({"20", "15", "2000", "1", "2", "0", "127", "2"}),
+        LoadCase{"EqualColors",
+                 Lines({"7", "7", "2000", "1", "2", "0", "127", "2"}),
                  {15, 1, 2000, 1, 2, 0, 127, 2}},
-        LoadCase{"ColorsBelowZero", Lines({"-4", "3", "2000", "1", "2", "0", "127", "2"}), {0, 3, 2000, 1, 2, 0, 127, 2}},
-        LoadCase{"NoteLengthShort", Lines({"15", "1", "50", "1", "2", "0", "127", "2"}), {15, 1, 100, 1, 2, 0, 127, 2}},
-        LoadCase{"NoteLengthLong", Lines({"15", "1", "9000", "1", "2", "0", "127", "2"}), {15, 1, 8000, 1, 2, 0, 127, 2}},
-        LoadCase{"NoteLengthLow16Bits", Lines({"15", "1", "65736", "1", "2", "0", "127", "2"}),
-                 {15, 1, 200, 1, 2, 0, 127, 2}},
-        LoadCase{"NoteLengthNegativeIn16Bits", Lines({"15", "1", "40000", "1", "2", "0", "127", "2"}),
+        LoadCase{"ForeClampedOntoBack",
+                 Lines({"20", "15", "2000", "1", "2", "0", "127", "2"}),
+                 {15, 1, 2000, 1, 2, 0, 127, 2}},
+        LoadCase{"ColorsBelowZero",
+                 Lines({"-4", "3", "2000", "1", "2", "0", "127", "2"}),
+                 {0, 3, 2000, 1, 2, 0, 127, 2}},
+        LoadCase{"NoteLengthShort",
+                 Lines({"15", "1", "50", "1", "2", "0", "127", "2"}),
                  {15, 1, 100, 1, 2, 0, 127, 2}},
-        LoadCase{"OctaveChoiceOutOfRange", Lines({"15", "1", "2000", "9", "2", "0", "127", "2"}),
+        LoadCase{"NoteLengthLong",
+                 Lines({"15", "1", "9000", "1", "2", "0", "127", "2"}),
+                 {15, 1, 8000, 1, 2, 0, 127, 2}},
+        LoadCase{"NoteLengthLow16Bits",
+                 Lines({"15", "1", "65736", "1", "2", "0", "127", "2"}),
+                 {15, 1, 200, 1, 2, 0, 127, 2}},
+        LoadCase{"NoteLengthNegativeIn16Bits",
+                 Lines({"15", "1", "40000", "1", "2", "0", "127", "2"}),
+                 {15, 1, 100, 1, 2, 0, 127, 2}},
+        LoadCase{"OctaveChoiceOutOfRange",
+                 Lines({"15", "1", "2000", "9", "2", "0", "127", "2"}),
                  {15, 1, 2000, 8, 2, 0, 127, 2}},
-        LoadCase{"Patch300", Lines({"15", "1", "2000", "1", "2", "300", "127", "2"}), {15, 1, 2000, 1, 2, 44, 127, 2}},
-        LoadCase{"Patch200", Lines({"15", "1", "2000", "1", "2", "200", "127", "2"}), {15, 1, 2000, 1, 2, 127, 127, 2}},
-        LoadCase{"Volume0", Lines({"15", "1", "2000", "1", "2", "0", "0", "2"}), {15, 1, 2000, 1, 2, 0, 80, 2}},
-        LoadCase{"VolumeMinus1", Lines({"15", "1", "2000", "1", "2", "0", "-1", "2"}), {15, 1, 2000, 1, 2, 0, 127, 2}},
-        LoadCase{"Volume256IsZero", Lines({"15", "1", "2000", "1", "2", "0", "256", "2"}), {15, 1, 2000, 1, 2, 0, 80, 2}},
-        LoadCase{"ChannelMinus3", Lines({"15", "1", "2000", "1", "-3", "0", "127", "2"}), {15, 1, 2000, 1, 2, 0, 127, 2}},
-        LoadCase{"Channel40", Lines({"15", "1", "2000", "1", "40", "0", "127", "2"}), {15, 1, 2000, 1, 31, 0, 127, 2}},
-        LoadCase{"Channel0", Lines({"15", "1", "2000", "1", "0", "0", "127", "2"}), {15, 1, 2000, 1, 0, 0, 127, 2}},
-        LoadCase{"NoteCountOutOfRange", Lines({"15", "1", "2000", "1", "2", "0", "127", "13"}),
+        LoadCase{"Patch300",
+                 Lines({"15", "1", "2000", "1", "2", "300", "127", "2"}),
+                 {15, 1, 2000, 1, 2, 44, 127, 2}},
+        LoadCase{"Patch200",
+                 Lines({"15", "1", "2000", "1", "2", "200", "127", "2"}),
+                 {15, 1, 2000, 1, 2, 127, 127, 2}},
+        LoadCase{"Volume0",
+                 Lines({"15", "1", "2000", "1", "2", "0", "0", "2"}),
+                 {15, 1, 2000, 1, 2, 0, 80, 2}},
+        LoadCase{"VolumeMinus1",
+                 Lines({"15", "1", "2000", "1", "2", "0", "-1", "2"}),
+                 {15, 1, 2000, 1, 2, 0, 127, 2}},
+        LoadCase{"Volume256IsZero",
+                 Lines({"15", "1", "2000", "1", "2", "0", "256", "2"}),
+                 {15, 1, 2000, 1, 2, 0, 80, 2}},
+        LoadCase{"ChannelMinus3",
+                 Lines({"15", "1", "2000", "1", "-3", "0", "127", "2"}),
+                 {15, 1, 2000, 1, 2, 0, 127, 2}},
+        LoadCase{"Channel40",
+                 Lines({"15", "1", "2000", "1", "40", "0", "127", "2"}),
+                 {15, 1, 2000, 1, 31, 0, 127, 2}},
+        LoadCase{"Channel0",
+                 Lines({"15", "1", "2000", "1", "0", "0", "127", "2"}),
+                 {15, 1, 2000, 1, 0, 0, 127, 2}},
+        LoadCase{"NoteCountOutOfRange",
+                 Lines({"15", "1", "2000", "1", "2", "0", "127", "13"}),
                  {15, 1, 2000, 1, 2, 0, 127, 12}},
-        LoadCase{"LineOfLetters", Lines({"15", "1", "abc", "4", "5", "6", "7", "8"}), {15, 1, 2000, 4, 5, 6, 7, 8}},
-        // The second word fails OctaveChoice too; from then on each field reads the line before its own.
-        LoadCase{"TwoWordsCostTheNextField", Lines({"15", "1", "abc def", "4", "5", "6", "7", "8"}),
+        LoadCase{"LineOfLetters",
+                 Lines({"15", "1", "abc", "4", "5", "6", "7", "8"}),
+                 {15, 1, 2000, 4, 5, 6, 7, 8}},
+        // The second word fails OctaveChoice too; from then on each field reads the line before its
+        // own.
+        LoadCase{"TwoWordsCostTheNextField",
+                 Lines({"15", "1", "abc def", "4", "5", "6", "7", "8"}),
                  {15, 1, 2000, 1, 4, 5, 6, 7}},
-        LoadCase{"BlankNumberAndWords", Lines({"15", "1", "2000", "4", "5", "6", "7", " 12 xyz"}),
+        LoadCase{"BlankNumberAndWords",
+                 Lines({"15", "1", "2000", "4", "5", "6", "7", " 12 xyz"}),
                  {15, 1, 2000, 4, 5, 6, 7, 12}},
-        LoadCase{"EmptyLineSkipped", Lines({"15", "", "3", "2000", "4", "5", "6", "7", "8"}), {15, 3, 2000, 4, 5, 6, 7, 8}},
+        LoadCase{"EmptyLineSkipped",
+                 Lines({"15", "", "3", "2000", "4", "5", "6", "7", "8"}),
+                 {15, 3, 2000, 4, 5, 6, 7, 8}},
         // A line ends at CR LF, at CR or at LF, whatever wrote the file.
-        LoadCase{"LineFeedOnly", "14\n4\n750\n6\n10\n73\n90\n12\n", {14, 4, 750, 6, 10, 73, 90, 12}},
-        LoadCase{"CarriageReturnOnly", "14\r4\r750\r6\r10\r73\r90\r12\r", {14, 4, 750, 6, 10, 73, 90, 12}},
-        LoadCase{"MixedLineEnds", "14\n4\r\n750\r6\n10\r\n73\r90\n12", {14, 4, 750, 6, 10, 73, 90, 12}},
+        LoadCase{
+            "LineFeedOnly", "14\n4\n750\n6\n10\n73\n90\n12\n", {14, 4, 750, 6, 10, 73, 90, 12}},
+        LoadCase{"CarriageReturnOnly",
+                 "14\r4\r750\r6\r10\r73\r90\r12\r",
+                 {14, 4, 750, 6, 10, 73, 90, 12}},
+        LoadCase{
+            "MixedLineEnds", "14\n4\r\n750\r6\n10\r\n73\r90\n12", {14, 4, 750, 6, 10, 73, 90, 12}},
         // The rest of a line behind its number is skipped up to an LF too.
-        LoadCase{"WordsThenLineFeed", "14 junk\n4\n750 junk\r\n6\r10\n73\n90\n12\n", {14, 4, 750, 6, 10, 73, 90, 12}},
-        LoadCase{"Hexadecimal", Lines({"15", "1", "2000", "1", "$1F", "$2a", "127", "2"}), {15, 1, 2000, 1, 31, 42, 127, 2}},
-        LoadCase{"Signs", Lines({"+3", "-$2", "2000", "1", "2", "0", "127", "2"}), {3, 0, 2000, 1, 2, 0, 127, 2}},
+        LoadCase{"WordsThenLineFeed",
+                 "14 junk\n4\n750 junk\r\n6\r10\n73\n90\n12\n",
+                 {14, 4, 750, 6, 10, 73, 90, 12}},
+        LoadCase{"Hexadecimal",
+                 Lines({"15", "1", "2000", "1", "$1F", "$2a", "127", "2"}),
+                 {15, 1, 2000, 1, 31, 42, 127, 2}},
+        LoadCase{"Signs",
+                 Lines({"+3", "-$2", "2000", "1", "2", "0", "127", "2"}),
+                 {3, 0, 2000, 1, 2, 0, 127, 2}},
         // A bare sign or "$" fails and the next field reads from the next line.
-        LoadCase{"BareDollar", Lines({"15", "1", "$", "4", "5", "6", "7", "8"}), {15, 1, 2000, 4, 5, 6, 7, 8}},
-        LoadCase{"BareSign", Lines({"15", "1", "-", "4", "5", "6", "7", "8"}), {15, 1, 2000, 4, 5, 6, 7, 8}},
-        LoadCase{"DigitThenLetter", Lines({"15", "1", "12a", "4", "5", "6", "7", "8"}), {15, 1, 2000, 4, 5, 6, 7, 8}},
+        LoadCase{"BareDollar",
+                 Lines({"15", "1", "$", "4", "5", "6", "7", "8"}),
+                 {15, 1, 2000, 4, 5, 6, 7, 8}},
+        LoadCase{"BareSign",
+                 Lines({"15", "1", "-", "4", "5", "6", "7", "8"}),
+                 {15, 1, 2000, 4, 5, 6, 7, 8}},
+        LoadCase{"DigitThenLetter",
+                 Lines({"15", "1", "12a", "4", "5", "6", "7", "8"}),
+                 {15, 1, 2000, 4, 5, 6, 7, 8}},
         // Beyond the signed 32-bit range is a failure, not a wrap to 200.
-        LoadCase{"Beyond32Bits", Lines({"15", "1", "4294967496", "4", "5", "6", "7", "8"}), {15, 1, 2000, 4, 5, 6, 7, 8}},
-        LoadCase{"Lowest32Bit", Lines({"15", "1", "-2147483648", "4", "5", "6", "7", "8"}), {15, 1, 100, 4, 5, 6, 7, 8}},
-        LoadCase{"BelowLowest32Bit", Lines({"15", "1", "-2147483649", "4", "5", "6", "7", "8"}),
+        LoadCase{"Beyond32Bits",
+                 Lines({"15", "1", "4294967496", "4", "5", "6", "7", "8"}),
+                 {15, 1, 2000, 4, 5, 6, 7, 8}},
+        LoadCase{"Lowest32Bit",
+                 Lines({"15", "1", "-2147483648", "4", "5", "6", "7", "8"}),
+                 {15, 1, 100, 4, 5, 6, 7, 8}},
+        LoadCase{"BelowLowest32Bit",
+                 Lines({"15", "1", "-2147483649", "4", "5", "6", "7", "8"}),
                  {15, 1, 2000, 4, 5, 6, 7, 8}},
         // A run stops after 32 characters; the rest of that line is skipped behind it.
-        LoadCase{"RunOf32Characters", Lines({"15", "1", "000000000000000000000000000000003000", "4", "5", "6", "7", "8"}),
-                 {15, 1, 100, 4, 5, 6, 7, 8}},
-        LoadCase{"CtrlZEndsTheFile", Lines({"15", "3", "\x1A" "2500", "4", "5", "6", "7", "8"}), {15, 3, 100, 1, 0, 0, 80, 2}},
-        LoadCase{"CtrlZBehindANumber", "15\r\n3\r\n2500\x1A\r\n4\r\n", {15, 3, 2500, 1, 0, 0, 80, 2}},
+        LoadCase{
+            "RunOf32Characters",
+            Lines({"15", "1", "000000000000000000000000000000003000", "4", "5", "6", "7", "8"}),
+            {15, 1, 100, 4, 5, 6, 7, 8}},
+        LoadCase{"CtrlZEndsTheFile",
+                 Lines({"15", "3",
+                        "\x1A"
+                        "2500",
+                        "4", "5", "6", "7", "8"}),
+                 {15, 3, 100, 1, 0, 0, 80, 2}},
+        LoadCase{
+            "CtrlZBehindANumber", "15\r\n3\r\n2500\x1A\r\n4\r\n", {15, 3, 2500, 1, 0, 0, 80, 2}},
         LoadCase{"CtrlZInsideSkippedLine", "15 junk\x1A\r\n3\r\n", {15, 0, 100, 1, 0, 0, 80, 2}},
-        LoadCase{"NoFinalLineEnd", "4\r\n2\r\n3000\r\n5\r\n9\r\n20\r\n100\r\n7", {4, 2, 3000, 5, 9, 20, 100, 7}},
-        LoadCase{"TabsAndControlCharacters", "\t4\r\n\x01 2\r\n3000\r\n5\r\n9\r\n20\r\n100\r\n7\r\n",
+        LoadCase{"NoFinalLineEnd",
+                 "4\r\n2\r\n3000\r\n5\r\n9\r\n20\r\n100\r\n7",
+                 {4, 2, 3000, 5, 9, 20, 100, 7}},
+        LoadCase{"TabsAndControlCharacters",
+                 "\t4\r\n\x01 2\r\n3000\r\n5\r\n9\r\n20\r\n100\r\n7\r\n",
                  {4, 2, 3000, 5, 9, 20, 100, 7}}),
     tonaril::test::CaseName());
 
@@ -255,7 +327,8 @@ TEST_F(SettingsFile, FailedSaveLeavesTheOldFile) {
 }
 
 TEST_F(SettingsFile, FailedRenameRemovesTheTemporaryFile) {
-  fs::create_directories(fs::path(File) / "inside");  // a directory that cannot be replaced by a file
+  // a directory that cannot be replaced by a file
+  fs::create_directories(fs::path(File) / "inside");
   EXPECT_FALSE(SaveSettings(File));
   EXPECT_TRUE(fs::is_directory(fs::path(File) / "inside"));
   EXPECT_FALSE(fs::exists(File + ".tmp"));

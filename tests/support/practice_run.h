@@ -1,7 +1,7 @@
 #pragma once
-// Whole runs of the program on the scripted PC, start-up to "Bye": a fresh scratch directory for the
-// settings file, the user's steps through the start-up menus and the questions, and what the tests
-// look at on the screen and in MIDI OUT.
+// Whole runs of the program on the scripted PC, start-up to "Bye": a fresh scratch directory for
+// the settings file, the user's steps through the start-up menus and the questions, and what the
+// tests look at on the screen and in MIDI OUT.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,7 +57,8 @@ inline void PassStartMenus(ScriptedPc& pc) {
 inline ScriptedPc& WhenAsked(ScriptedPc& pc, int n) {
   return pc.WhenScreen(
       [n](const ScriptedPc& p) {
-        return RowIs(p, 7, "Note Number " + std::to_string(n)) && p.Row(9).starts_with("Play the note");
+        return RowIs(p, 7, "Note Number " + std::to_string(n)) &&
+               p.Row(9).starts_with("Play the note");
       },
       "question " + std::to_string(n));
 }

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 ScratchDirectory::ScratchDirectory() {
   std::string pattern = (fs::temp_directory_path() / "tonaril-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary directory");
   Dir = pattern;
   Previous = fs::current_path();
   fs::current_path(Dir);

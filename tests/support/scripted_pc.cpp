@@ -36,18 +36,21 @@ ScriptedPc::ScriptedPc(pc::MachineConfig config, uint32_t startTimeOfDay)
     MidiOutBytes.push_back(value);
     MidiOutTimes.push_back(NowMicros());
   });
-  Pc->AddMidiOutListener([this](const pc::MidiMessage& message) { MidiOutMessages.push_back(message); });
+  Pc->AddMidiOutListener(
+      [this](const pc::MidiMessage& message) { MidiOutMessages.push_back(message); });
 }
 
 ScriptedPc::~ScriptedPc() = default;
 
 ScriptedPc& ScriptedPc::When(std::string screenText) {
   std::string what = "when the screen shows \"" + screenText + "\"";
-  return WhenScreen([text = std::move(screenText)](const ScriptedPc& pc) { return pc.ScreenHas(text); },
-                    std::move(what));
+  return WhenScreen(
+      [text = std::move(screenText)](const ScriptedPc& pc) { return pc.ScreenHas(text); },
+      std::move(what));
 }
 
-ScriptedPc& ScriptedPc::WhenScreen(std::function<bool(const ScriptedPc&)> predicate, std::string what) {
+ScriptedPc& ScriptedPc::WhenScreen(std::function<bool(const ScriptedPc&)> predicate,
+                                   std::string what) {
   PendingReady = std::move(predicate);
   PendingWhat = std::move(what);
   return *this;
@@ -93,7 +96,8 @@ ScriptedPc& ScriptedPc::Buttons(uint16_t bits) {
 }
 
 ScriptedPc& ScriptedPc::Motion(int dy) {
-  AddStep([=](ScriptedPc& pc) { pc.Machine().Mouse.AddMotion(dy); }, "mouse motion " + std::to_string(dy));
+  AddStep([=](ScriptedPc& pc) { pc.Machine().Mouse.AddMotion(dy); },
+          "mouse motion " + std::to_string(dy));
   return *this;
 }
 
@@ -101,7 +105,8 @@ ScriptedPc& ScriptedPc::Midi(std::vector<uint8_t> bytes) {
   std::ostringstream what;
   what << "MIDI IN" << std::hex;
   for (uint8_t b : bytes) what << ' ' << int(b);
-  AddStep([bytes = std::move(bytes)](ScriptedPc& pc) { pc.Machine().FeedMidiIn(bytes.data(), bytes.size()); },
+  AddStep([bytes = std::move(bytes)](
+              ScriptedPc& pc) { pc.Machine().FeedMidiIn(bytes.data(), bytes.size()); },
           what.str());
   return *this;
 }
@@ -175,7 +180,9 @@ std::string ScriptedPc::Screen() const {
   return text;
 }
 
-bool ScriptedPc::ScreenHas(std::string_view text) const { return Screen().find(text) != std::string::npos; }
+bool ScriptedPc::ScreenHas(std::string_view text) const {
+  return Screen().find(text) != std::string::npos;
+}
 
 uint8_t ScriptedPc::CharAt(int column, int row) const {
   return Pc->Display.Shown()[((row - 1) * pc::TextColumns + column - 1) * 2];

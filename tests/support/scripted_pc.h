@@ -1,11 +1,11 @@
 #pragma once
-// The scripted host: a fresh emulated PC on a virtual clock, driven by a script of what the user and
-// the MIDI cable do, with the screen and the card's MIDI OUT captured for the test to look at.
+// The scripted host: a fresh emulated PC on a virtual clock, driven by a script of what the user
+// and the MIDI cable do, with the screen and the card's MIDI OUT captured for the test to look at.
 //
-// Steps run in order, each once the one before has run and its own condition holds: a screen text to
-// appear (When), a virtual time to pass (After), or at once. The script advances whenever the program
-// waits (a delay, or an idle wait for input). A program that waits for input the script never gives fails the
-// test with a ScriptStalled error that shows the screen, instead of hanging.
+// Steps run in order, each once the one before has run and its own condition holds: a screen text
+// to appear (When), a virtual time to pass (After), or at once. The script advances whenever the
+// program waits (a delay, or an idle wait for input). A program that waits for input the script
+// never gives fails the test with a ScriptStalled error that shows the screen, instead of hanging.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

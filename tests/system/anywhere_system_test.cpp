@@ -279,9 +279,11 @@ TEST_P(StatusLine, OnTheLastRowWithTheKeyboardPianosHint) {
   EXPECT_TRUE(LastRowHolds(pane, rows, Hint)) << pane.Screen();
   EXPECT_EQ(LastRow(pane, rows).rfind("[x] synth: ", 0), 0u) << pane.Screen();
   pane.Keys({"F12"});
-  EXPECT_TRUE(LastRowHolds(pane, rows, "keyboard piano C4-C5 (C O Q work), F12: PC keys")) << pane.Screen();
+  EXPECT_TRUE(LastRowHolds(pane, rows, "keyboard piano C4-C5 (C O Q work), F12: PC keys"))
+      << pane.Screen();
   pane.Keys({"x"});
-  EXPECT_TRUE(LastRowHolds(pane, rows, "keyboard piano C5-C6 (C O Q work), F12: PC keys")) << pane.Screen();
+  EXPECT_TRUE(LastRowHolds(pane, rows, "keyboard piano C5-C6 (C O Q work), F12: PC keys"))
+      << pane.Screen();
   pane.Keys({"F12"});
   EXPECT_TRUE(LastRowHolds(pane, rows, Hint)) << pane.Screen();
   pane.Bytes(X10(0, 1, rows - 1) + X10(3, 1, rows - 1));

@@ -126,8 +126,10 @@ TEST_P(PaneGuard, AKilledTestLeavesNoTmuxServerAndNoProgram) {
 
   ASSERT_EQ(kill(victim.Pid, SIGKILL), 0);
   waitpid(victim.Pid, nullptr, 0);
-  EXPECT_TRUE(Within(10s, [&] { return tmux({"has-session"}).Status != 0; })) << "the tmux server lives on";
-  EXPECT_TRUE(Within(10s, [&] { return kill(program, 0) != 0 && errno == ESRCH; })) << "the program lives on";
+  EXPECT_TRUE(Within(10s, [&] { return tmux({"has-session"}).Status != 0; }))
+      << "the tmux server lives on";
+  EXPECT_TRUE(Within(10s, [&] { return kill(program, 0) != 0 && errno == ESRCH; }))
+      << "the program lives on";
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }

@@ -52,7 +52,8 @@ TEST(Quiet, NoSoundServerGivesOneLineAndTheLibrariesGoToTheLog) {
   const std::string screen = pane.Screen();
   for (const char* library :
        {"JACK:", "ALSA:", "ALSA lib", "FluidSynth:", "Cannot connect", "pa_simple", "BDB"})
-    EXPECT_EQ(screen.find(library), std::string::npos) << library << " on the terminal:\n" << screen;
+    EXPECT_EQ(screen.find(library), std::string::npos) << library << " on the terminal:\n"
+                                                       << screen;
   const std::vector<std::string> told = AfterBye(screen);
   ASSERT_FALSE(told.empty()) << screen;
   EXPECT_NE(told[0].find("tonaril: no sound: no audio output opened"), std::string::npos) << screen;

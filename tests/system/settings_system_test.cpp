@@ -108,8 +108,10 @@ TEST_F(SettingsPlace, ANamedFileIsReadAndSavedAndTheLinkGoes) {
 TEST_F(SettingsPlace, HelpAndListPortsNameTheFileInUse) {
   setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
   const std::string line = "Settings: " + UserFile().string();
-  EXPECT_NE(tonaril::system_test::Run({TONARIL_BINARY, "--help"}).Output.find(line), std::string::npos);
-  EXPECT_NE(tonaril::system_test::Run({TONARIL_BINARY, "--list-ports"}).Output.find(line), std::string::npos);
+  EXPECT_NE(tonaril::system_test::Run({TONARIL_BINARY, "--help"}).Output.find(line),
+            std::string::npos);
+  EXPECT_NE(tonaril::system_test::Run({TONARIL_BINARY, "--list-ports"}).Output.find(line),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(Config / "tonaril")) << "only a run makes the folder";
 }
 

@@ -41,7 +41,8 @@ void ReachWrongAnswer(const Pane& pane) {
     ASSERT_TRUE(pane.Shows("Note Number " + std::to_string(question))) << pane.Screen();
     ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
     ClickMiddleC(pane);
-    ASSERT_TRUE(pane.ShowsAny({"Wrong answer.", "Note Number " + std::to_string(question + 1)})) << pane.Screen();
+    ASSERT_TRUE(pane.ShowsAny({"Wrong answer.", "Note Number " + std::to_string(question + 1)}))
+        << pane.Screen();
     if (pane.Screen().find("Wrong answer.") != std::string::npos) return;
   }
   FAIL() << "twenty questions and not one a D";
@@ -95,16 +96,19 @@ TEST_P(SignalInScreen, EndsWithByeExitCodeZeroAndTheTerminalAsFound) {
   ASSERT_TRUE(pane.Shows("EXIT=")) << pane.Screen();
   if (screen.WhileTheNoteSounds) {
     // The note had most of its 8 seconds to go; an end that waited for it would come that late.
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(screen.NoteLengthMs / 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled,
+              std::chrono::milliseconds(screen.NoteLengthMs / 2));
   }
   const std::string last = pane.Screen();
   EXPECT_TRUE(EndsWithByeAndExit(last)) << last;
   ExpectTerminalAsFound(pane);
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, SignalInScreen, testing::Combine(testing::ValuesIn(Screens), testing::ValuesIn(Signals)),
+INSTANTIATE_TEST_SUITE_P(Program, SignalInScreen,
+                         testing::Combine(testing::ValuesIn(Screens), testing::ValuesIn(Signals)),
                          [](const testing::TestParamInfo<std::tuple<Screen, Ender>>& info) {
-                           return std::string(std::get<0>(info.param).Name) + std::get<1>(info.param).Name;
+                           return std::string(std::get<0>(info.param).Name) +
+                                  std::get<1>(info.param).Name;
                          });
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The built program in a real terminal (a tmux pane): what it shows, keys and clicks reaching it, and
-// every way of ending it leaving the terminal as it found it.
+// The built program in a real terminal (a tmux pane): what it shows, keys and clicks reaching it,
+// and every way of ending it leaving the terminal as it found it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -110,7 +110,12 @@ TEST_P(Endings, ByeStaysOnTheNormalScreenAndTheTerminalIsAsFound) {
 INSTANTIATE_TEST_SUITE_P(
     Program, Endings,
     testing::Values(Ending{"Esc", [](const Pane& p) { p.Keys({"Escape"}); }},
-                    Ending{"EscInTheSecondMenu", [](const Pane& p) { p.Keys({"Enter"}); ASSERT_TRUE(p.Shows(OctaveTitle)); p.Keys({"Escape"}); }},
+                    Ending{"EscInTheSecondMenu",
+                           [](const Pane& p) {
+                             p.Keys({"Enter"});
+                             ASSERT_TRUE(p.Shows(OctaveTitle));
+                             p.Keys({"Escape"});
+                           }},
                     Ending{"CtrlC", [](const Pane& p) { p.Keys({"C-c"}); }},
                     Ending{"Sigterm", [](const Pane& p) { Signal(p, SIGTERM); }},
                     Ending{"Sigint", [](const Pane& p) { Signal(p, SIGINT); }},
@@ -214,7 +219,8 @@ TEST(Terminal, CtrlZSuspendsAndFgDrawsTheScreenAgain) {
 
 // A crash still puts the terminal back before the process dies of it.
 TEST(Terminal, ACrashRestoresTheTerminal) {
-  for (const auto& [signal, code] : {std::pair{SIGSEGV, "EXIT=139"}, std::pair{SIGABRT, "EXIT=134"}}) {
+  for (const auto& [signal, code] :
+       {std::pair{SIGSEGV, "EXIT=139"}, std::pair{SIGABRT, "EXIT=134"}}) {
     Pane pane("tmux-256color");
     ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
     Signal(pane, signal);

@@ -57,7 +57,8 @@ inline Result Run(const std::vector<std::string>& argv) {
   Result result;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.Output.append(buffer, static_cast<size_t>(n));
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    result.Output.append(buffer, static_cast<size_t>(n));
   close(pipeFds[0]);
   if (spawned != 0) return result;
   int status = 0;
@@ -76,7 +77,8 @@ inline std::string WithoutLibraryReport(const std::string& screen) {
   bool inReport = false;
   for (std::string line; std::getline(lines, line);) {
     if (std::regex_search(line, told)) inReport = true;
-    else if (!(inReport && line.rfind("  ", 0) == 0 && line.find_first_not_of(' ') != std::string::npos))
+    else if (!(inReport && line.rfind("  ", 0) == 0 &&
+               line.find_first_not_of(' ') != std::string::npos))
       inReport = false;
     if (!inReport) kept += line + "\n";
   }
@@ -115,8 +117,8 @@ class Pane {
     Guard();
     std::string command = "'" PANE_SHELL "' '" TONARIL_BINARY "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    Tmux({"start-server", ";", "set", "-g", "default-terminal", term, ";", "new-session", "-d", "-c", Dir.string(), "-x", std::to_string(width), "-y", std::to_string(height),
-          command});
+    Tmux({"start-server", ";", "set", "-g", "default-terminal", term, ";", "new-session", "-d",
+          "-c", Dir.string(), "-x", std::to_string(width), "-y", std::to_string(height), command});
   }
 
   ~Pane() {
@@ -216,7 +218,8 @@ class Pane {
     std::istringstream lines(Screen());
     std::string line;
     for (int row = 0; std::getline(lines, line); ++row) {
-      if (line.find(text) != std::string::npos && line.find(longer) == std::string::npos) return row;
+      if (line.find(text) != std::string::npos && line.find(longer) == std::string::npos)
+        return row;
     }
     return -1;
   }
@@ -298,7 +301,9 @@ inline bool EndsWithByeAndExit(const std::string& screen, int code = 0) {
 
 inline void ExpectTerminalAsFound(const Pane& pane) {
   EXPECT_EQ(pane.Flag("#{alternate_on}"), "0") << "still on the alternate screen";
-  EXPECT_EQ(pane.Flag("#{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"), "0000")
+  EXPECT_EQ(
+      pane.Flag("#{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"),
+      "0000")
       << "mouse tracking left on";
   EXPECT_EQ(pane.Flag("#{cursor_flag}"), "1") << "cursor left hidden";
   EXPECT_EQ(pane.Flag("#{keypad_cursor_flag}#{keypad_flag}"), "00");

@@ -1,4 +1,5 @@
-// Text boxes: the pop-up box over a saved screen, the box drawn for good, and the field editor's help.
+// Text boxes: the pop-up box over a saved screen, the box drawn for good, and the field editor's
+// help.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -25,8 +26,8 @@ using tonaril::test::ScriptedPc;
 
 
 // Every cell of the rectangle has the attribute, every other cell the other one.
-void ExpectAttributes(const ScriptedPc& pc, int left, int top, int right, int bottom, uint8_t inside,
-                      uint8_t outside) {
+void ExpectAttributes(const ScriptedPc& pc, int left, int top, int right, int bottom,
+                      uint8_t inside, uint8_t outside) {
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const bool in = column >= left && column <= right && row >= top && row <= bottom;
@@ -93,7 +94,8 @@ TEST_F(Boxes, TheHelpBoxBackgroundNeverMatchesTheMenuOrItsText) {
 TEST_F(Boxes, TheHelpBoxOnAMonochromeScreen) {
   ScriptedPc mono({.Monochrome = true});
   SetUp();
-  mono.Do([](ScriptedPc& p) { ExpectAttributes(p, 16, 7, 64, 18, 0x70, 0x07); }, "check the colours");
+  mono.Do([](ScriptedPc& p) { ExpectAttributes(p, 16, 7, 64, 18, 0x70, 0x07); },
+          "check the colours");
   mono.Type("x");
   EditHelp();
   EXPECT_TRUE(mono.ScriptDone());
@@ -227,8 +229,8 @@ TEST_F(Boxes, PopUpBoxWithTitleAndHintLeavesTheScreenAsItWas) {
       "capture the box");
   Pc.Type("x");
   PopUpBox(box);
-  EXPECT_EQ(rows, (std::vector<std::string>{"   Title    ", "            ", "    one     ", "   three    ",
-                                            "    hint    ", "            "}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"   Title    ", "            ", "    one     ",
+                                            "   three    ", "    hint    ", "            "}));
   EXPECT_EQ(Pc.Snapshot(), before);
   EXPECT_EQ(Menus.MenuRows, 5);
 }

@@ -53,7 +53,8 @@ TEST_F(Console, WritesWrapAndScrollInsideTheWindowInTheCurrentAttribute) {
   EXPECT_EQ(WhereX(), 6);
   EXPECT_EQ(WhereY(), 3);
   for (int column = 11; column <= 20; ++column) {
-    for (int row = 6; row <= 8; ++row) EXPECT_EQ(Pc.AttrAt(column, row), 0x1E) << column << "," << row;
+    for (int row = 6; row <= 8; ++row)
+      EXPECT_EQ(Pc.AttrAt(column, row), 0x1E) << column << "," << row;
   }
   EXPECT_EQ(Pc.AttrAt(10, 7), 0x07);
   EXPECT_EQ(Pc.AttrAt(21, 7), 0x07);
@@ -64,7 +65,8 @@ TEST_F(Console, WritesWrapAndScrollInsideTheWindowInTheCurrentAttribute) {
 TEST_F(Console, WritingTheLastCellOfTheWholeScreenScrollsIt) {
   GotoXY(80, 25);
   WriteChar('Z');
-  const std::string expected = DottedScreen({{24, std::string(79, '.') + "Z"}, {25, std::string(80, ' ')}});
+  const std::string expected =
+      DottedScreen({{24, std::string(79, '.') + "Z"}, {25, std::string(80, ' ')}});
   EXPECT_EQ(Pc.Screen(), expected) << ScreenDiff(expected, Pc.Screen());
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 25);
@@ -94,14 +96,41 @@ TEST_P(ConsoleControl, ControlCharactersMoveTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, ConsoleControl,
-    ::testing::Values(
-        ControlCase{"CR to column 1", "abc\rX", {{10, "Xbc       "}, {11, "          "}, {12, "          "}}, 2, 1},
-        ControlCase{"LF keeps the column", "ab\ncd", {{10, "ab        "}, {11, "  cd      "}, {12, "          "}}, 5, 2},
-        ControlCase{"CR LF", "ab\r\ncd", {{10, "ab        "}, {11, "cd        "}, {12, "          "}}, 3, 2},
-        ControlCase{"BS one left", "abc\b\bX", {{10, "aXc       "}, {11, "          "}, {12, "          "}}, 3, 1},
-        ControlCase{"BS not past column 1", "\b\bab\r\bX", {{10, "Xb        "}, {11, "          "}, {12, "          "}}, 2, 1},
-        ControlCase{"BS stays on its row", "0123456789a\b\b\bX", {{10, "0123456789"}, {11, "X         "}, {12, "          "}}, 2, 2},
-        ControlCase{"LF on the last row scrolls", "a\r\nb\r\nc\nd", {{10, "b         "}, {11, "c         "}, {12, " d        "}}, 3, 3}),
+    ::testing::Values(ControlCase{"CR to column 1",
+                                  "abc\rX",
+                                  {{10, "Xbc       "}, {11, "          "}, {12, "          "}},
+                                  2,
+                                  1},
+                      ControlCase{"LF keeps the column",
+                                  "ab\ncd",
+                                  {{10, "ab        "}, {11, "  cd      "}, {12, "          "}},
+                                  5,
+                                  2},
+                      ControlCase{"CR LF",
+                                  "ab\r\ncd",
+                                  {{10, "ab        "}, {11, "cd        "}, {12, "          "}},
+                                  3,
+                                  2},
+                      ControlCase{"BS one left",
+                                  "abc\b\bX",
+                                  {{10, "aXc       "}, {11, "          "}, {12, "          "}},
+                                  3,
+                                  1},
+                      ControlCase{"BS not past column 1",
+                                  "\b\bab\r\bX",
+                                  {{10, "Xb        "}, {11, "          "}, {12, "          "}},
+                                  2,
+                                  1},
+                      ControlCase{"BS stays on its row",
+                                  "0123456789a\b\b\bX",
+                                  {{10, "0123456789"}, {11, "X         "}, {12, "          "}},
+                                  2,
+                                  2},
+                      ControlCase{"LF on the last row scrolls",
+                                  "a\r\nb\r\nc\nd",
+                                  {{10, "b         "}, {11, "c         "}, {12, " d        "}},
+                                  3,
+                                  3}),
     tonaril::test::CaseWhat());
 
 TEST_F(Console, BellBeepsAndWritesNothing) {

@@ -45,18 +45,21 @@ TEST_P(CursorBackTest, WalksBackAcrossRowEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, CursorBackTest,
-                         ::testing::Values(BackCase{3, 10, 5, 78, 9},    // wrapped text walked back over
+                         // wrapped text walked back over
+                         ::testing::Values(BackCase{3, 10, 5, 78, 9},
                                            BackCase{3, 10, 0, 3, 10},    // no move
                                            BackCase{3, 10, 2, 1, 10},    // to column 1, same row
                                            BackCase{3, 10, 3, 80, 9},    // just past column 1
-                                           BackCase{80, 10, 255, 65, 7},  // more than three rows back
+                                           // more than three rows back
+                                           BackCase{80, 10, 255, 65, 7},
                                            BackCase{1, 2, 80, 1, 1},
-                                           // Past the top-left corner it stops there, on the screen.
+                                           // Past the top-left corner it stops there, on the
+                                           // screen.
                                            BackCase{3, 1, 5, 1, 1}, BackCase{1, 1, 1, 1, 1}),
                          [](const ::testing::TestParamInfo<BackCase>& info) {
                            const BackCase& c = info.param;
-                           return "From" + std::to_string(c.Column) + "x" + std::to_string(c.Row) + "Back" +
-                                  std::to_string(c.Count);
+                           return "From" + std::to_string(c.Column) + "x" + std::to_string(c.Row) +
+                                  "Back" + std::to_string(c.Count);
                          });
 
 TEST_F(Cursor, HideRemembersTheShapeAndShowRestoresIt) {

@@ -1,5 +1,5 @@
-// The data-entry form on the screen: moving between fields, accepting and abandoning, its layout and
-// highlight, and the screen it leaves behind.
+// The data-entry form on the screen: moving between fields, accepting and abandoning, its layout
+// and highlight, and the screen it leaves behind.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -52,7 +52,8 @@ class Form : public testing::Test {
     BeforeCells = Pc.Snapshot();
   }
 
-  // A form of numeric fields labelled "Field i" holding 10 * i, laid out as the program lays it out.
+  // A form of numeric fields labelled "Field i" holding 10 * i, laid out as the program lays it
+  // out.
   void MakeForm(int count, uint8_t defaultItem = 1) {
     Menu.Title = "Test Form";
     Menu.Hint = "<Enter> accept";
@@ -235,7 +236,8 @@ TEST_F(Form, OptionsFormLayoutAndItsHighlight) {
     EXPECT_EQ(Pc.Row(16).substr(21, 38), "<Enter> accept, <Esc> abort, <F1> help");
     // Labels from column 2, values from column 64.
     EXPECT_EQ(Pc.Row(9).substr(0, 33), " Text Foreground Color For Menus ");
-    EXPECT_EQ(Pc.Row(13).substr(0, 63), " MIDI patch (0-127; may be offset by 1 from your MIDI display) ");
+    EXPECT_EQ(Pc.Row(13).substr(0, 63),
+              " MIDI patch (0-127; may be offset by 1 from your MIDI display) ");
     EXPECT_EQ(Pc.Row(9).substr(63, 3), "10 ");
     EXPECT_EQ(Pc.Row(14).substr(63, 3), "60 ");
     // Only the value area of the current field (2) is highlighted: 16 columns from column 64.

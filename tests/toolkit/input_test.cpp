@@ -27,7 +27,8 @@ class Input : public ::testing::Test {
   uint64_t Elapsed() { return Pc.NowMicros() - Start; }
   // Keys in the type-ahead buffer now, each with its US scan code.
   void Type(std::string_view text) {
-    for (char c : text) Pc.Machine().Keys.Push({static_cast<uint8_t>(c), tonaril::test::ScanCodeOf(c)});
+    for (char c : text)
+      Pc.Machine().Keys.Push({static_cast<uint8_t>(c), tonaril::test::ScanCodeOf(c)});
   }
 
   ScriptedPc Pc;
@@ -127,7 +128,8 @@ TEST_P(ButtonTest, HeldReturnsAfterOneSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ButtonTest,
-                         ::testing::Values(ButtonCase{"left", 1, KeyEnter}, ButtonCase{"right", 2, KeyEsc},
+                         ::testing::Values(ButtonCase{"left", 1, KeyEnter},
+                                           ButtonCase{"right", 2, KeyEsc},
                                            ButtonCase{"middle", 4, KeyEsc},
                                            ButtonCase{"left and right", 3, KeyEsc},
                                            ButtonCase{"all three", 7, KeyEsc}),

@@ -54,15 +54,17 @@ constexpr KeyRun DocumentedRows[] = {
 };
 
 // Alt-A .. Alt-Z (197 ..): the scan code of each letter's key, in alphabetical order.
-constexpr std::array<int, 26> AltLetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::array<int, 26> AltLetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                    36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                    31, 20, 22, 47, 17, 45, 21, 44};
 
 class KeyTableRow : public ::testing::TestWithParam<KeyRun> {};
 
 TEST_P(KeyTableRow, TranslatesEveryScanCodeOfTheRun) {
   const KeyRun& run = GetParam();
   for (int scan = run.FirstScanCode; scan <= run.LastScanCode; ++scan)
-    EXPECT_EQ(TranslateScanCode(static_cast<uint8_t>(scan)), run.FirstKeyCode + (scan - run.FirstScanCode))
+    EXPECT_EQ(TranslateScanCode(static_cast<uint8_t>(scan)),
+              run.FirstKeyCode + (scan - run.FirstScanCode))
         << "scan code " << scan;
 }
 
@@ -82,7 +84,8 @@ TEST(KeyTable, ScanCodesWithoutARowGiveZero) {
     for (int scan = run.FirstScanCode; scan <= run.LastScanCode; ++scan) inTable[scan] = true;
   for (const int scan : AltLetterScanCodes) inTable[scan] = true;
   for (int scan = 0; scan < 256; ++scan) {
-    if (!inTable[scan]) EXPECT_EQ(TranslateScanCode(static_cast<uint8_t>(scan)), 0) << "scan code " << scan;
+    if (!inTable[scan])
+      EXPECT_EQ(TranslateScanCode(static_cast<uint8_t>(scan)), 0) << "scan code " << scan;
   }
 }
 

@@ -21,9 +21,10 @@ using tonaril::test::ScanCodeOf;
 using tonaril::test::ScriptedPc;
 
 // Scan codes of the extended keys the editor knows.
-constexpr uint8_t ScanF1 = 59, ScanF2 = 60, ScanHome = 71, ScanUp = 72, ScanPgUp = 73, ScanLeft = 75,
-                  ScanRight = 77, ScanEnd = 79, ScanDown = 80, ScanIns = 82, ScanDel = 83,
-                  ScanCtrlEnd = 117, ScanCtrlHome = 119, ScanShiftTab = 15, ScanAltA = 30;
+constexpr uint8_t ScanF1 = 59, ScanF2 = 60, ScanHome = 71, ScanUp = 72, ScanPgUp = 73,
+                  ScanLeft = 75, ScanRight = 77, ScanEnd = 79, ScanDown = 80, ScanIns = 82,
+                  ScanDel = 83, ScanCtrlEnd = 117, ScanCtrlHome = 119, ScanShiftTab = 15,
+                  ScanAltA = 30;
 
 constexpr int FieldColumn = 10;
 constexpr int FieldRow = 5;
@@ -175,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "abX", "abX ", KeyEnter},
         EditCase{"ReturnsTheKeysThatEndIt", "abc", 10,
                  [](ScriptedPc& pc) { pc.Extended(ScanShiftTab); }, "abc", "abc", KeyShiftTab},
-        EditCase{"DownEndsIt", "abc", 10, [](ScriptedPc& pc) { pc.Extended(ScanDown); }, "abc", "abc",
-                 KeyDown},
+        EditCase{"DownEndsIt", "abc", 10, [](ScriptedPc& pc) { pc.Extended(ScanDown); }, "abc",
+                 "abc", KeyDown},
         EditCase{"UpEndsIt", "abc", 10, [](ScriptedPc& pc) { pc.Extended(ScanUp); }, "abc", "abc",
                  KeyUp},
         // BEL, LF and SUB are refused even with nothing else refused; so are extended keys.
@@ -249,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Zef", "Zef    ", KeyEnter},
         // The mouse: upward motion ends like Up, a left click like Enter, a right click like Esc.
         EditCase{"MouseUpwardsEndsLikeUp", "abc", 10,
-                 [](ScriptedPc& pc) { pc.Motion(-1).Motion(-1).Motion(-1).Motion(-1); }, "abc", "abc",
-                 KeyUp},
+                 [](ScriptedPc& pc) { pc.Motion(-1).Motion(-1).Motion(-1).Motion(-1); }, "abc",
+                 "abc", KeyUp},
         EditCase{"LeftClickEndsLikeEnter", "abc", 10,
                  [](ScriptedPc& pc) {
                    Chars(pc, "x");
@@ -262,10 +263,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A code entered as Alt and keypad digits is typed, also where it is an editing key's code;
         // the ending keys end the editing whatever their origin.
         EditCase{"AltEnteredEndCodeIsTyped", "abc", 10,
-                 [](ScriptedPc& pc) { pc.Key(133, 0).Key(136, 0).Key(13, 0x1C); }, "\x85\x88" "c",
-                 "\x85\x88" "c", KeyEnter},
-        EditCase{"AltEnteredUpCodeStillEnds", "abc", 10,
-                 [](ScriptedPc& pc) { pc.Key(129, 0); }, "abc", "abc", KeyUp}),
+                 [](ScriptedPc& pc) { pc.Key(133, 0).Key(136, 0).Key(13, 0x1C); },
+                 "\x85\x88"
+                 "c",
+                 "\x85\x88"
+                 "c",
+                 KeyEnter},
+        EditCase{"AltEnteredUpCodeStillEnds", "abc", 10, [](ScriptedPc& pc) { pc.Key(129, 0); },
+                 "abc", "abc", KeyUp}),
     tonaril::test::CaseName());
 
 TEST_F(LineEditor, CursorStaysOnTheLastCellOnceTheFieldIsFull) {

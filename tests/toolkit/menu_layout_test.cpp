@@ -45,7 +45,8 @@ TEST_F(MenuLayout, FitMenuWidthTakesTheWidestOfTitleHintAndItemsWithTheirPrefix)
       {std::string(30, 'T'), "", {std::string(35, 'a'), std::string(35, 'b')}, "12", 38},
       {"", "", {std::string(35, 'a')}, "", 35},  // no hot key: no prefix
       {"Title", std::string(47, 'h'), {"abc"}, "A", 47},
-      {"", "", {"abc", std::string(20, 'x')}, " Z", 23},  // only the item with a hot key gets 3 more
+      // only the item with a hot key gets 3 more
+      {"", "", {"abc", std::string(20, 'x')}, " Z", 23},
   };
   for (const Case& c : cases) {
     MenuRecord menu = Record(c.Title, c.Hint, c.Items, c.HotKeys);

@@ -43,9 +43,10 @@ struct MaskCase {
 
 TEST_F(Mouse, ButtonUpLooksOnlyAtTheMask) {
   ResetMouse();
-  const MaskCase cases[] = {{0, 7, true},  {1, 1, false}, {1, 2, true},  {1, 6, true}, {2, 2, false},
-                            {2, 1, true},  {4, 4, false}, {4, 3, true},  {3, 4, true}, {5, 2, true},
-                            {5, 4, false}, {6, 1, true},  {7, 1, false}, {2, 0, true}};
+  const MaskCase cases[] = {{0, 7, true},  {1, 1, false}, {1, 2, true},  {1, 6, true},
+                            {2, 2, false}, {2, 1, true},  {4, 4, false}, {4, 3, true},
+                            {3, 4, true},  {5, 2, true},  {5, 4, false}, {6, 1, true},
+                            {7, 1, false}, {2, 0, true}};
   for (const MaskCase& c : cases) {
     pc.Machine().Mouse.SetButtons(c.Held);
     EXPECT_EQ(MouseButtonUp(c.Mask), c.Up) << "held " << c.Held << " mask " << int(c.Mask);
@@ -109,12 +110,13 @@ TEST_P(WaitMouseReleaseTest, ReturnsAtTheReleaseOrTheTimeOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, WaitMouseReleaseTest,
-    ::testing::Values(ReleaseCase{"released at noon", 12u * 360000, 100, 400, 400},
-                      ReleaseCase{"held at noon", 12u * 360000, 100, -1, 1000},
-                      ReleaseCase{"held, half a second before midnight", HundredthsPerDay - 50, 100, -1, 1000},
-                      ReleaseCase{"held, a hundredth before midnight", HundredthsPerDay - 1, 100, -1, 1000},
-                      ReleaseCase{"released after midnight", HundredthsPerDay - 20, 100, 500, 500},
-                      ReleaseCase{"held, short time-out", 12u * 360000, 30, -1, 300}),
+    ::testing::Values(
+        ReleaseCase{"released at noon", 12u * 360000, 100, 400, 400},
+        ReleaseCase{"held at noon", 12u * 360000, 100, -1, 1000},
+        ReleaseCase{"held, half a second before midnight", HundredthsPerDay - 50, 100, -1, 1000},
+        ReleaseCase{"held, a hundredth before midnight", HundredthsPerDay - 1, 100, -1, 1000},
+        ReleaseCase{"released after midnight", HundredthsPerDay - 20, 100, 500, 500},
+        ReleaseCase{"held, short time-out", 12u * 360000, 30, -1, 300}),
     tonaril::test::CaseWhat());
 
 TEST_F(Mouse, ReleaseWaitWithNoButtonHeldReturnsAtOnce) {
@@ -130,7 +132,8 @@ pc::ExitProc EarlierHandlerNext = nullptr;
 pc::ExitProc LaterHandlerNext = nullptr;
 
 void LogResets(const char* who) {
-  Log.push_back(std::string(who) + " after " + std::to_string(pc::Current().Mouse.ResetCount()) + " resets");
+  Log.push_back(std::string(who) + " after " + std::to_string(pc::Current().Mouse.ResetCount()) +
+                " resets");
 }
 void EarlierHandler() {
   pc::SetExitProc(EarlierHandlerNext);

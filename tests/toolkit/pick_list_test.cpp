@@ -23,8 +23,8 @@ using tonaril::test::ScreenDiff;
 using tonaril::test::ScriptedPc;
 
 // Scan codes of the extended keys.
-constexpr uint8_t ScanUp = 72, ScanDown = 80, ScanLeft = 75, ScanRight = 77, ScanHome = 71, ScanEnd = 79,
-                  ScanPgUp = 73, ScanPgDn = 81, ScanShiftTab = 15;
+constexpr uint8_t ScanUp = 72, ScanDown = 80, ScanLeft = 75, ScanRight = 77, ScanHome = 71,
+                  ScanEnd = 79, ScanPgUp = 73, ScanPgDn = 81, ScanShiftTab = 15;
 
 // The menu reads a key every 25 ms and drops keys typed ahead: each scripted key comes 40 ms after
 // the step before, and each check 30 ms after the key it follows.
@@ -139,7 +139,13 @@ TEST_F(PickList, KeysMoveWithWrapAroundAndEndTheMenu) {
       {"Up from the first wraps to the last", {{0, ScanUp}, {13, 0x1C}}, 8},
       {"then Tab wraps to the first", {{0, ScanUp}, {9, 0x0F}, {13, 0x1C}}, 1},
       {"Down, Right and Tab go down", {{0, ScanDown}, {0, ScanRight}, {9, 0x0F}, {13, 0x1C}}, 4},
-      {"Left and Shift-Tab go up", {{0, ScanDown}, {0, ScanDown}, {0, ScanLeft}, {0, ScanShiftTab}, {0, ScanShiftTab}, {' ', 0x39}},
+      {"Left and Shift-Tab go up",
+       {{0, ScanDown},
+        {0, ScanDown},
+        {0, ScanLeft},
+        {0, ScanShiftTab},
+        {0, ScanShiftTab},
+        {' ', 0x39}},
        8},
       {"Esc gives 0", {{0, ScanDown}, {27, 0x01}}, 0},
       {"a hot key chooses at once", {{'5', 0x06}}, 5},

@@ -1,4 +1,5 @@
-// The stack of saved screens: whole-screen copies straight to and from text memory, with the window.
+// The stack of saved screens: whole-screen copies straight to and from text memory, with the
+// window.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -131,8 +132,8 @@ TEST_F(ScreenStackTest, PushesBeyondTenAndPopsBeyondNoneAreHarmless) {
   for (int level = 1; level <= 12; ++level) {
     screens.push_back(Pc.Snapshot());
     PushScreen(static_cast<uint8_t>(level), static_cast<uint8_t>(level), 70, 20);
-    EXPECT_TRUE(SameWindow(Console.Window,
-                           TextWindow{static_cast<uint8_t>(level), static_cast<uint8_t>(level), 70, 20}));
+    EXPECT_TRUE(SameWindow(Console.Window, TextWindow{static_cast<uint8_t>(level),
+                                                      static_cast<uint8_t>(level), 70, 20}));
     Console.TextAttribute = static_cast<uint8_t>(0x10 + level);
     ClearWindow();
   }

@@ -16,10 +16,12 @@ uint32_t FrameAt(const CycleTimes& cycle, uint64_t micros) {
   if (cycle.NextMicros <= cycle.Micros) return cycle.Frames;
   const double elapsed = static_cast<double>(static_cast<int64_t>(micros - cycle.Micros));
   const double period = static_cast<double>(cycle.NextMicros - cycle.Micros);
-  return cycle.Frames + static_cast<uint32_t>(static_cast<int64_t>(std::lround(elapsed / period * cycle.Period)));
+  return cycle.Frames +
+         static_cast<uint32_t>(static_cast<int64_t>(std::lround(elapsed / period * cycle.Period)));
 }
 
-std::optional<uint32_t> OffsetInCycle(uint32_t stamp, uint32_t start, uint32_t frames, uint32_t notBefore) {
+std::optional<uint32_t> OffsetInCycle(uint32_t stamp, uint32_t start, uint32_t frames,
+                                      uint32_t notBefore) {
   // Differences of frame times as signed numbers: the clock wraps after 2^32 frames.
   const int64_t sinceStart = static_cast<int32_t>(stamp - start);
   if (sinceStart >= 0 && sinceStart < 2 * int64_t{frames}) return std::nullopt;

@@ -10,7 +10,8 @@
 namespace host {
 
 // The steady clock (CLOCK_MONOTONIC) in microseconds. libjack's jack_get_time serves only once a
-// client has opened, which a server that does not answer never lets happen: the stamps use this one.
+// client has opened, which a server that does not answer never lets happen: the stamps use this
+// one.
 uint64_t MonotonicMicros();
 
 // The times of one process cycle, as jack_get_cycle_times gives them.
@@ -31,7 +32,8 @@ uint32_t FrameAt(const CycleTimes& cycle, uint64_t micros);
 //   cycle's edge): nothing, it waits for the next cycle;
 // - anything else (a cycle was missed, or the stamp is of a clock since restarted): at once.
 // The offset is never below notBefore, so that the events of one cycle stay in order.
-std::optional<uint32_t> OffsetInCycle(uint32_t stamp, uint32_t start, uint32_t frames, uint32_t notBefore = 0);
+std::optional<uint32_t> OffsetInCycle(uint32_t stamp, uint32_t start, uint32_t frames,
+                                      uint32_t notBefore = 0);
 
 // The last cycle's times, published by the process callback and read by any thread: a sequence
 // lock, so that neither side waits (a reader retries the few times it meets a write in progress).

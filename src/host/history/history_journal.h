@@ -5,9 +5,10 @@
 // line naming the format and its version:
 //
 //   tonaril pending answers 1
-//   run          SESSION STARTED VERSION      SESSION: the run's id in the history, 0 when it had none
+//   run          SESSION STARTED VERSION      (SESSION: the run's id in the history, 0: none)
 //   answer       ANSWER QUESTION ANSWERED_AT QUESTION_NOTE ANSWER_NOTE CORRECT RESPONSE_MS
-//                NOTE_COUNT LOW_OCTAVE OCTAVE_COUNT PATCH REPLAYS COMPARISON_PLAYS (-1: none yet)
+//                NOTE_COUNT LOW_OCTAVE OCTAVE_COUNT PATCH REPLAYS COMPARISON_PLAYS
+//                (COMPARISON_PLAYS -1: none yet)
 //   comparison   ANSWER PLAYS
 //
 // Several runs may append to it, each under an exclusive lock (flock) and synced before it goes on;

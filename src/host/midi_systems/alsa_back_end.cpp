@@ -157,10 +157,12 @@ class AlsaBackEnd : public MidiBackEnd {
     ForEachPort([&](snd_seq_client_info_t* client, snd_seq_port_info_t* port,
                     const AlsaPortFacts& facts) {
       if (facts.Address.Client == SND_SEQ_CLIENT_SYSTEM || facts.Address.Client == own) return;
-      if ((facts.Capabilities & wanted) != wanted || (facts.Capabilities & SND_SEQ_PORT_CAP_NO_EXPORT))
+      if ((facts.Capabilities & wanted) != wanted ||
+          (facts.Capabilities & SND_SEQ_PORT_CAP_NO_EXPORT))
         return;
-      const bool hardware =
-          inputs ? IsHardwareInput(facts) : facts.KernelClient && (facts.Type & SND_SEQ_PORT_TYPE_HARDWARE);
+      const bool hardware = inputs
+                                ? IsHardwareInput(facts)
+                                : facts.KernelClient && (facts.Type & SND_SEQ_PORT_TYPE_HARDWARE);
       ports.push_back({FormatAlsaAddress(facts.Address),
                        {std::string(snd_seq_client_info_get_name(client)) + ":" +
                         snd_seq_port_info_get_name(port)},

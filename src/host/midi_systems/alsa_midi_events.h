@@ -22,8 +22,8 @@ class AlsaMidiEvents {
 
   // Gives deliver each whole message the event stands for, status first (a 14-bit controller or a
   // parameter number is several control changes), or a SysEx as it came: a long one arrives in
-  // pieces, only the first of which starts with its start byte. Events that are no MIDI (announcements,
-  // subscriptions) give nothing.
+  // pieces, only the first of which starts with its start byte. Events that are no MIDI
+  // (announcements, subscriptions) give nothing.
   void Decode(const snd_seq_event_t& event, const MidiReceiver& deliver);
 
   // Gives send the events for a whole message; a SysEx longer than the coder's buffer is sent in

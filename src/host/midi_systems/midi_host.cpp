@@ -109,9 +109,10 @@ void MidiHost::Attach() {
 }
 
 void MidiHost::Listen() {
-  Machine.AddMidiOutListener([self = std::weak_ptr<MidiHost*>(Self)](const pc::MidiMessage& message) {
-    if (const auto host = self.lock()) (*host)->Route(message);
-  });
+  Machine.AddMidiOutListener(
+      [self = std::weak_ptr<MidiHost*>(Self)](const pc::MidiMessage& message) {
+        if (const auto host = self.lock()) (*host)->Route(message);
+      });
 }
 
 // Bounded, and in slices, so that a signal still ends the program within one.

@@ -2,10 +2,10 @@
 // The host's MIDI wiring of the emulated PC's card. MIDI IN merges the client's input port, the
 // inputs the command line chose (those found at start, and those that appear later when the MIDI
 // system tells) and the on-screen piano, each source through a lock-free inlet of its own, so that
-// no thread of the MIDI system's ever waits for another; clock, tick, active sensing, time code and SysEx are
-// dropped before the card, as the answer wait has no use for them and a clock at 24 per beat would
-// only fill the card's queue. MIDI OUT, as the card's stream parser reads it, goes to the client's
-// output port and, while its switch is on, to the built-in synthesizer.
+// no thread of the MIDI system's ever waits for another; clock, tick, active sensing, time code and
+// SysEx are dropped before the card, as the answer wait has no use for them and a clock at 24 per
+// beat would only fill the card's queue. MIDI OUT, as the card's stream parser reads it, goes to
+// the client's output port and, while its switch is on, to the built-in synthesizer.
 //
 // A watcher thread of the host's own lists the inputs again whenever the MIDI system reports a
 // change (and checks once a second whether the system is still there), so that no MIDI system

@@ -36,7 +36,8 @@ bool KeyboardPiano::Take(pc::KeyPair key, uint64_t nowMicros) {
   if (!Playing || key.ScanCode == 0 || key.Character == 0) return false;
   const char character = static_cast<char>(key.Character);
   const auto offset = OffsetOf(character);
-  const bool octaveKey = character == 'z' || character == 'Z' || character == 'x' || character == 'X';
+  const bool octaveKey =
+      character == 'z' || character == 'Z' || character == 'x' || character == 'X';
   if (!offset && !octaveKey) return false;
   Expire(nowMicros);
   if (character == 'z' || character == 'Z') {

@@ -22,14 +22,16 @@ constexpr uint8_t ArrowAtLimit = 0x08;
 
 bool IsBlack(int note) {
   const int pitchClass = note % 12;
-  return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
+  return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 ||
+         pitchClass == 10;
 }
 
 int WhiteNote(int lowest, int index) { return lowest + 12 * (index / 7) + WhiteOffsets[index % 7]; }
 
 }  // namespace
 
-Piano::Piano(MidiSink toCard, std::function<PianoStatus()> status, std::function<void()> toggleSynth)
+Piano::Piano(MidiSink toCard, std::function<PianoStatus()> status,
+             std::function<void()> toggleSynth)
     : ToCard(std::move(toCard)), Status(std::move(status)), ToggleSynth(std::move(toggleSynth)) {}
 
 int Piano::Octaves(int width) const { return std::max(2, (width - 9) / 28); }
@@ -111,7 +113,8 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
   DrawnFrom = now;
   const std::string left = StatusLineOf(now);
   std::string right = KeysTextOf(now);
-  if (left.size() + 1 + right.size() > static_cast<size_t>(std::max(0, width)) && !KeysTextNeededBy(now))
+  if (left.size() + 1 + right.size() > static_cast<size_t>(std::max(0, width)) &&
+      !KeysTextNeededBy(now))
     right.clear();
   const std::u32string status = Widen(left);
   const std::u32string keys = Widen(right);
@@ -151,7 +154,8 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
     const uint8_t background = HeldNote == note ? HeldKey : WhiteKey;
     const uint8_t attribute = note == MiddleC ? (background & 0xF0) | MiddleCLabel : background;
     for (size_t i = 0; i < label.size() && i < 3; ++i)
-      put(KeyboardRows, g.KeyboardLeft + KeyPitch * index + static_cast<int>(i), label[i], attribute);
+      put(KeyboardRows, g.KeyboardLeft + KeyPitch * index + static_cast<int>(i), label[i],
+          attribute);
   }
   const int middleRow = (KeyboardRows + 1) / 2;
   const int highestLowest = (127 - 12 * g.Octaves) / 12 * 12;

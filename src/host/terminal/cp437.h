@@ -1,6 +1,6 @@
 #pragma once
-// The PC's character set (code page 437) as Unicode: what each of the 256 character codes looks like
-// on the screen, and the code of a Unicode character typed on the terminal.
+// The PC's character set (code page 437) as Unicode: what each of the 256 character codes looks
+// like on the screen, and the code of a Unicode character typed on the terminal.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -62,7 +62,8 @@ bool ParseSgr(std::string_view text, int (&numbers)[3]) {
     const size_t end = i < 2 ? text.find(';') : text.size();
     if (end == std::string_view::npos || end == 0) return false;
     const std::string_view field = text.substr(0, end);
-    const auto [ptr, error] = std::from_chars(field.data(), field.data() + field.size(), numbers[i]);
+    const auto [ptr, error] =
+        std::from_chars(field.data(), field.data() + field.size(), numbers[i]);
     if (error != std::errc{} || ptr != field.data() + field.size()) return false;
     text.remove_prefix(i < 2 ? end + 1 : end);
   }
@@ -85,7 +86,8 @@ std::optional<uint64_t> EscDelayMicros(const char* value) {
 KeyDecoder::KeyDecoder(KeySequences sequences, uint64_t escTimeoutMicros)
     : Sequences(std::move(sequences)), EscTimeoutMicros(escTimeoutMicros) {}
 
-void KeyDecoder::Feed(std::string_view bytes, uint64_t nowMicros, std::vector<TerminalEvent>& events) {
+void KeyDecoder::Feed(std::string_view bytes, uint64_t nowMicros,
+                      std::vector<TerminalEvent>& events) {
   Expire(nowMicros, events);
   const bool continuing = !Pending.empty();
   Pending.append(bytes);
@@ -118,7 +120,8 @@ void KeyDecoder::Drain(bool final, std::vector<TerminalEvent>& events) {
   Pending.erase(0, at);
 }
 
-size_t KeyDecoder::DecodeOne(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const {
+size_t KeyDecoder::DecodeOne(std::string_view bytes, bool final,
+                             std::vector<TerminalEvent>& events) const {
   const uint8_t first = ByteAt(bytes, 0);
   if (first == Esc) return DecodeEscape(bytes, final, events);
   if (first == CtrlC) {
@@ -134,7 +137,8 @@ size_t KeyDecoder::DecodeOne(std::string_view bytes, bool final, std::vector<Ter
   return 1;
 }
 
-size_t KeyDecoder::DecodeEscape(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const {
+size_t KeyDecoder::DecodeEscape(std::string_view bytes, bool final,
+                                std::vector<TerminalEvent>& events) const {
   if (bytes.size() == 1) {
     if (!final) return 0;
     PushKey(events, KeyEscPair);
@@ -181,7 +185,8 @@ size_t KeyDecoder::DecodeEscape(std::string_view bytes, bool final, std::vector<
   return 2;
 }
 
-size_t KeyDecoder::DecodeCsi(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const {
+size_t KeyDecoder::DecodeCsi(std::string_view bytes, bool final,
+                             std::vector<TerminalEvent>& events) const {
   const size_t size = bytes.size();
   // What waits for more bytes is bounded: a sequence longer than any key's is garbage.
   const auto incomplete = [&] { return final || size > LongestSequence ? size : 0; };
@@ -189,7 +194,8 @@ size_t KeyDecoder::DecodeCsi(std::string_view bytes, bool final, std::vector<Ter
   const uint8_t third = ByteAt(bytes, 2);
   if (third == 'M') {  // X10 and normal reports: three bytes, each 32 more than its value
     if (size < 6) return incomplete();
-    PushMouse(events, MouseOf(ByteAt(bytes, 3) - 32, ByteAt(bytes, 4) - 32, ByteAt(bytes, 5) - 32, false));
+    PushMouse(events,
+              MouseOf(ByteAt(bytes, 3) - 32, ByteAt(bytes, 4) - 32, ByteAt(bytes, 5) - 32, false));
     return 6;
   }
   if (third == '<') {  // SGR reports: CSI < b ; x ; y M (press, motion) or m (release)
@@ -222,7 +228,8 @@ size_t KeyDecoder::DecodeCsi(std::string_view bytes, bool final, std::vector<Ter
   return i;  // a byte that cannot be in a sequence ends it; it is decoded on its own
 }
 
-size_t KeyDecoder::DecodeUtf8(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const {
+size_t KeyDecoder::DecodeUtf8(std::string_view bytes, bool final,
+                              std::vector<TerminalEvent>& events) const {
   const uint8_t lead = ByteAt(bytes, 0);
   size_t length;
   char32_t code;

@@ -52,7 +52,8 @@ std::optional<uint64_t> EscDelayMicros(const char* value);
 class KeyDecoder {
  public:
   static constexpr uint64_t DefaultEscTimeoutMicros = 150'000;
-  static constexpr size_t LongestSequence = 32;  // an unfinished sequence longer than this is garbage
+  // an unfinished sequence longer than this is garbage
+  static constexpr size_t LongestSequence = 32;
 
   explicit KeyDecoder(KeySequences sequences, uint64_t escTimeoutMicros = DefaultEscTimeoutMicros);
   uint64_t EscTimeout() const { return EscTimeoutMicros; }

@@ -106,7 +106,8 @@ KeySequences KeySequences::Common() {
     s.Add(Sequence(Csi, n, '@'), KeyOf(k.Key, ModCtrl | ModShift));
   }
   for (int i = 2; i < 10; ++i) {
-    s.Add(Sequence(Csi, std::to_string(RxvtShiftedFunctionNumbers[i]), '~'), FunctionKey(i + 1, ModShift));
+    s.Add(Sequence(Csi, std::to_string(RxvtShiftedFunctionNumbers[i]), '~'),
+          FunctionKey(i + 1, ModShift));
   }
   for (int i = 0; i < 10; ++i) {
     s.Add(Sequence(Csi, std::to_string(RxvtShiftedFunctionNumbers[i]), '^'),
@@ -119,7 +120,8 @@ KeySequences KeySequences::Common() {
     s.Add(Sequence(Ss3, "", static_cast<char>('a' + i)), ExtendedKey(arrows[i], ModCtrl));
   }
   // The Linux console's F1..F5.
-  for (int i = 0; i < 5; ++i) s.Add(std::string(Csi) + "[" + static_cast<char>('A' + i), FunctionKey(i + 1));
+  for (int i = 0; i < 5; ++i)
+    s.Add(std::string(Csi) + "[" + static_cast<char>('A' + i), FunctionKey(i + 1));
   s.Add(Sequence(Csi, "", 'Z'), KeyShiftTabPair);
   // The numeric keypad in application mode, as the PC's keypad with Num Lock on.
   s.Add(Sequence(Ss3, "", 'M'), KeyEnterPair);
@@ -180,7 +182,8 @@ void KeySequences::AddTerminfo(const std::function<const char*(const char*)>& lo
     // the program has no use for Shift-F2.
     add("kf12", KeyF12Pair);
   } else {
-    constexpr unsigned blocks[] = {0, ModShift, ModCtrl, ModCtrl | ModShift, ModAlt, ModAlt | ModShift};
+    constexpr unsigned blocks[] = {0,      ModShift,         ModCtrl, ModCtrl | ModShift,
+                                   ModAlt, ModAlt | ModShift};
     const int blockCount = thirteenth.find(';') != std::string_view::npos ? 6 : 1;
     for (int b = 0; b < blockCount; ++b) {
       for (int n = 1; n <= 12; ++n) {

@@ -81,7 +81,8 @@ void MouseRouter::ToPanel(const MouseReport& report) {
       break;
     case MouseReport::Action::Release:
       if (PanelButtons == 0) return;
-      PanelButtons = report.Button == MouseReport::NoButton ? 0 : PanelButtons & ~BitOf(report.Button);
+      PanelButtons =
+          report.Button == MouseReport::NoButton ? 0 : PanelButtons & ~BitOf(report.Button);
       HostPanel->Mouse(PanelMouse::Release, column, row);
       break;
     case MouseReport::Action::Motion:

@@ -8,16 +8,16 @@
 // wherever the pointer goes meanwhile.
 //
 // The driver holds only the buttons' state, which the program polls; a click whose press and
-// release come in one read (a slow link, a pasted report) would come and go unseen. So a release
-// on the PC screen takes effect no sooner than ShortestPressMicros after its press, and the reports
+// release come in one read (a slow link, a pasted report) would come and go unseen. So a release on
+// the PC screen takes effect no sooner than ShortestPressMicros after its press, and the reports
 // behind it wait their turn.
 //
-// A terminal short of rows shows the PC screen without some of its blank rows: each terminal row
-// is the PC row it shows, past the rows left out. A notch of the wheel on the PC screen is the
-// motion that moves a menu's highlight by one item: the program counts readings of the motion
-// counter that found motion, so the notch becomes WheelReadings rows of motion, one at a time: a row
-// at an Expire (the host calls it once per wait) when the program has read the row before, so that
-// waits the program makes without reading the counter (a delay woken early) do not merge them.
+// A terminal short of rows shows the PC screen without some of its blank rows: each terminal row is
+// the PC row it shows, past the rows left out. A notch of the wheel on the PC screen is the motion
+// that moves a menu's highlight by one item: the program counts readings of the motion counter that
+// found motion, so the notch becomes WheelReadings rows of motion, one at a time: a row at an
+// Expire (the host calls it once per wait) when the program has read the row before, so that waits
+// the program makes without reading the counter (a delay woken early) do not merge them.
 #include <cstdint>
 #include <deque>
 #include <optional>

@@ -77,7 +77,8 @@ std::vector<CellDraw> ScreenDiff::Changes(const uint8_t* frame, ColorDepth depth
     const uint8_t character = frame[cell * 2];
     const uint8_t attribute = frame[cell * 2 + 1];
     if (!all && Last[cell * 2] == character && Last[cell * 2 + 1] == attribute) continue;
-    draws.push_back({cell % pc::TextColumns, cell / pc::TextColumns, LookOf(character, attribute, depth)});
+    draws.push_back(
+        {cell % pc::TextColumns, cell / pc::TextColumns, LookOf(character, attribute, depth)});
   }
   std::memcpy(Last.data(), frame, Last.size());
   LastDepth = depth;
@@ -117,11 +118,14 @@ std::string ScreenText(const uint8_t* frame) {
     };
     while (length > 0 && blank(length - 1)) --length;
     std::string text;
-    for (int column = 0; column < length; ++column) AppendUtf8(text, Cp437Glyphs[cells[column * 2]]);
+    for (int column = 0; column < length; ++column)
+      AppendUtf8(text, Cp437Glyphs[cells[column * 2]]);
     rows.push_back(std::move(text));
   }
-  const auto first = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return !r.empty(); });
-  const auto last = std::find_if(rows.rbegin(), rows.rend(), [](const std::string& r) { return !r.empty(); });
+  const auto first =
+      std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return !r.empty(); });
+  const auto last =
+      std::find_if(rows.rbegin(), rows.rend(), [](const std::string& r) { return !r.empty(); });
   std::string text;
   for (auto row = first; row != rows.end() && row < last.base(); ++row) text += *row + "\n";
   return text;

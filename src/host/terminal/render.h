@@ -3,11 +3,11 @@
 // become a glyph, terminal colours and video attributes, and a frame becomes the cells that changed
 // since the one before.
 //
-// Color attributes: background * 16 + foreground, + 128 to blink. The PC numbers its colours
-// blue = 1, red = 4; terminals number them red = 1, blue = 4, so bits 0 and 2 swap. A terminal with
-// only eight colours shows the bright foregrounds 8..15 as bold. Black on black is a blank in light
-// grey on black (so that colour pair 0, the terminal's own colours, is never needed), and dark grey
-// on black, where bold would be black on black, is light grey dimmed. A terminal with no colours shows
+// Color attributes: background * 16 + foreground, + 128 to blink. The PC numbers its colours blue =
+// 1, red = 4; terminals number them red = 1, blue = 4, so bits 0 and 2 swap. A terminal with only
+// eight colours shows the bright foregrounds 8..15 as bold. Black on black is a blank in light grey
+// on black (so that colour pair 0, the terminal's own colours, is never needed), and dark grey on
+// black, where bold would be black on black, is light grey dimmed. A terminal with no colours shows
 // the monochrome adapter's attributes: underline (foreground 1 on black), reverse (black on light
 // grey), invisible (black on black), each with intensity (bold) and blink.
 #include <array>
@@ -40,9 +40,9 @@ constexpr uint8_t TerminalColor(uint8_t pcColor) {
 
 CellLook LookOf(uint8_t character, uint8_t attribute, ColorDepth depth);
 
-// The colour pair for a look: pairs are numbered background * colours + foreground, where the colours
-// are 16 (Sixteen) or 8 (Eight); never 0 (black on black does not occur in a look), and 0 with no
-// colours. A terminal needs ColorPairsNeeded(depth) pairs (0 included) for the depth.
+// The colour pair for a look: pairs are numbered background * colours + foreground, where the
+// colours are 16 (Sixteen) or 8 (Eight); never 0 (black on black does not occur in a look), and 0
+// with no colours. A terminal needs ColorPairsNeeded(depth) pairs (0 included) for the depth.
 int ColorPairOf(const CellLook& look, ColorDepth depth);
 int ColorPairsNeeded(ColorDepth depth);
 
@@ -58,8 +58,8 @@ class ScreenDiff {
  public:
   static constexpr int Cells = pc::TextColumns * pc::TextRows;
 
-  // The cells of frame (TextBytes long: character, attribute, row by row) that must be drawn; all of
-  // them after Invalidate or the first time, or when the depth changed.
+  // The cells of frame (TextBytes long: character, attribute, row by row) that must be drawn; all
+  // of them after Invalidate or the first time, or when the depth changed.
   std::vector<CellDraw> Changes(const uint8_t* frame, ColorDepth depth);
   bool Differs(const uint8_t* frame) const;
   void Invalidate() { Valid = false; }
@@ -82,8 +82,9 @@ struct CursorLook {
   bool operator==(const CursorLook&) const = default;
 };
 
-// A shape whose start line has bit 5 set is hidden. A shape of one or two scan lines is an underline
-// (the overstrike shapes 6-7 and 12-13), a taller one a block (the insert shape 4-7, the full 0-7).
+// A shape whose start line has bit 5 set is hidden. A shape of one or two scan lines is an
+// underline (the overstrike shapes 6-7 and 12-13), a taller one a block (the insert shape 4-7, the
+// full 0-7).
 CursorLook CursorLookOf(const pc::CursorState& cursor);
 
 }  // namespace host

@@ -2,16 +2,17 @@
 // The MPU-401 MIDI interface at 0x330 (data) and 0x331 (status when read, command when written).
 //
 // After power-on and after a reset it is in intelligent mode: command 0xFF resets and acknowledges
-// (0xFE), 0x3F acknowledges and enters UART mode, 0xAC acknowledges and then answers the version byte
-// 0x15, every other command just acknowledges; data writes are ignored (no sequencer is modelled) and
-// MIDI IN bytes are dropped. In UART mode 0xFF returns to intelligent mode without an acknowledge,
-// every other command is ignored, data writes go out on MIDI OUT and MIDI IN bytes wait for the host.
+// (0xFE), 0x3F acknowledges and enters UART mode, 0xAC acknowledges and then answers the version
+// byte 0x15, every other command just acknowledges; data writes are ignored (no sequencer is
+// modelled) and MIDI IN bytes are dropped. In UART mode 0xFF returns to intelligent mode without an
+// acknowledge, every other command is ignored, data writes go out on MIDI OUT and MIDI IN bytes
+// wait for the host.
 //
 // Status: bits 0-5 read 1; bit 6 is set while the card cannot take a byte (only when a test asks);
-// bit 7 is set while nothing waits. Reading data gives the oldest waiting byte, 0xFE when none waits.
-// The host-bound FIFO holds FifoSize bytes; excess is dropped. The interrupt line rises when a byte
-// becomes waiting, and after each data read that leaves bytes waiting it falls and rises again: one
-// interrupt per byte.
+// bit 7 is set while nothing waits. Reading data gives the oldest waiting byte, 0xFE when none
+// waits. The host-bound FIFO holds FifoSize bytes; excess is dropped. The interrupt line rises when
+// a byte becomes waiting, and after each data read that leaves bytes waiting it falls and rises
+// again: one interrupt per byte.
 #include <cstddef>
 #include <cstdint>
 #include <deque>

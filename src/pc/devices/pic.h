@@ -2,11 +2,11 @@
 // The master 8259 interrupt controller, as the PC's BIOS leaves it.
 //
 // Ports: 0x20 (command; reads the IRR after OCW3 0x0A, the ISR after OCW3 0x0B) and 0x21 (mask).
-// Requests are edge-triggered: a rising edge of a line sets its IRR bit, and a line that falls before
-// its request is delivered withdraws it. Delivery takes the lowest-numbered line that is requested,
-// unmasked and of higher priority than every line in service, moving its bit from IRR to ISR. The
-// non-specific EOI (0x20) clears the highest-priority ISR bit and is ignored when none is set.
-// Initialisation words (ICW1..4) are not modelled: the BIOS has already programmed the chip.
+// Requests are edge-triggered: a rising edge of a line sets its IRR bit, and a line that falls
+// before its request is delivered withdraws it. Delivery takes the lowest-numbered line that is
+// requested, unmasked and of higher priority than every line in service, moving its bit from IRR to
+// ISR. The non-specific EOI (0x20) clears the highest-priority ISR bit and is ignored when none is
+// set. Initialisation words (ICW1..4) are not modelled: the BIOS has already programmed the chip.
 #include <cstdint>
 #include <optional>
 

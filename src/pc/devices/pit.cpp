@@ -20,7 +20,8 @@ uint64_t Pit::NextTickMicros(uint64_t nowMicros) const {
 }
 
 void Pit::WriteMode(uint8_t value, uint64_t nowMicros) {
-  if ((value & 0xF0) == TimerLatchCounter0) {  // the counter latch command, channel 0 (any mode bits)
+  // the counter latch command, channel 0 (any mode bits)
+  if ((value & 0xF0) == TimerLatchCounter0) {
     Latched = CountAt(nowMicros);
     HaveLatch = true;
     HighByteNext = false;
@@ -29,7 +30,8 @@ void Pit::WriteMode(uint8_t value, uint64_t nowMicros) {
 
 uint8_t Pit::ReadCounter0(uint64_t nowMicros) {
   const uint16_t count = HaveLatch ? Latched : CountAt(nowMicros);
-  const uint8_t value = HighByteNext ? static_cast<uint8_t>(count >> 8) : static_cast<uint8_t>(count);
+  const uint8_t value =
+      HighByteNext ? static_cast<uint8_t>(count >> 8) : static_cast<uint8_t>(count);
   if (HighByteNext) HaveLatch = false;
   HighByteNext = !HighByteNext;
   return value;

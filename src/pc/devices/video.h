@@ -1,6 +1,6 @@
 #pragma once
-// The video adapter: text mode, cursor position per page and cursor shape, and text memory.
-// Both the colour (0xB800) and the monochrome (0xB000) memories exist; the mode chooses which one is
+// The video adapter: text mode, cursor position per page and cursor shape, and text memory. Both
+// the colour (0xB800) and the monochrome (0xB000) memories exist; the mode chooses which one is
 // shown. A monochrome adapter knows only mode 7; a colour one only mode 3. The memory is the truth:
 // the host only shows it.
 #include <array>

@@ -166,8 +166,8 @@ int CreateTemporary(const std::string& target, std::string& tempName) {
 
 // The save a DOS program makes, used where no file can be made beside the old one (a directory the
 // user may not write): the new text over the old, then the file cut behind it. A failure between
-// the two leaves the new text followed by old bytes (which the settings file's reader never reaches:
-// it stops after its eighth line).
+// the two leaves the new text followed by old bytes (which the settings file's reader never
+// reaches: it stops after its eighth line).
 bool SaveInPlace(const std::string& target, const std::string& text, bool exists,
                  std::string& failure) {
   const int fd = ::open(

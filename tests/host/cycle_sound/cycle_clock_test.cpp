@@ -16,7 +16,8 @@ using host::CycleTimes;
 using host::OffsetInCycle;
 
 TEST(FrameAt, EstimatesThePartOfAPeriodPassedSinceTheCycleStarted) {
-  const CycleTimes cycle{.Frames = 48'000, .Micros = 1'000'000, .NextMicros = 1'005'333, .Period = 256};
+  const CycleTimes cycle{
+      .Frames = 48'000, .Micros = 1'000'000, .NextMicros = 1'005'333, .Period = 256};
   EXPECT_EQ(host::FrameAt(cycle, 1'000'000), 48'000u);
   EXPECT_EQ(host::FrameAt(cycle, 1'002'666), 48'128u);  // half a period
   EXPECT_EQ(host::FrameAt(cycle, 1'005'333), 48'256u);
@@ -50,7 +51,8 @@ TEST(OffsetInCycle, EachCaseOfWhenTheMessageWasHandedOver) {
       {"not held back by an earlier event", Start - Frames + 60, 50, 60u},
       {"order kept to the last frame", Start - Frames - 5, 300, Frames - 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(OffsetInCycle(c.Stamp, Start, Frames, c.NotBefore), c.Offset) << c.What;
+  for (const Case& c : cases)
+    EXPECT_EQ(OffsetInCycle(c.Stamp, Start, Frames, c.NotBefore), c.Offset) << c.What;
   // Across the wrap of the frame clock.
   EXPECT_EQ(OffsetInCycle(0xFFFFFFF0u, 0x00000010u, 64, 0), 32u);
   EXPECT_EQ(OffsetInCycle(0x00000010u, 0xFFFFFFF0u, 64, 0), std::nullopt);
@@ -91,7 +93,10 @@ TEST(CycleClock, ReaderNeverSeesHalfOfAWrite) {
   std::atomic<bool> done{false};
   std::thread writer([&] {
     for (uint32_t k = 1; k < 100'000; ++k) {
-      clock.Publish({.Frames = k * 64, .Micros = uint64_t{k} * 1000, .NextMicros = uint64_t{k} * 1000 + 1333, .Period = 64});
+      clock.Publish({.Frames = k * 64,
+                     .Micros = uint64_t{k} * 1000,
+                     .NextMicros = uint64_t{k} * 1000 + 1333,
+                     .Period = 64});
       if (k % 4 == 0) std::this_thread::yield();
     }
     done = true;

@@ -289,16 +289,23 @@ TEST_F(Stats, DamagedRowsAreCountedAndSkipped) {
     const char* Values;
   };
   const Damage damages[] = {
-      {"a question below the MIDI notes", "(1, 90, 1, '2024-03-13 22:00:00.000', -1, 60, 0, 800, 2, 3, 4, 0, 0)"},
-      {"an answer below the MIDI notes", "(1, 91, 1, '2024-03-13 22:00:00.000', 60, -7, 0, 800, 2, 3, 4, 0, 0)"},
-      {"a question above them", "(1, 92, 1, '2024-03-13 22:00:00.000', 128, 60, 0, 800, 2, 3, 4, 0, 0)"},
+      {"a question below the MIDI notes",
+       "(1, 90, 1, '2024-03-13 22:00:00.000', -1, 60, 0, 800, 2, 3, 4, 0, 0)"},
+      {"an answer below the MIDI notes",
+       "(1, 91, 1, '2024-03-13 22:00:00.000', 60, -7, 0, 800, 2, 3, 4, 0, 0)"},
+      {"a question above them",
+       "(1, 92, 1, '2024-03-13 22:00:00.000', 128, 60, 0, 800, 2, 3, 4, 0, 0)"},
       {"a time below zero", "(1, 93, 1, '2024-03-13 22:00:00.000', 60, 60, 1, -1, 2, 3, 4, 0, 0)"},
-      {"a time too long to be one", "(1, 94, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 5000000000, 2, 3, 4, 0, 0)"},
+      {"a time too long to be one",
+       "(1, 94, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 5000000000, 2, 3, 4, 0, 0)"},
       {"a set of one note", "(1, 95, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 1, 3, 4, 0, 0)"},
-      {"a set of 13 notes", "(1, 96, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 13, 3, 4, 0, 0)"},
-      {"an octave below the keyboard", "(1, 97, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 2, -1, 4, 0, 0)"},
+      {"a set of 13 notes",
+       "(1, 96, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 13, 3, 4, 0, 0)"},
+      {"an octave below the keyboard",
+       "(1, 97, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 2, -1, 4, 0, 0)"},
       {"no octaves", "(1, 98, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 2, 3, 0, 0, 0)"},
-      {"octaves past the keyboard", "(1, 99, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 2, 9, 4, 0, 0)"},
+      {"octaves past the keyboard",
+       "(1, 99, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 2, 9, 4, 0, 0)"},
       {"a note as text", "(1, 100, 1, '2024-03-13 22:00:00.000', 'C', 60, 1, 800, 2, 3, 4, 0, 0)"},
       {"a correct of 2", "(1, 101, 1, '2024-03-13 22:00:00.000', 60, 60, 2, 800, 2, 3, 4, 0, 0)"},
       {"a time that is no date", "(1, 102, 1, 'yesterday', 60, 60, 1, 800, 2, 3, 4, 0, 0)"},
@@ -441,8 +448,9 @@ TEST(StatsTrend, RisingSteadyAndFallingFromSessionToSession) {
     }
     const std::string lines = host::SessionLines(host::Tabulate(answers));
     EXPECT_EQ(lines.substr(lines.find("Trend: ")), c.Trend);
-    EXPECT_NE(lines.find("  2024-03-10     10 " + Width5(c.Right[0] * 10) + "%     1.00 s  C D E\n"),
-              std::string::npos)
+    EXPECT_NE(
+        lines.find("  2024-03-10     10 " + Width5(c.Right[0] * 10) + "%     1.00 s  C D E\n"),
+        std::string::npos)
         << lines;
   }
 }

@@ -62,7 +62,8 @@ struct Recorder {
     const jack_nframes_t start = jack_last_frame_time(recorder.Client);
     for (uint32_t i = 0; i < jack_midi_get_event_count(buffer); ++i) {
       jack_midi_event_t event;
-      if (jack_midi_event_get(&event, buffer, i) == 0 && event.size == 3 && event.buffer[1] < Slots) {
+      if (jack_midi_event_get(&event, buffer, i) == 0 && event.size == 3 &&
+          event.buffer[1] < Slots) {
         recorder.Frames[event.buffer[1]] = start + event.time;
         recorder.Count.fetch_add(1, std::memory_order_release);
       }
@@ -78,8 +79,8 @@ std::string SpacingFails(host::MidiBackEnd& backEnd, jack_nframes_t period, unsi
   if (jack_connect(recorder.Client, backEnd.OutputPortName().c_str(), "recorder:in") != 0)
     return "the recorder was not connected; ";
 
-  // Messages handed over at irregular moments, as the program's thread does, each numbered; the test
-  // notes the frame time of each hand-over on its own client's clock.
+  // Messages handed over at irregular moments, as the program's thread does, each numbered; the
+  // test notes the frame time of each hand-over on its own client's clock.
   constexpr size_t Messages = 60;
   std::vector<jack_nframes_t> handedOver;
   std::mt19937 random(seed);
@@ -90,20 +91,22 @@ std::string SpacingFails(host::MidiBackEnd& backEnd, jack_nframes_t period, unsi
     backEnd.Send(note, sizeof note);
     std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
   }
-  // A client without real-time scheduling on a busy machine misses a cycle now and then, and with it
-  // what that cycle carried: nearly all must arrive, and the intervals are those between neighbours
-  // that both did.
+  // A client without real-time scheduling on a busy machine misses a cycle now and then, and with
+  // it what that cycle carried: nearly all must arrive, and the intervals are those between
+  // neighbours that both did.
   WaitFor([&] { return recorder.Count.load() >= Messages; }, 3s);
   std::string fails;
   if (recorder.Count.load() < Messages * 9 / 10)
-    fails += std::to_string(recorder.Count.load()) + " of " + std::to_string(Messages) + " arrived; ";
+    fails +=
+        std::to_string(recorder.Count.load()) + " of " + std::to_string(Messages) + " arrived; ";
 
   // Every interval as long as it was handed over with. The two clocks are read a few microseconds
   // apart, so a frame or two either way; written at the start of each cycle instead, the intervals
   // would be off by up to a period.
   std::vector<int64_t> errors;
   for (size_t i = 1; i < Messages; ++i) {
-    if (recorder.Frames[i] == Recorder::Missing || recorder.Frames[i - 1] == Recorder::Missing) continue;
+    if (recorder.Frames[i] == Recorder::Missing || recorder.Frames[i - 1] == Recorder::Missing)
+      continue;
     const int64_t sent = static_cast<int32_t>(handedOver[i] - handedOver[i - 1]);
     const int64_t written = static_cast<int32_t>(recorder.Frames[i] - recorder.Frames[i - 1]);
     errors.push_back(std::abs(written - sent));
@@ -113,7 +116,8 @@ std::string SpacingFails(host::MidiBackEnd& backEnd, jack_nframes_t period, unsi
   if (errors[errors.size() / 2] > 2)
     fails += "median error " + std::to_string(errors[errors.size() / 2]) + " frames; ";
   if (errors[errors.size() * 9 / 10] > 8)
-    fails += "90th percentile error " + std::to_string(errors[errors.size() * 9 / 10]) + " frames; ";
+    fails +=
+        "90th percentile error " + std::to_string(errors[errors.size() * 9 / 10]) + " frames; ";
   // One period of latency: each message comes out in the cycle after the one it was handed over in.
   for (size_t i = 0; i < Messages; ++i) {
     if (recorder.Frames[i] == Recorder::Missing) continue;
@@ -154,12 +158,14 @@ TEST(JackBackEnd, PortRegisteredLaterIsAnnouncedAndListedAsHardware) {
 
   jack_client_t* keyboard = jack_client_open("keys", JackNoStartServer, nullptr);
   ASSERT_TRUE(keyboard);
-  ASSERT_TRUE(jack_port_register(keyboard, "capture", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | JackPortIsPhysical, 0));
+  ASSERT_TRUE(jack_port_register(keyboard, "capture", JACK_DEFAULT_MIDI_TYPE,
+                                 JackPortIsOutput | JackPortIsPhysical, 0));
   jack_activate(keyboard);
   EXPECT_TRUE(WaitFor([&] { return announced.load() > 0; }, 5s));
   EXPECT_EQ(backEnd->HardwareInputs(), std::vector<std::string>{"keys:capture"});
   EXPECT_TRUE(backEnd->ConnectInput("keys:capture", nullptr));
-  const char** connected = jack_port_get_all_connections(keyboard, jack_port_by_name(keyboard, "keys:capture"));
+  const char** connected =
+      jack_port_get_all_connections(keyboard, jack_port_by_name(keyboard, "keys:capture"));
   ASSERT_TRUE(connected);
   EXPECT_STREQ(connected[0], "Tonaril:midi_in");
   jack_free(connected);

@@ -77,7 +77,8 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
   return *out ? 0 : ENOMEM;
 }
 void free(void* memory) {
-  if (memory) ++ThreadAllocations;  // giving memory back is as much the allocator's work as taking it
+  // giving memory back is as much the allocator's work as taking it
+  if (memory) ++ThreadAllocations;
   __libc_free(memory);
 }
 FILE* fopen(const char* path, const char* mode) {
@@ -190,7 +191,8 @@ TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
   ASSERT_TRUE(backEnd->Alive());
   host::MidiBackEnd* jack = backEnd.get();
   // The built-in synthesizer renders in the same callback.
-  auto synth = std::make_unique<host::Synth>(host::SynthSetup{{host::FindSoundFont()}, false, "", nullptr, jack->Sound()});
+  auto synth = std::make_unique<host::Synth>(
+      host::SynthSetup{{host::FindSoundFont()}, false, "", nullptr, jack->Sound()});
   ASSERT_TRUE(synth->WaitUntilLoaded());
 
   // The host's own receiver feeds the card's inlet and then wakes the program's thread: the wake
@@ -210,7 +212,8 @@ TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
   Player player;
   player.Client = jack_client_open("player", JackNoStartServer, nullptr);
   ASSERT_TRUE(player.Client);
-  player.Port = jack_port_register(player.Client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  player.Port =
+      jack_port_register(player.Client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   jack_set_process_callback(player.Client, &Player::Process, &player);
   ASSERT_EQ(jack_activate(player.Client), 0);
   ASSERT_EQ(jack_connect(player.Client, "player:out", jack->InputPortName().c_str()), 0);
@@ -219,8 +222,11 @@ TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
   // every cycle; the synthesizer is carried and silent.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   auto sendNotes = [&](size_t until, bool toSynth) {
-    for (uint8_t n = 0; taken.load(std::memory_order_acquire) < until && std::chrono::steady_clock::now() < deadline; ++n) {
-      const uint8_t on[3] = {0x91, static_cast<uint8_t>(48 + n % 24), 0x50}, off[3] = {0x91, on[1], 0x00};
+    for (uint8_t n = 0; taken.load(std::memory_order_acquire) < until &&
+                        std::chrono::steady_clock::now() < deadline;
+         ++n) {
+      const uint8_t on[3] = {0x91, static_cast<uint8_t>(48 + n % 24), 0x50},
+                    off[3] = {0x91, on[1], 0x00};
       jack->Send(on, 3);
       // Now and then another patch, whose samples the program change brings in off this thread.
       constexpr uint8_t Patches[] = {73, 40, 0, 24};

@@ -78,7 +78,8 @@ TEST_F(MidiHostTest, InputPortAndHardwareInputsReachCardMidiIn) {
   ASSERT_TRUE(Loop->PlayFrom("20:0", {0x90, 0x30, 0x64}));
   ASSERT_TRUE(Loop->PlayFrom("24:0", {0xE0, 0x00, 0x40}));
   const Bytes received = CardReceived();
-  std::map<uint8_t, Bytes> bySource;  // the note-on, note-off and bend here each come from one source
+  // the note-on, note-off and bend here each come from one source
+  std::map<uint8_t, Bytes> bySource;
   ASSERT_EQ(received.size(), 12u);
   for (size_t i = 0; i < received.size(); i += 3) {
     const bool fromKeys24 = received[i] == 0x80 || received[i] == 0xE0;

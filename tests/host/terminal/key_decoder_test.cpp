@@ -22,8 +22,8 @@ void PrintTo(const TerminalEvent& event, std::ostream* os) {
     case TerminalEvent::Kind::F12: *os << "F12"; break;
     case TerminalEvent::Kind::Suspend: *os << "suspend"; break;
     case TerminalEvent::Kind::Mouse:
-      *os << "mouse action " << int(event.Mouse.Type) << " button " << int{event.Mouse.Button} << " at "
-          << event.Mouse.Column << "," << event.Mouse.Row;
+      *os << "mouse action " << int(event.Mouse.Type) << " button " << int{event.Mouse.Button}
+          << " at " << event.Mouse.Column << "," << event.Mouse.Row;
       break;
   }
 }
@@ -102,12 +102,18 @@ const std::vector<KeyCase> KeyCases = {
     {"zero", "0", "0", {Key('0', 0x0B)}},
     {"shifted digit", "@", "@", {Key('@', 0x03)}},
     {"space", " ", " ", {Key(' ', 0x39)}},
-    {"punctuation", "-=[];'`\\,./", "-=[];'`\\,./",
-     {Key('-', 0x0C), Key('=', 0x0D), Key('[', 0x1A), Key(']', 0x1B), Key(';', 0x27), Key('\'', 0x28),
-      Key('`', 0x29), Key('\\', 0x2B), Key(',', 0x33), Key('.', 0x34), Key('/', 0x35)}},
-    {"shifted punctuation", "_+{}:\"~|<>?", "_+{}:\"~|<>?",
-     {Key('_', 0x0C), Key('+', 0x0D), Key('{', 0x1A), Key('}', 0x1B), Key(':', 0x27), Key('"', 0x28),
-      Key('~', 0x29), Key('|', 0x2B), Key('<', 0x33), Key('>', 0x34), Key('?', 0x35)}},
+    {"punctuation",
+     "-=[];'`\\,./",
+     "-=[];'`\\,./",
+     {Key('-', 0x0C), Key('=', 0x0D), Key('[', 0x1A), Key(']', 0x1B), Key(';', 0x27),
+      Key('\'', 0x28), Key('`', 0x29), Key('\\', 0x2B), Key(',', 0x33), Key('.', 0x34),
+      Key('/', 0x35)}},
+    {"shifted punctuation",
+     "_+{}:\"~|<>?",
+     "_+{}:\"~|<>?",
+     {Key('_', 0x0C), Key('+', 0x0D), Key('{', 0x1A), Key('}', 0x1B), Key(':', 0x27),
+      Key('"', 0x28), Key('~', 0x29), Key('|', 0x2B), Key('<', 0x33), Key('>', 0x34),
+      Key('?', 0x35)}},
     {"Enter", "\r", "\r", {Key(13, 0x1C)}},
     {"Tab", "\t", "\t", {Key(9, 0x0F)}},
     {"Backspace as DEL", "\x7f", "\x7f", {Key(8, 0x0E)}},
@@ -117,7 +123,10 @@ const std::vector<KeyCase> KeyCases = {
     {"Ctrl-Q", "\x11", "\x11", {Key(17, 0x10)}},
     {"Ctrl-Z suspends, as in every terminal program", "\x1a", "\x1a", {Suspend()}},
     {"Ctrl-J", "\n", "\n", {Key(10, 0x24)}},
-    {"Ctrl-Space (byte 0) types a space", std::string(1, '\0'), std::string(1, '\0'), {Key(' ', 0x39)}},
+    {"Ctrl-Space (byte 0) types a space",
+     std::string(1, '\0'),
+     std::string(1, '\0'),
+     {Key(' ', 0x39)}},
     {"Ctrl-C is Ctrl-Break", "\x03", "\x03", {Break()}},
     {"Up", "\x1b[A", "\x1b[A", {Ext(72)}},
     {"Down", "\x1b[B", "\x1b[B", {Ext(80)}},
@@ -155,10 +164,25 @@ const std::vector<KeyCase> KeyCases = {
     {"Shift-Del is Del", "\x1b[3;2~", "\x1b[3;2~", {Ext(83)}},
     {"Shift-Tab", "\x1b[Z", "\x1b[Z", {Ext(15)}},
     {"Alt-x", "\x1bx", "\x1bx", {Ext(45)}},
-    {"Alt-Shift-A", "\x1b" "A", "\x1b" "A", {Ext(30)}},
+    {"Alt-Shift-A",
+     "\x1b"
+     "A",
+     "\x1b"
+     "A",
+     {Ext(30)}},
     {"Alt-O", "\x1bO", "\x1bO", {Ext(24)}},
-    {"Alt-1", "\x1b" "1", "\x1b" "1", {Ext(120)}},
-    {"Alt-0", "\x1b" "0", "\x1b" "0", {Ext(129)}},
+    {"Alt-1",
+     "\x1b"
+     "1",
+     "\x1b"
+     "1",
+     {Ext(120)}},
+    {"Alt-0",
+     "\x1b"
+     "0",
+     "\x1b"
+     "0",
+     {Ext(129)}},
     {"Alt-minus", "\x1b-", "\x1b-", {Ext(130)}},
     {"Alt-equals", "\x1b=", "\x1b=", {Ext(131)}},
     {"non-ASCII character", "\xc3\xa9", "\xc3\xa9", {Key(0x82, 0)}},
@@ -182,9 +206,11 @@ class KeysOfTerminals : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeysOfTerminals, GiveThePcKey) {
   const KeyCase& c = GetParam();
-  for (const auto& [terminal, bytes] : {std::pair{"xterm-256color", c.Xterm}, std::pair{"tmux-256color", c.Tmux}}) {
+  for (const auto& [terminal, bytes] :
+       {std::pair{"xterm-256color", c.Xterm}, std::pair{"tmux-256color", c.Tmux}}) {
     KeyDecoder decoder = DecoderFor(terminal);
-    EXPECT_EQ(DecodeAll(decoder, bytes), c.Expected) << c.Key << " on " << terminal << ": " << Printable(bytes);
+    EXPECT_EQ(DecodeAll(decoder, bytes), c.Expected)
+        << c.Key << " on " << terminal << ": " << Printable(bytes);
   }
 }
 
@@ -398,21 +424,30 @@ TEST(Mouse, ReportsInBothEncodings) {
       {"SGR drag", "\x1b[<32;12;8M", {Mouse(Motion, 0, 11, 7)}},
       {"SGR with Ctrl held", "\x1b[<16;3;4M", {Mouse(Press, 0, 2, 3)}},
       {"SGR beyond column 223", "\x1b[<0;300;2M", {Mouse(Press, 0, 299, 1)}},
-      {"SGR wheel", "\x1b[<64;3;4M\x1b[<65;3;4M", {Mouse(WheelUp, None, 2, 3), Mouse(WheelDown, None, 2, 3)}},
+      {"SGR wheel",
+       "\x1b[<64;3;4M\x1b[<65;3;4M",
+       {Mouse(WheelUp, None, 2, 3), Mouse(WheelDown, None, 2, 3)}},
       {"SGR horizontal wheel", "\x1b[<66;3;4M\x1b[<67;3;4M", {}},
       {"SGR wheel with Ctrl", "\x1b[<80;3;4M", {Mouse(WheelUp, None, 2, 3)}},
       {"SGR with no cell", "\x1b[<0;0;0M", {}},
       {"SGR with two numbers", "\x1b[<0;5M", {}},
-      {"X10 left press", std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5), {Mouse(Press, 0, 9, 4)}},
-      {"X10 release", std::string("\x1b[M") + char(32 + 3) + char(32 + 10) + char(32 + 5),
+      {"X10 left press",
+       std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5),
+       {Mouse(Press, 0, 9, 4)}},
+      {"X10 release",
+       std::string("\x1b[M") + char(32 + 3) + char(32 + 10) + char(32 + 5),
        {Mouse(Release, MouseReport::NoButton, 9, 4)}},
       {"X10 right press", std::string("\x1b[M") + char(32 + 2) + "!!", {Mouse(Press, 2, 0, 0)}},
-      {"X10 motion", std::string("\x1b[M") + char(32 + 35) + char(32 + 1) + char(32 + 30),
+      {"X10 motion",
+       std::string("\x1b[M") + char(32 + 35) + char(32 + 1) + char(32 + 30),
        {Mouse(Motion, MouseReport::NoButton, 0, 29)}},
-      {"X10 wheel", std::string("\x1b[M") + char(32 + 64) + "!!" + "\x1b[M" + char(32 + 65) + "!!",
+      {"X10 wheel",
+       std::string("\x1b[M") + char(32 + 64) + "!!" + "\x1b[M" + char(32 + 65) + "!!",
        {Mouse(WheelUp, None, 0, 0), Mouse(WheelDown, None, 0, 0)}},
       {"X10 coordinate past its range", std::string("\x1b[M") + char(32) + char(0) + "!", {}},
-      {"report between keys", "a\x1b[<0;2;2Mb", {Key('a', 0x1E), Mouse(Press, 0, 1, 1), Key('b', 0x30)}},
+      {"report between keys",
+       "a\x1b[<0;2;2Mb",
+       {Key('a', 0x1E), Mouse(Press, 0, 1, 1), Key('b', 0x30)}},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder = DecoderFor("xterm-256color");
@@ -434,11 +469,12 @@ TEST(Garbage, MalformedSequencesAreDroppedAndDecodingGoesOn) {
       {"\x1bO\x7f", {Ext(24), Key(8, 0x0E)}},
       {"\x1b[" + std::string(40, '1') + "~a", {Key('a', 0x1E)}},
       {"\x1b[<" + std::string(40, '1') + "Mz", {Key('z', 0x2C)}},
-      {"\x1b[<0;a;1Mz", {Key('a', 0x1E), Key(';', 0x27), Key('1', 0x02), Key('M', 0x32), Key('z', 0x2C)}},
-      {"\x80\xbf\xc0\xaf\xff", {}},               // continuation bytes, overlong and invalid leads
-      {"\xc3(", {Key('(', 0x0A)}},                 // a lead byte cut short
-      {"\xed\xa0\x80", {}},                        // a surrogate
-      {"\xe0\x80\xaf", {}},                        // overlong
+      {"\x1b[<0;a;1Mz",
+       {Key('a', 0x1E), Key(';', 0x27), Key('1', 0x02), Key('M', 0x32), Key('z', 0x2C)}},
+      {"\x80\xbf\xc0\xaf\xff", {}},  // continuation bytes, overlong and invalid leads
+      {"\xc3(", {Key('(', 0x0A)}},   // a lead byte cut short
+      {"\xed\xa0\x80", {}},          // a surrogate
+      {"\xe0\x80\xaf", {}},          // overlong
   };
   for (const auto& c : cases) {
     KeyDecoder decoder = DecoderFor("xterm-256color");
@@ -452,9 +488,9 @@ bool IsPcKey(const TerminalEvent& event) {
   const uint8_t c = event.Key.Character;
   const uint8_t s = event.Key.ScanCode;
   if (c == 0) {
-    return s == 3 || s == 15 || (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
-           (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 || (s >= 79 && s <= 113) ||
-           (s >= 115 && s <= 132);
+    return s == 3 || s == 15 || (s >= 16 && s <= 25) || (s >= 30 && s <= 38) ||
+           (s >= 44 && s <= 50) || (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 ||
+           s == 77 || (s >= 79 && s <= 113) || (s >= 115 && s <= 132);
   }
   if (s == 0) return c >= 0x80 || c < 0x20 || c == 0x7F;  // typed as Alt and keypad digits
   return s <= 0x39 || (s >= 0x47 && s <= 0x53);
@@ -470,14 +506,16 @@ TEST(Garbage, RandomBytesGiveOnlyPcKeysAndLeaveNothingBehind) {
     for (int i = 0; i < length; ++i) {
       // Mostly bytes that make up sequences, so that many of them get far.
       const char pool[] = "\x1b\x1b[[O<;;0123456789~MmAPZ$^@\xc3\xa9\xe2\x95\x94";
-      bytes += random() % 4 ? pool[random() % (sizeof pool - 1)] : static_cast<char>(random() % 256);
+      bytes +=
+          random() % 4 ? pool[random() % (sizeof pool - 1)] : static_cast<char>(random() % 256);
     }
     Events events;
     decoder.Feed(bytes, now, events);
     now += (random() % 50) * Ms;
     decoder.Expire(now, events);
     for (const TerminalEvent& event : events) {
-      EXPECT_TRUE(IsPcKey(event)) << "from " << Printable(bytes) << ": " << testing::PrintToString(event);
+      EXPECT_TRUE(IsPcKey(event)) << "from " << Printable(bytes) << ": "
+                                  << testing::PrintToString(event);
     }
   }
   Events events;

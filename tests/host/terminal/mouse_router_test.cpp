@@ -29,8 +29,8 @@ class RecordingPanel : public host::Panel {
   bool Changed() const override { return false; }
   void Mouse(host::PanelMouse event, int column, int row) override {
     const char* names[] = {"press", "release", "drag"};
-    Events.push_back(std::string(names[static_cast<int>(event)]) + " " + std::to_string(column) + "," +
-                     std::to_string(row));
+    Events.push_back(std::string(names[static_cast<int>(event)]) + " " + std::to_string(column) +
+                     "," + std::to_string(row));
   }
   std::vector<std::string> Events;
 };
@@ -92,7 +92,8 @@ TEST_F(Router, PanelRowsGoToThePanelAlone) {
   Send(Motion, Left, 14, 26);
   Send(Motion, Left, 15, 3);  // dragged out of the panel: still the panel's, held to its rows
   Send(Release, Left, 15, 3);
-  EXPECT_EQ(panel.Events, (std::vector<std::string>{"press 12,2", "drag 14,1", "drag 15,0", "release 15,0"}));
+  EXPECT_EQ(panel.Events,
+            (std::vector<std::string>{"press 12,2", "drag 14,1", "drag 15,0", "release 15,0"}));
   EXPECT_EQ(driver.Buttons(), 0);
   EXPECT_EQ(driver.TakeMotion(), 0);
   Send(Motion, None, 10, 22);  // back on the PC screen: motion since the PC last saw the pointer

@@ -11,8 +11,9 @@
 namespace host {
 
 void PrintTo(const CellLook& look, std::ostream* os) {
-  *os << "glyph U+" << std::hex << uint32_t{look.Glyph} << std::dec << " fg " << int{look.Foreground} << " bg "
-      << int{look.Background} << (look.Bold ? " bold" : "") << (look.Dim ? " dim" : "") << (look.Blink ? " blink" : "")
+  *os << "glyph U+" << std::hex << uint32_t{look.Glyph} << std::dec << " fg "
+      << int{look.Foreground} << " bg " << int{look.Background} << (look.Bold ? " bold" : "")
+      << (look.Dim ? " dim" : "") << (look.Blink ? " blink" : "")
       << (look.Underline ? " underline" : "") << (look.Reverse ? " reverse" : "");
 }
 
@@ -30,8 +31,8 @@ using host::CellLook;
 using host::ColorDepth;
 using host::CursorLook;
 
-CellLook Look(char32_t glyph, uint8_t foreground, uint8_t background, bool bold = false, bool blink = false,
-              bool underline = false, bool reverse = false) {
+CellLook Look(char32_t glyph, uint8_t foreground, uint8_t background, bool bold = false,
+              bool blink = false, bool underline = false, bool reverse = false) {
   CellLook look;
   look.Glyph = glyph;
   look.Foreground = foreground;
@@ -50,7 +51,8 @@ CellLook Dim(CellLook look) {
 
 TEST(Colors, BlueAndRedSwapInBothIntensities) {
   constexpr uint8_t expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  for (uint8_t pc = 0; pc < 16; ++pc) EXPECT_EQ(host::TerminalColor(pc), expected[pc]) << "PC colour " << int{pc};
+  for (uint8_t pc = 0; pc < 16; ++pc)
+    EXPECT_EQ(host::TerminalColor(pc), expected[pc]) << "PC colour " << int{pc};
 }
 
 TEST(Looks, AttributesOnEachKindOfTerminal) {
@@ -73,18 +75,25 @@ TEST(Looks, AttributesOnEachKindOfTerminal) {
       {"black on black is a blank", 'h', 0x00, ColorDepth::Sixteen, Look(U' ', 7, 0)},
       {"blinking black on black", 'h', 0x80, ColorDepth::Sixteen, Look(U' ', 7, 0, false, true)},
       {"eight colours: yellow is bold brown", 'y', 0x1E, ColorDepth::Eight, Look(U'y', 3, 4, true)},
-      {"eight colours: light blue is bold blue", 'l', 0x09, ColorDepth::Eight, Look(U'l', 4, 0, true)},
-      {"eight colours: dark grey is bold black", 'g', 0x78, ColorDepth::Eight, Look(U'g', 0, 7, true)},
+      {"eight colours: light blue is bold blue", 'l', 0x09, ColorDepth::Eight,
+       Look(U'l', 4, 0, true)},
+      {"eight colours: dark grey is bold black", 'g', 0x78, ColorDepth::Eight,
+       Look(U'g', 0, 7, true)},
       {"eight colours: plain stays plain", 'p', 0x17, ColorDepth::Eight, Look(U'p', 7, 4)},
       {"eight colours: black on black is a blank", 'h', 0x00, ColorDepth::Eight, Look(U' ', 7, 0)},
-      {"eight colours: dark grey on black is dim light grey", 'g', 0x08, ColorDepth::Eight, Dim(Look(U'g', 7, 0))},
-      {"eight colours: blinking light red", '!', 0x8C, ColorDepth::Eight, Look(U'!', 1, 0, true, true)},
+      {"eight colours: dark grey on black is dim light grey", 'g', 0x08, ColorDepth::Eight,
+       Dim(Look(U'g', 7, 0))},
+      {"eight colours: blinking light red", '!', 0x8C, ColorDepth::Eight,
+       Look(U'!', 1, 0, true, true)},
       {"monochrome normal", 'n', 0x07, ColorDepth::None, Look(U'n', 0, 0)},
       {"monochrome intense", 'i', 0x0F, ColorDepth::None, Look(U'i', 0, 0, true)},
-      {"monochrome reverse", 'r', 0x70, ColorDepth::None, Look(U'r', 0, 0, false, false, false, true)},
-      {"monochrome blinking reverse", 'r', 0xF0, ColorDepth::None, Look(U'r', 0, 0, false, true, false, true)},
+      {"monochrome reverse", 'r', 0x70, ColorDepth::None,
+       Look(U'r', 0, 0, false, false, false, true)},
+      {"monochrome blinking reverse", 'r', 0xF0, ColorDepth::None,
+       Look(U'r', 0, 0, false, true, false, true)},
       {"monochrome underline", 'u', 0x01, ColorDepth::None, Look(U'u', 0, 0, false, false, true)},
-      {"monochrome intense underline", 'u', 0x09, ColorDepth::None, Look(U'u', 0, 0, true, false, true)},
+      {"monochrome intense underline", 'u', 0x09, ColorDepth::None,
+       Look(U'u', 0, 0, true, false, true)},
       {"monochrome invisible", 'h', 0x00, ColorDepth::None, Look(U' ', 0, 0)},
       {"monochrome invisible with intensity", 'h', 0x08, ColorDepth::None, Look(U' ', 0, 0)},
       {"menu colours on monochrome", 'm', 0x1F, ColorDepth::None, Look(U'm', 0, 0, true)},
@@ -106,7 +115,8 @@ TEST(Looks, Cp437GlyphsAsUnicode) {
       {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(host::LookOf(c.Code, 0x07, ColorDepth::Sixteen).Glyph, c.Glyph) << "code " << int{c.Code};
+    EXPECT_EQ(host::LookOf(c.Code, 0x07, ColorDepth::Sixteen).Glyph, c.Glyph)
+        << "code " << int{c.Code};
   }
 }
 
@@ -119,7 +129,8 @@ TEST(ColorPairs, EveryColorCombinationHasItsOwnPairInRange) {
       const int pair = host::ColorPairOf(look, depth);
       EXPECT_GE(pair, 1);  // never 0: that is the terminal's own colours
       EXPECT_LT(pair, host::ColorPairsNeeded(depth));
-      EXPECT_EQ(pair, host::ColorPairOf(host::LookOf('x', static_cast<uint8_t>(attribute | 0x80), depth), depth));
+      EXPECT_EQ(pair, host::ColorPairOf(
+                          host::LookOf('x', static_cast<uint8_t>(attribute | 0x80), depth), depth));
       if (colours.insert({look.Foreground, look.Background}).second) {
         EXPECT_TRUE(pairs.insert(pair).second) << "attribute " << attribute << " shares a pair";
       }
@@ -127,8 +138,10 @@ TEST(ColorPairs, EveryColorCombinationHasItsOwnPairInRange) {
     EXPECT_EQ(colours.size(), pairs.size());
   }
   // Red on blue: terminal red 1 on terminal blue 4.
-  EXPECT_EQ(host::ColorPairOf(host::LookOf('x', 0x14, ColorDepth::Sixteen), ColorDepth::Sixteen), 4 * 16 + 1);
-  EXPECT_EQ(host::ColorPairOf(host::LookOf('x', 0x1C, ColorDepth::Eight), ColorDepth::Eight), 4 * 8 + 1);
+  EXPECT_EQ(host::ColorPairOf(host::LookOf('x', 0x14, ColorDepth::Sixteen), ColorDepth::Sixteen),
+            4 * 16 + 1);
+  EXPECT_EQ(host::ColorPairOf(host::LookOf('x', 0x1C, ColorDepth::Eight), ColorDepth::Eight),
+            4 * 8 + 1);
   // Terminals with eight colours have 64 pairs, those with 256 colours at least 256.
   EXPECT_LE(host::ColorPairsNeeded(ColorDepth::Eight), 64);
   EXPECT_LE(host::ColorPairsNeeded(ColorDepth::Sixteen), 256);
@@ -173,7 +186,8 @@ TEST_F(Frames, InvalidateOrANewDepthDrawsEverythingAgain) {
   diff.Changes(frame.data(), ColorDepth::Sixteen);
   diff.Invalidate();
   EXPECT_TRUE(diff.Differs(frame.data()));
-  EXPECT_EQ(diff.Changes(frame.data(), ColorDepth::Sixteen).size(), size_t{pc::TextColumns * pc::TextRows});
+  EXPECT_EQ(diff.Changes(frame.data(), ColorDepth::Sixteen).size(),
+            size_t{pc::TextColumns * pc::TextRows});
   Put(3, 3, 'y', 0x0E);
   const std::vector<CellDraw> eight = diff.Changes(frame.data(), ColorDepth::Eight);
   ASSERT_EQ(eight.size(), size_t{pc::TextColumns * pc::TextRows});
@@ -211,11 +225,13 @@ TEST(Cursor, PositionAndShape) {
   };
   for (const auto& c : cases) {
     const CursorLook look = host::CursorLookOf(c.Cursor);
-    EXPECT_EQ(look.Visible, c.Expected.Visible) << int{c.Cursor.StartLine} << "-" << int{c.Cursor.EndLine};
+    EXPECT_EQ(look.Visible, c.Expected.Visible)
+        << int{c.Cursor.StartLine} << "-" << int{c.Cursor.EndLine};
     EXPECT_EQ(look.Column, c.Expected.Column);
     EXPECT_EQ(look.Row, c.Expected.Row);
     if (look.Visible) {
-      EXPECT_EQ(look.Block, c.Expected.Block) << int{c.Cursor.StartLine} << "-" << int{c.Cursor.EndLine};
+      EXPECT_EQ(look.Block, c.Expected.Block)
+          << int{c.Cursor.StartLine} << "-" << int{c.Cursor.EndLine};
     }
   }
 }

@@ -44,13 +44,14 @@ class TestJackServer {
     setenv("JACK_DEFAULT_SERVER", Name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     const std::string periodText = std::to_string(period);
-    const char* argv[] = {"jackd", "--no-realtime", "-n", Name.c_str(), "-d", "dummy", "-r", "48000",
-                          "-p", periodText.c_str(), nullptr};
+    const char* argv[] = {"jackd", "--no-realtime", "-n", Name.c_str(),       "-d",   "dummy",
+                          "-r",    "48000",         "-p", periodText.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&Pid, "jackd", &actions, nullptr, const_cast<char**>(argv), environ) != 0) Pid = -1;
+    if (posix_spawnp(&Pid, "jackd", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+      Pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (Pid > 0) NotePid();
     const auto deadline = steady_clock::now() + seconds(15);
@@ -118,7 +119,8 @@ class TestJackServer {
     std::stringstream words;
     words << cmdline.rdbuf();
     const std::string args = words.str();
-    if (args.rfind("jackd", 0) == 0 && args.find(std::string("\0") + Name + '\0') != std::string::npos) {
+    if (args.rfind("jackd", 0) == 0 &&
+        args.find(std::string("\0") + Name + '\0') != std::string::npos) {
       kill(left, SIGCONT);
       kill(left, SIGKILL);
     }
