@@ -109,7 +109,8 @@ void ForgetSignalClock() {
   Clock.store(nullptr);
   // A handler that took the clock before finishes its one write first (bounded: it never waits).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-  while (Waking.load() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (Waking.load() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
 }
 
 void SetSignalledMachine(pc::Machine* machine) {

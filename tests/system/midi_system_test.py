@@ -26,6 +26,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 import rtmidi
 
@@ -304,13 +305,25 @@ class FakeKeyboard:
             self.process = None
 
 
+def joined(make, attempts=5):
+    """A client made by make(): a JACK server busy with other tests' clients now and then refuses
+    one that joins, so a refusal is tried again, a fifth of a second later, a few times."""
+    for attempt in range(attempts):
+        try:
+            return make()
+        except rtmidi.SystemError:
+            if attempt == attempts - 1:
+                raise
+            time.sleep(0.2)
+
+
 class Tester:
     """The MIDI client that answers: listens to Tonaril's output, plays into its input."""
 
     def __init__(self):
-        self.midi_in = rtmidi.MidiIn(rtmidi.API_UNIX_JACK, "tester")
+        self.midi_in = joined(lambda: rtmidi.MidiIn(rtmidi.API_UNIX_JACK, "tester"))
         self.midi_in.ignore_types(sysex=True, timing=True, active_sense=True)
-        self.midi_out = rtmidi.MidiOut(rtmidi.API_UNIX_JACK, "tester")
+        self.midi_out = joined(lambda: rtmidi.MidiOut(rtmidi.API_UNIX_JACK, "tester"))
 
     def connect(self):
         def find(ports, port):
