@@ -13,6 +13,7 @@
 #include "host/history/history_place.h"
 #include "host/history/history_session.h"
 #include "host/history/stats_report.h"
+#include "host/history/history_reading.h"
 #include "host/library_messages/quiet_libraries.h"
 #include "host/library_messages/stderr_pipe.h"
 #include "host/port_list.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/history/session_summary.h"
+#include "host/history/history_reading.h"
 
 namespace host {
 namespace {

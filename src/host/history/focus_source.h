@@ -13,6 +13,7 @@
 
 #include "host/history/focus_weights.h"
 #include "host/history/history_database.h"
+#include "host/history/history_reading.h"
 
 namespace host {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/history/session_summary.h"
+#include "host/history/history_reading.h"
 
 namespace host {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/history/history_database.h"
+#include "host/history/history_reading.h"
 #include "host/history/stats_tables.h"
 
 namespace host {

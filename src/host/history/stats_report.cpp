@@ -10,6 +10,7 @@
 #include "host/history/session_summary.h"
 #include "host/history/stats_csv.h"
 #include "host/history/stats_progress.h"
+#include "host/history/history_reading.h"
 
 namespace host {
 namespace {

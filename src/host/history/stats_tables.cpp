@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/history/session_summary.h"
+#include "host/history/history_reading.h"
 
 namespace host {
 namespace {

@@ -7,6 +7,7 @@
 #include "host/history/answer_row.h"
 #include "host/history/civil_date.h"
 #include "host/history/history_database.h"
+#include "host/history/history_reading.h"
 
 namespace host {
 

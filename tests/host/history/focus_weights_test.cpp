@@ -9,6 +9,7 @@
 
 #include "host/history/focus_source.h"
 #include "host/history/focus_weights.h"
+#include "host/history/history_reading.h"
 
 namespace {
 

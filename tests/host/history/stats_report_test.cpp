@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/history/history_database.h"
+#include "host/history/history_reading.h"
 #include "host/history/stats_progress.h"
 #include "host/history/stats_report.h"
 #include "host/history/stats_tables.h"
