@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -69,6 +70,20 @@ bool ParseDate(const std::string& text, CivilDate& date) {
   if (!calendar.ok()) return false;
   date = read;
   return true;
+}
+
+bool ParseTimestamp(const std::string& text, CivilDate& date) {
+  // "YYYY-MM-DD HH:MM:SS.mmm": the separators in their places, digits elsewhere.
+  constexpr std::string_view Shape = "0000-00-00 00:00:00.000";
+  if (text.size() != Shape.size()) return false;
+  for (size_t i = 0; i < Shape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (Shape[i] == '0' ? !digit : text[i] != Shape[i]) return false;
+  }
+  const int hours = std::stoi(text.substr(11, 2)), minutes = std::stoi(text.substr(14, 2));
+  const int seconds = std::stoi(text.substr(17, 2));
+  if (hours > 23 || minutes > 59 || seconds > 60) return false;
+  return ParseDate(text, date);
 }
 
 CivilDate Today() {

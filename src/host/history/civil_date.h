@@ -24,6 +24,8 @@ CivilDate AddDays(const CivilDate& date, int days);
 int DaysBetween(const CivilDate& from, const CivilDate& to);
 // Reads "YYYY-MM-DD" at the start of the text; false when it is not a date there.
 bool ParseDate(const std::string& text, CivilDate& date);
+// A time as the history keeps it, exactly "YYYY-MM-DD HH:MM:SS.mmm"; its date into date.
+bool ParseTimestamp(const std::string& text, CivilDate& date);
 
 // Today's local date, and the local time now as "YYYY-MM-DD HH:MM:SS".
 CivilDate Today();

@@ -96,7 +96,7 @@ bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
     if (!Number(f[i], ranges[i][0], ranges[i][1], v[i])) return false;
   }
   CivilDate date;
-  if (!ParseDate(f[3], date) || 12 * (v[9] + v[10]) > 128 + 11) return false;
+  if (!ParseTimestamp(f[3], date) || 12 * (v[9] + v[10]) > 128) return false;
   AnswerRow& r = change.Row;
   r.Answer = static_cast<uint32_t>(v[1]);
   r.QuestionNumber = static_cast<int>(v[2]);

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "host/history/civil_date.h"
 #include "host/history/history_checks.h"
@@ -29,13 +31,13 @@ bool TakeRow(sqlite3_stmt* query, StoredAnswer& answer) {
       !within(value(PlayedColumn), 0, MidiNotes - 1) || !within(value(CorrectColumn), 0, 1) ||
       !within(value(MsColumn), 0, UINT32_MAX) || !within(value(SetColumn), 2, 12) ||
       !within(lowOctave, 0, MidiNotes / 12) || !within(octaves, 1, MidiNotes / 12) ||
-      12 * (lowOctave + octaves) > MidiNotes + 11) {
+      12 * (lowOctave + octaves) > MidiNotes) {
     return false;
   }
   const unsigned char* at = sqlite3_column_text(query, AtColumn);
   CivilDate date;
   if (sqlite3_column_type(query, AtColumn) != SQLITE_TEXT || !at ||
-      !ParseDate(reinterpret_cast<const char*>(at), date)) {
+      !ParseTimestamp(reinterpret_cast<const char*>(at), date)) {
     return false;
   }
   answer.AnsweredAt = reinterpret_cast<const char*>(at);
@@ -56,7 +58,12 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
   HistoryReading reading;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    reading.Missing = true;
+    // Only a name that is not there is a missing history; a folder that may not be searched is not.
+    if (errno == ENOENT) {
+      reading.Missing = true;
+    } else {
+      reading.Fault = {HistoryProblem::CannotOpen, std::strerror(errno)};
+    }
     return reading;
   }
   if (!S_ISREG(info.st_mode)) {

@@ -144,10 +144,15 @@ struct HistoryWriter::Shared {
       Publish({HistoryProblem::CannotOpen, why});
     } else {
       // What an earlier run could not write goes in first, before this run's session.
+      // The opening may be tried again after the journal went in: what each try took adds up.
       db.BeforeSession([this](HistoryDatabase& open) {
-        Taken = TakePending(JournalOf(Where.File), [&open](const std::vector<PendingRun>& runs) {
-          return open.AddRuns(runs) == WriteResult::Written;
-        });
+        const JournalTaking taking =
+            TakePending(JournalOf(Where.File), [&open](const std::vector<PendingRun>& runs) {
+              return open.AddRuns(runs) == WriteResult::Written;
+            });
+        Taken.Answers += taking.Answers;
+        Taken.DamagedLines += taking.DamagedLines;
+        if (!taking.Problem.empty()) Taken.Problem = taking.Problem;
       });
       const bool opened = db.Open(Where.File, Where.StartedAt, Where.Version, [this] {
         NoteBusy();

@@ -310,13 +310,17 @@ TEST_F(Stats, DamagedRowsAreCountedAndSkipped) {
       {"a note as text", "(1, 100, 1, '2024-03-13 22:00:00.000', 'C', 60, 1, 800, 2, 3, 4, 0, 0)"},
       {"a correct of 2", "(1, 101, 1, '2024-03-13 22:00:00.000', 60, 60, 2, 800, 2, 3, 4, 0, 0)"},
       {"a time that is no date", "(1, 102, 1, 'yesterday', 60, 60, 1, 800, 2, 3, 4, 0, 0)"},
+      {"a time with more after it",
+       "(1, 103, 1, '2024-03-13 22:00:00.000,x\"y', 60, 60, 1, 800, 2, 3, 4, 0, 0)"},
+      {"octaves up to note 131",
+       "(1, 104, 1, '2024-03-13 22:00:00.000', 60, 60, 1, 800, 2, 8, 3, 0, 0)"},
   };
   for (const Damage& damage : damages)
     ASSERT_TRUE(tonaril::test::Execute(File, std::string(insert) + damage.Values)) << damage.What;
   const Printed printed = Print({});
   EXPECT_EQ(printed.Code, 0);
   EXPECT_EQ(printed.Out, clean.Out);
-  EXPECT_EQ(printed.Err, "tonaril: 13 damaged rows skipped in " + File + "\n");
+  EXPECT_EQ(printed.Err, "tonaril: 15 damaged rows skipped in " + File + "\n");
   const Printed table = Print(csv);
   EXPECT_EQ(table.Out, cleanCsv.Out);
   EXPECT_EQ(table.Err, printed.Err);
