@@ -36,13 +36,14 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
     Link& link = *Shared;
     link.Stop.store(true);
     link.Wake();
-    std::unique_lock guard(link.Lock);
-    if (link.Settled.wait_for(guard, CloseBound, [&] { return link.Finished; })) {
-      guard.unlock();
+    // Polled, not waited for under the lock: a watcher held up in libjack may hold that.
+    const auto closeBy = SteadyClock::now() + CloseBound;
+    while (!link.Finished.load() && SteadyClock::now() < closeBy)
+      std::this_thread::sleep_for(1ms);
+    if (link.Finished.load()) {
       Supervisor.join();
       return;
     }
-    guard.unlock();
     // The server does not answer: the supervisor is left in libjack with its own hold on the link,
     // and no callback reaches the receiver or the sound from now on.
     link.Detached.store(true);

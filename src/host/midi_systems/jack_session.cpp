@@ -7,7 +7,12 @@ bool RegisterMidiPorts(Link& link, Session& session) {
       jack_port_register(session.Client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   jack_port_t* out =
       jack_port_register(session.Client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-  if (!in || !out) return false;
+  if (!in || !out) {
+    // Half a pair is no MIDI system: the one that was made goes again.
+    if (in) jack_port_unregister(session.Client, in);
+    if (out) jack_port_unregister(session.Client, out);
+    return false;
+  }
   // Kept as text: the status line asks for them after the server may have gone.
   std::lock_guard names(link.NamesLock);
   link.InputName = jack_port_name(in);

@@ -106,7 +106,9 @@ struct Link {
   std::function<void()> Changed;  // under NamesLock
   bool FirstTried = false;        // the first attempt to join has ended
   bool CallerGaveUp = false;      // ... after the opener stopped waiting for it
-  bool Finished = false;          // the supervisor has ended
+  // The supervisor has ended. Atomic, so that the back end's end waits for it without the lock,
+  // which a watcher held up in libjack by a server that does not answer may hold.
+  std::atomic<bool> Finished{false};
 };
 
 // With link.Lock held. The client's MIDI ports, and the sound's audio outputs.

@@ -189,7 +189,7 @@ void CloseLast(Link& link) {
   }
   {
     std::lock_guard guard(link.Lock);
-    link.Finished = true;
+    link.Finished.store(true);
   }
   link.Settled.notify_all();
 }

@@ -35,8 +35,9 @@ void QuietMidiLibraries() {
   jack_set_error_function(&KeepJackMessage);
   jack_set_info_function(&KeepJackMessage);
   // Any library that opens a JACK client (the synthesizer's audio driver among them) joins a server
-  // that already runs and never starts one of its own.
-  setenv("JACK_NO_START_SERVER", "1", 1);
+  // that already runs and never starts one of its own. Set only while unset: a second call, with
+  // other threads running, must not write the environment.
+  if (!getenv("JACK_NO_START_SERVER")) setenv("JACK_NO_START_SERVER", "1", 1);
 }
 
 }  // namespace host

@@ -3,9 +3,9 @@
 // soundfont from Debian's packages (or the user's), playing on the first audio output that opens.
 // The engine's module opens, the soundfont loads and the audio output opens on a thread of the
 // synthesizer's own, so that start-up never waits for them; until then the program changes and
-// volumes sent are remembered and applied once the soundfont is in, and notes are dropped (they
-// would sound late). With no engine, no soundfont or no audio output the synthesizer stays silent,
-// and says why.
+// volumes sent are remembered and applied once the soundfont is in, and a note waits for the
+// loading (3 s at most: it sounds a little late rather than not at all). With no engine, no
+// soundfont or no audio output the synthesizer stays silent, and says why.
 //
 // On JACK it renders inside Tonaril's own client (a CycleSound of the MIDI back end): what it is
 // given to play is stamped with JACK's frame clock and reaches the engine at the same offset one
@@ -63,8 +63,8 @@ class Synth : public CycleSound {
   Synth(const Synth&) = delete;
   Synth& operator=(const Synth&) = delete;
 
-  // A whole MIDI message (status first). The program's thread only (one thread); never waits for
-  // the soundfont to load.
+  // A whole MIDI message (status first). The program's thread only (one thread); a note-on waits,
+  // within a bound, for a soundfont still loading.
   void Play(const pc::MidiMessage& message);
   void AllNotesOff();
 

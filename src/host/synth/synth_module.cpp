@@ -31,6 +31,10 @@ ModuleState& State() {
 const SynthModule* Load(std::string& why) {
   if (TonarilSynthModule) return TonarilSynthModule();
   const std::string path = SynthModulePath();
+  if (path.empty()) {
+    why = "the program's own folder is not known";
+    return nullptr;
+  }
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* error = dlerror();
@@ -42,6 +46,7 @@ const SynthModule* Load(std::string& why) {
   const SynthModule* module = entry ? entry() : nullptr;
   if (!module || module->Version != SynthModule::CurrentVersion) {
     why = path + " is not this version's synthesizer module";
+    dlclose(library);
     return nullptr;
   }
   return module;
@@ -52,6 +57,7 @@ const SynthModule* Load(std::string& why) {
 std::string SynthModulePath() {
   std::error_code error;
   const auto self = std::filesystem::canonical("/proc/self/exe", error);
+  if (error) return "";  // never a path relative to the current folder
   return (self.parent_path().parent_path() / "lib" / "tonaril" / ModuleFileName).string();
 }
 
