@@ -26,7 +26,8 @@ class SoundCarrier {
   // The cycle's frame clock now, to stamp what the sound is given to play. Any thread.
   virtual uint32_t FrameNow() const = 0;
   // From now on sound renders in every cycle while the carrier runs (nullptr: none). It is told
-  // soon after, on the carrier's own thread, whether the carrier runs. The carrier never calls it after its own end.
+  // soon after, on the carrier's own thread, whether the carrier runs. The carrier never calls it
+  // after its own end.
   virtual void Carry(CycleSound* sound) = 0;
 };
 
