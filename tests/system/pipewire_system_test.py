@@ -185,7 +185,7 @@ def nearest_note(hz):
 
 
 def desktop_sound(session, binary, workdir):
-    """Part 1: the question note through pipewire-pulse, its pitch and level; answered on the
+    """First: the question note through pipewire-pulse, its pitch and level; answered on the
     keyboard piano."""
     recording = Recording(session, os.path.join(workdir, "monitor.raw"))
     variables = {k: session.env[k] for k in ("XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS")}
@@ -303,7 +303,7 @@ class JackClient:
 
 
 def jack_on_pipewire(session, binary, workdir):
-    """Part 2: under pw-jack, the question note to a JACK client on PipeWire's graph, and its
+    """Second: under pw-jack, the question note to a JACK client on PipeWire's graph, and its
     answer counted."""
     libraries = glob.glob("/usr/lib/*/pipewire-0.3/jack/libjack.so.0")
     check(libraries and shutil.which("pw-jack"), "PipeWire's JACK (pipewire-jack) is not installed")

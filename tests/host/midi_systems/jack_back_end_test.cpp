@@ -39,12 +39,13 @@ struct Recorder {
   static constexpr jack_nframes_t Missing = 0xFFFFFFFF;
   jack_client_t* Client = nullptr;
   jack_port_t* Port = nullptr;
-  std::array<jack_nframes_t, Slots> Frames = [] {
-    std::array<jack_nframes_t, Slots> frames;
-    frames.fill(Missing);
-    return frames;
-  }();
+  // Written by the recorder's cycle, read by the test once it has waited (and maybe gave up).
+  std::array<std::atomic<jack_nframes_t>, Slots> Frames;
   std::atomic<size_t> Count{0};
+
+  Recorder() {
+    for (auto& frame : Frames) frame.store(Missing, std::memory_order_relaxed);
+  }
 
   bool Open() {
     Client = jack_client_open("recorder", JackNoStartServer, nullptr);
@@ -64,7 +65,7 @@ struct Recorder {
       jack_midi_event_t event;
       if (jack_midi_event_get(&event, buffer, i) == 0 && event.size == 3 &&
           event.buffer[1] < Slots) {
-        recorder.Frames[event.buffer[1]] = start + event.time;
+        recorder.Frames[event.buffer[1]].store(start + event.time, std::memory_order_relaxed);
         recorder.Count.fetch_add(1, std::memory_order_release);
       }
     }
