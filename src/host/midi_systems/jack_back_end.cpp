@@ -61,7 +61,7 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
     std::unique_lock guard(link.Lock);
     while (!link.FirstTried && SteadyClock::now() < deadline && !(stopRequested && stopRequested()))
       link.Settled.wait_for(guard, 20ms);
-    if (link.FirstTried && !link.Current) {
+    if (link.FirstTried && link.NoServer) {
       guard.unlock();
       Supervisor.join();
       return false;

@@ -106,6 +106,9 @@ struct Link {
   std::function<void()> Changed;  // under NamesLock
   bool FirstTried = false;        // the first attempt to join has ended
   bool CallerGaveUp = false;      // ... after the opener stopped waiting for it
+  // The first attempt found no server, and the supervisor ends: what the opener decides by, as a
+  // session it found may already have ended again when the opener looks.
+  bool NoServer = false;
   // The supervisor has ended. Atomic, so that the back end's end waits for it without the lock,
   // which a watcher held up in libjack by a server that does not answer may hold.
   std::atomic<bool> Finished{false};

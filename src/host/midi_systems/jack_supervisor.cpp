@@ -137,6 +137,7 @@ bool TryJoin(Link& link, bool& first) {
     std::unique_lock guard(link.Lock);
     link.FirstTried = true;
     const bool noServer = !link.Current && !link.CallerGaveUp;
+    link.NoServer = noServer;
     guard.unlock();
     link.Settled.notify_all();
     if (noServer) return false;  // none runs: there is no JACK back end
