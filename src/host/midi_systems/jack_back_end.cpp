@@ -26,6 +26,9 @@ constexpr auto OpenBound = 2s;
 // Closing: the whole end of the client gets this long, after which a server that does not answer
 // is left to itself.
 constexpr auto CloseBound = 500ms;
+// How long the end waits for a call of the supervisor's to the sound or the listener to return:
+// an audio driver that opens takes a moment, one that hangs is left to itself.
+constexpr auto OwnersCallBound = 3s;
 
 class JackBackEnd : public MidiBackEnd, public SoundCarrier {
  public:
@@ -50,6 +53,10 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
     Supervisor.detach();
     const auto deadline = SteadyClock::now() + DrainBound;
     while (link.InCycle.load() && SteadyClock::now() < deadline) std::this_thread::sleep_for(1ms);
+    // A call to the sound may be opening an audio driver: it ends before the sound may go.
+    const auto callDeadline = SteadyClock::now() + OwnersCallBound;
+    while (link.InOwnersCall.load() && SteadyClock::now() < callDeadline)
+      std::this_thread::sleep_for(1ms);
   }
 
   // False when no server runs. A server that does not answer within OpenBound (or before

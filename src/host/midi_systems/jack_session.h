@@ -84,6 +84,9 @@ struct Link {
   CycleClock Clock;
   std::atomic<CycleSound*> Sound{nullptr};
   std::atomic<bool> InCycle{false};   // the process callback is running
+  // The supervisor is in a call to the sound or to the ports' listener (which may open an audio
+  // driver, or wake the MIDI host): the back end's end waits for it before they may go.
+  std::atomic<bool> InOwnersCall{false};
   std::atomic<bool> Detached{false};  // the back end is gone: callbacks do nothing
   std::atomic<bool> Alive{false};
   std::atomic<bool> Answered{false};  // a session has once been joined

@@ -40,13 +40,22 @@ jack_client_t* OpenClient() {
   return jack_client_open(ClientName, JackNoStartServer, &status);
 }
 
+// A call into what owns the back end (its listener, the sound), made only while the back end is
+// there. Paired with its end as a cycle is: either the call sees Detached, or the end waits for it.
+template <typename Call>
+void CallOwner(Link& link, Call call) {
+  link.InOwnersCall.store(true);
+  if (!link.Detached.load()) call();
+  link.InOwnersCall.store(false);
+}
+
 void Notify(Link& link) {
   std::function<void()> changed;
   {
     std::lock_guard guard(link.NamesLock);
     changed = link.Changed;
   }
-  if (changed && !link.Detached.load()) changed();
+  if (changed) CallOwner(link, changed);
 }
 
 // Tells the sound whether the carrier runs; only ever from the supervisor, so the news keep their
@@ -59,7 +68,7 @@ void TellSound(Link& link) {
     std::lock_guard guard(link.Lock);
     running = link.Current && link.Current->Left.load() && link.Alive.load();
   }
-  if (sound) sound->CarrierRuns(running);
+  if (sound) CallOwner(link, [sound, running] { sound->CarrierRuns(running); });
 }
 
 void StartSession(Link& link, jack_client_t* client) {

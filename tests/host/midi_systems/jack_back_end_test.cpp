@@ -10,10 +10,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "host/cycle_sound/cycle_sound.h"
 #include "host/midi_systems/jack_back_end.h"
 #include "support/host/test_jack_server.h"
 
@@ -225,6 +228,59 @@ TEST(JackBackEnd, TheCallersStopEndsTheWaitForAStoppedServer) {
 
   ASSERT_EQ(kill(server.Pid, SIGCONT), 0);
   EXPECT_TRUE(WaitFor([&] { return backEnd->Alive(); }, 10s));
+}
+
+// A sound the supervisor is telling that the carrier runs, held up in that call (as when it opens
+// an audio driver) until the test lets it go.
+struct HeldSound : host::CycleSound {
+  void RenderCycle(float* left, float* right, uint32_t frames, uint32_t) override {
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+  }
+  void CarrierRuns(bool) override {
+    Entered.store(true);
+    std::unique_lock lock(Lock);
+    Released.wait_for(lock, 10s, [this] { return Release; });
+    Ended.store(true);
+  }
+  void LetGo() {
+    {
+      std::lock_guard lock(Lock);
+      Release = true;
+    }
+    Released.notify_all();
+  }
+  std::mutex Lock;
+  std::condition_variable Released;
+  bool Release = false;
+  std::atomic<bool> Entered{false};
+  std::atomic<bool> Ended{false};
+};
+
+// The back end that ends while its supervisor is in a call to the sound, past the close bound,
+// waits for that call before it returns: the sound may be destroyed right after.
+TEST(JackBackEnd, TheEndWaitsForACallToTheSoundInProgress) {
+  tonaril::test::TestJackServer server(256);
+  ASSERT_TRUE(server.Running());
+  auto backEnd = host::OpenJackMidi();
+  ASSERT_TRUE(backEnd);
+  ASSERT_NE(backEnd->Sound(), nullptr);
+  HeldSound sound;
+  backEnd->Sound()->Carry(&sound);
+  ASSERT_TRUE(WaitFor([&] { return sound.Entered.load(); }, 5s));
+
+  std::atomic<bool> endReturned{false};
+  bool callEndedFirst = false;
+  std::thread ending([&] {
+    backEnd.reset();
+    callEndedFirst = sound.Ended.load();
+    endReturned.store(true);
+  });
+  // The close bound is half a second: an end that did not wait for the call has returned by now.
+  WaitFor([&] { return endReturned.load(); }, 1500ms);
+  sound.LetGo();
+  ending.join();
+  EXPECT_TRUE(callEndedFirst);
 }
 
 }  // namespace
