@@ -454,8 +454,15 @@ def main_run(guest, arguments, first):
     pane = Pane(guest, "main", arguments)
     pane.shows("Choose the Notes to Practice", timeout=20)
 
-    clients = sequencer(guest)
-    named = clients_named(clients, "Tonaril")
+    # The MIDI system opens on a thread of its own once the first screen is up: its client comes
+    # a moment after the menu, later still in an emulated guest.
+    def one_client():
+        named = clients_named(sequencer(guest), "Tonaril")
+        return named if len(named) >= 1 else None
+    try:
+        named = wait_for("a client named Tonaril", one_client, timeout=20)
+    except Failure:
+        named = {}
     check(len(named) == 1, "clients named Tonaril: %s (one expected)" % sorted(named))
     (client, ports), = named.items()
     found = sorted((number, port.name, port.flags) for number, port in ports.items())
