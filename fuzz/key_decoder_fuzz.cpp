@@ -94,6 +94,7 @@ void CheckEvents(std::vector<host::TerminalEvent>& events) {
               "a press of no button", &e);
         break;
       case host::TerminalEvent::Kind::Break:
+      case host::TerminalEvent::Kind::Suspend:
       case host::TerminalEvent::Kind::F12: break;
     }
   }
