@@ -17,7 +17,7 @@
 
 #include "pc/services/files.h"
 #include "support/file_faults.h"
-#include "support/scratch_directory.h"
+#include "support/scratch_file_test.h"
 
 namespace {
 
@@ -28,42 +28,10 @@ using tonaril::test::InChild;
 // The text the replacements below write.
 const std::string NewText = "14\r\n4\r\n750\r\n6\r\n10\r\n73\r\n90\r\n12\r\n";
 
-class FileReplacement : public ::testing::Test {
+class FileReplacement : public tonaril::test::ScratchFileTest {
  protected:
-  void SetUp() override {
-    Dir = Scratch.Path();
-    File = (Dir / "Tonaril.ini").string();
-  }
-
   // NewText in place of the file; Failure says why not.
   bool Save(const std::string& path) { return pc::ReplaceFile(path, NewText, Failure); }
-  void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  size_t EntriesInDir() {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(Dir), {}));
-  }
-  static std::vector<std::string> Entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  static struct stat Lstat(const fs::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) info.st_mode = 0;
-    return info;
-  }
-
-  tonaril::test::ScratchDirectory Scratch;
-  fs::path Dir;
-  std::string File;
   std::string Failure;
 };
 

@@ -18,6 +18,7 @@
 #include "support/file_faults.h"
 #include "support/sample_settings.h"
 #include "support/scratch_directory.h"
+#include "support/scratch_file_test.h"
 #include "shared/module_state.h"
 
 namespace {
@@ -42,41 +43,13 @@ std::ostream& operator<<(std::ostream& out, const Stored& s) {
              << ", " << s.NoteCount << '}';
 }
 
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public tonaril::test::ScratchFileTest {
  protected:
   void SetUp() override {
     ModuleState::ResetAll();
-    Dir = Scratch.Path();
-    File = (Dir / "Tonaril.ini").string();
+    ScratchFileTest::SetUp();
   }
 
-  void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  size_t EntriesInDir() {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(Dir), {}));
-  }
-  static std::vector<std::string> Entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  static struct stat Lstat(const fs::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) info.st_mode = 0;
-    return info;
-  }
-
-  tonaril::test::ScratchDirectory Scratch;
-  fs::path Dir;
-  std::string File;
 };
 
 std::string Lines(std::initializer_list<const char*> lines) {
