@@ -1,7 +1,7 @@
 #include "host/midi_systems/system_midi.h"
 
-#include "host/midi_systems/alsa_back_end.h"
-#include "host/midi_systems/jack_back_end.h"
+#include "host/midi_systems/os/alsa_back_end.h"
+#include "host/midi_systems/os/jack_back_end.h"
 #include "host/library_messages/quiet_libraries.h"
 
 namespace host {

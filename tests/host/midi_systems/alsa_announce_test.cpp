@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "host/midi_systems/alsa_announce.h"
+#include "host/midi_systems/os/alsa_announce.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/midi_systems/alsa_midi_events.h"
+#include "host/midi_systems/os/alsa_midi_events.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <alsa/asoundlib.h>
 
-#include "host/midi_systems/alsa_ports.h"
+#include "host/midi_systems/os/alsa_ports.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "host/cycle_sound/cycle_sound.h"
-#include "host/midi_systems/jack_back_end.h"
+#include "host/midi_systems/os/jack_back_end.h"
 #include "support/host/test_jack_server.h"
 
 namespace {

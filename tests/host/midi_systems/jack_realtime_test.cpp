@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "host/midi_systems/jack_back_end.h"
+#include "host/midi_systems/os/jack_back_end.h"
 #include "host/midi_systems/midi_host.h"
 #include "host/synth/synth.h"
 #include "support/host/test_jack_server.h"

@@ -1,10 +1,10 @@
-#include "host/midi_systems/jack_cycle.h"
+#include "host/midi_systems/os/jack_cycle.h"
 
 #include <jack/midiport.h>
 
 #include <cstring>
 
-#include "host/midi_systems/jack_session.h"
+#include "host/midi_systems/os/jack_session.h"
 
 namespace host::jack {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/midi_systems/alsa_announce.h"
+#include "host/midi_systems/os/alsa_announce.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/midi_systems/quiet_midi_libraries.h"
+#include "host/midi_systems/os/quiet_midi_libraries.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>

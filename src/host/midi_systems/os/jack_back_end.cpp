@@ -1,4 +1,4 @@
-#include "host/midi_systems/jack_back_end.h"
+#include "host/midi_systems/os/jack_back_end.h"
 
 #include <jack/jack.h>
 
@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "host/midi_systems/jack_session.h"
-#include "host/midi_systems/jack_supervisor.h"
-#include "host/midi_systems/midi_system_probe.h"
+#include "host/midi_systems/os/jack_session.h"
+#include "host/midi_systems/os/jack_supervisor.h"
+#include "host/midi_systems/os/midi_system_probe.h"
 
 namespace host {
 namespace {

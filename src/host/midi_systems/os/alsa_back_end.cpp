@@ -1,4 +1,4 @@
-#include "host/midi_systems/alsa_back_end.h"
+#include "host/midi_systems/os/alsa_back_end.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/midi_systems/alsa_announce.h"
-#include "host/midi_systems/alsa_midi_events.h"
-#include "host/midi_systems/alsa_ports.h"
+#include "host/midi_systems/os/alsa_announce.h"
+#include "host/midi_systems/os/alsa_midi_events.h"
+#include "host/midi_systems/os/alsa_ports.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/midi_systems/jack_session.h"
+#include "host/midi_systems/os/jack_session.h"
 
 namespace host::jack {
 

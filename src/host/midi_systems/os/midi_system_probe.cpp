@@ -1,4 +1,4 @@
-#include "host/midi_systems/midi_system_probe.h"
+#include "host/midi_systems/os/midi_system_probe.h"
 
 #include <jack/jack.h>
 

@@ -4,7 +4,7 @@
 // that does not answer; nothing waits for it longer than a bound.
 #include <memory>
 
-#include "host/midi_systems/jack_session.h"
+#include "host/midi_systems/os/jack_session.h"
 
 namespace host::jack {
 

@@ -1,4 +1,4 @@
-#include "host/midi_systems/alsa_ports.h"
+#include "host/midi_systems/os/alsa_ports.h"
 
 #include <alsa/asoundlib.h>
 

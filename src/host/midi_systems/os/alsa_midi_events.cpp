@@ -1,4 +1,4 @@
-#include "host/midi_systems/alsa_midi_events.h"
+#include "host/midi_systems/os/alsa_midi_events.h"
 
 #include "pc/midi_bytes.h"
 

@@ -1,9 +1,9 @@
-#include "host/midi_systems/jack_supervisor.h"
+#include "host/midi_systems/os/jack_supervisor.h"
 
 #include <algorithm>
 #include <thread>
 
-#include "host/midi_systems/jack_cycle.h"
+#include "host/midi_systems/os/jack_cycle.h"
 
 namespace host::jack {
 namespace {

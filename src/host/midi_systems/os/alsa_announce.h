@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include "host/midi_systems/alsa_ports.h"
+#include "host/midi_systems/os/alsa_ports.h"
 
 namespace host {
 
