@@ -157,12 +157,14 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     // MIDI ports, the built-in synthesizer and the on-screen piano on the PC's MIDI card.
     host::SoundWiring sound(machine.Machine(), [&machine] { machine.Wake(); },
                             {line.Midi, inputs, line.SoundFont, line.NoSynth, line.AudioDriver});
-    sound.SetNotice([&] {
-      std::string text = drill.Text(machine.NowMicros());
-      if (focus) AddPiece(text, focus->StatusText());
-      AddPiece(text, history.Hint());
-      return text;
-    });
+    sound.SetNotice(
+        [&] {
+          std::string text = drill.Text(machine.NowMicros());
+          if (focus) AddPiece(text, focus->StatusText());
+          AddPiece(text, history.Hint());
+          return text;
+        },
+        [&] { return drill.ChangesAt(machine.NowMicros()); });
     machine.SetPanel(&sound.PianoPanel());
     machine.SetKeyboardPiano(&sound.TypedPiano());
     sound.SetEchoHardwareInput(line.EchoInput);

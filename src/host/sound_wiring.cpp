@@ -140,6 +140,7 @@ PianoStatus SoundWiring::Status() const {
   status.KeyboardPianoOn = Typed && Typed->On();
   if (Typed) status.KeyboardPianoC = Typed->LowestC();
   if (Notice) status.Notice = Notice();
+  if (NoticeChangesAt) status.NoticeChangesAt = NoticeChangesAt();
   status.Program = ProgramStatusText(Midi->LastProgram());
   return status;
 }

@@ -47,9 +47,13 @@ class SoundWiring {
   // After the run, one line for each part that did not work ("no sound: ...", "no MIDI: ..."); none
   // for a part the user switched off. Program thread.
   std::vector<std::string> Failures() const;
-  // Another part's one-line state for the status line ("" for none), asked whenever it is drawn.
-  // Set it before the program runs.
-  void SetNotice(std::function<std::string()> notice) { Notice = std::move(notice); }
+  // Another part's one-line state for the status line ("" for none), asked whenever it is drawn,
+  // and when it changes by itself (none when it does not). Set them before the program runs.
+  void SetNotice(std::function<std::string()> notice,
+                 std::function<std::optional<uint64_t>()> changesAt = {}) {
+    Notice = std::move(notice);
+    NoticeChangesAt = std::move(changesAt);
+  }
 
   // The program's first screen is up: the MIDI system's opening, and the synthesizer's loading
   // with it, wait for that (a second at most), so that they take neither the cores nor the dynamic
@@ -82,6 +86,7 @@ class SoundWiring {
   std::unique_ptr<Piano> Keys;
   std::unique_ptr<KeyboardPiano> Typed;
   std::function<std::string()> Notice;
+  std::function<std::optional<uint64_t>()> NoticeChangesAt;
 };
 
 }  // namespace host

@@ -84,8 +84,9 @@ TEST(KeyTable, ScanCodesWithoutARowGiveZero) {
     for (int scan = run.FirstScanCode; scan <= run.LastScanCode; ++scan) inTable[scan] = true;
   for (const int scan : AltLetterScanCodes) inTable[scan] = true;
   for (int scan = 0; scan < 256; ++scan) {
-    if (!inTable[scan])
+    if (!inTable[scan]) {
       EXPECT_EQ(TranslateScanCode(static_cast<uint8_t>(scan)), 0) << "scan code " << scan;
+    }
   }
 }
 

@@ -29,6 +29,11 @@ std::string DrillStatus::VerdictText(uint64_t nowMicros) const {
   return text;
 }
 
+std::optional<uint64_t> DrillStatus::ChangesAt(uint64_t nowMicros) const {
+  if (!Last || nowMicros - Last->AtMicros >= VerdictMicros) return std::nullopt;
+  return Last->AtMicros + VerdictMicros;
+}
+
 const SessionTally* DrillStatus::LastOn(int noteCount) const {
   for (auto session = Given.Past.rbegin(); session != Given.Past.rend(); ++session)
     if (session->NoteCount == noteCount) return &*session;

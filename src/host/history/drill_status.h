@@ -29,6 +29,8 @@ class DrillStatus {
   // "right: D, 3 in a row  7/20"; "" when there is nothing to tell.
   std::string Text(uint64_t nowMicros) const;
   std::string VerdictText(uint64_t nowMicros) const;
+  // When Text changes without another answer: the verdict's end, while it shows.
+  std::optional<uint64_t> ChangesAt(uint64_t nowMicros) const;
   std::string GoalText() const;
   // The line after "Bye" on the goal; "" without one.
   std::string SummaryText() const;

@@ -5,6 +5,7 @@
 // the panel's cells there and hands it the mouse events that land on it; the PC's mouse never sees
 // them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class Panel {
   // or the terminal was resized.
   virtual void Draw(std::vector<std::vector<PanelCell>>& cells, int width) = 0;
   virtual bool Changed() const = 0;
+  // When, on the host's clock, what the panel shows changes by itself (a notice that goes), so that
+  // the terminal draws it again then rather than at the next wake; none when nothing is due.
+  virtual std::optional<uint64_t> Deadline() const { return std::nullopt; }
   // A mouse event at a cell of the panel (0-based column and row within the panel).
   virtual void Mouse(PanelMouse event, int column, int row) = 0;
 };

@@ -34,6 +34,7 @@ class Piano : public Panel {
   void Place(int rows, bool mouseReports) override;
   void Draw(std::vector<std::vector<PanelCell>>& cells, int width) override;
   bool Changed() const override;
+  std::optional<uint64_t> Deadline() const override { return Now().NoticeChangesAt; }
   void Mouse(PanelMouse event, int column, int row) override;
 
   // The model behind the drawing, for a given panel width.

@@ -3,6 +3,8 @@
 // program chose, after the built-in synthesizer's switch and the drill's own account (the notice);
 // at its right end what the computer keyboard does (F12 switches it between the PC and the keyboard
 // piano), with a hint while nothing else can answer.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -18,6 +20,7 @@ struct PianoStatus {
   std::string Notice =
       "";               // the drill's verdict, goal and focus, the history's trouble; "" for none
   std::string Program;  // the channel and patch the program last sent; "" before it sent one
+  std::optional<uint64_t> NoticeChangesAt = std::nullopt;  // when the notice goes by itself
   bool operator==(const PianoStatus&) const = default;
 };
 

@@ -31,27 +31,33 @@ host::SessionTally Past(int64_t session, int noteCount, int answers, int right) 
   return tally;
 }
 
-TEST(DrillStatus, TheVerdictStaysAboutThreeSecondsOrUntilTheNextAnswer) {
+// The verdict, and when it goes: the terminal wakes then to draw the line without it.
+TEST(DrillStatus, TheVerdictStaysThreeSecondsOrUntilTheNextAnswer) {
   struct Case {
     bool Unicode;
     uint64_t After;
     std::string Text;
+    std::optional<uint64_t> ChangesAt;
   };
-  for (const Case& c : std::vector<Case>{{false, 0, "right: D"},
-                                         {false, 1 * Second, "right: D"},
-                                         {false, 3 * Second - 1, "right: D"},
-                                         {false, 3 * Second, ""},
-                                         {true, 1 * Second, "\u2713 right: D"}}) {
+  const std::optional<uint64_t> due = 13 * Second;
+  for (const Case& c : std::vector<Case>{{false, 0, "right: D", due},
+                                         {false, 1 * Second, "right: D", due},
+                                         {false, 3 * Second - 1, "right: D", due},
+                                         {false, 3 * Second, "", std::nullopt},
+                                         {true, 1 * Second, "\u2713 right: D", due}}) {
     DrillStatus drill({0, c.Unicode, {}});
     drill.Answered(62, 50, true, 3, 10 * Second);
     EXPECT_EQ(drill.Text(10 * Second + c.After), c.Text) << c.After;
+    EXPECT_EQ(drill.ChangesAt(10 * Second + c.After), c.ChangesAt) << c.After;
   }
+  EXPECT_EQ(DrillStatus({}).ChangesAt(0), std::nullopt) << "no answer yet";
   DrillStatus drill({0, false, {}});
   drill.Answered(62, 62, true, 3, 0);
   drill.Answered(64, 76, true, 3, Second);
   EXPECT_EQ(drill.Text(Second), "right: E, 2 in a row");
   drill.Answered(62, 60, false, 3, 2 * Second);
   EXPECT_EQ(drill.Text(3 * Second), "wrong: D, you played C") << "the next answer's verdict";
+  EXPECT_EQ(drill.ChangesAt(3 * Second), 5 * Second) << "the next answer's verdict's end";
   DrillStatus unicode({0, true, {}});
   unicode.Answered(62, 60, false, 3, 0);
   EXPECT_EQ(unicode.Text(0), "\u2717 wrong: D, you played C");
