@@ -52,6 +52,34 @@ bool Execute(sqlite3* db, const char* sql, int* code = nullptr) {
   return result == SQLITE_OK;
 }
 
+// An answer's insert after "INSERT ... INTO answers ", and its row bound to it.
+constexpr const char* AnswerColumns =
+    "(session, answer, question, answered_at, question_note, answer_note, correct, response_ms, "
+    "note_count, low_octave, octave_count, patch, replays, comparison_plays) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRow& row,
+                const std::string& answeredAt) {
+  sqlite3_bind_int64(insert, 1, session);
+  sqlite3_bind_int64(insert, 2, row.Answer);
+  sqlite3_bind_int(insert, 3, row.QuestionNumber);
+  sqlite3_bind_text(insert, 4, answeredAt.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(insert, 5, row.QuestionNote);
+  sqlite3_bind_int(insert, 6, row.AnswerNote);
+  sqlite3_bind_int(insert, 7, row.Correct ? 1 : 0);
+  sqlite3_bind_int64(insert, 8, row.ResponseMs);
+  sqlite3_bind_int(insert, 9, row.NoteCount);
+  sqlite3_bind_int(insert, 10, row.LowOctave);
+  sqlite3_bind_int(insert, 11, row.OctaveCount);
+  sqlite3_bind_int(insert, 12, row.Patch);
+  sqlite3_bind_int(insert, 13, row.Replays);
+  if (row.ComparisonPlays < 0) {
+    sqlite3_bind_null(insert, 14);
+  } else {
+    sqlite3_bind_int(insert, 14, row.ComparisonPlays);
+  }
+}
+
 }  // namespace
 
 HistoryDatabase::~HistoryDatabase() { Close(); }
@@ -143,10 +171,7 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
   SessionId = sqlite3_last_insert_rowid(Db);
   if (sqlite3_prepare_v2(
           Db,
-          "INSERT INTO answers (session, answer, question, answered_at, question_note, "
-          "answer_note, correct, response_ms, note_count, low_octave, octave_count, "
-          "patch, replays, comparison_plays) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          (std::string("INSERT INTO answers ") + AnswerColumns).c_str(),
           -1, &InsertAnswer, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(Db,
                          "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
@@ -239,11 +264,7 @@ WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
   int code = sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) return Failed(sqlite3_extended_errcode(Db));
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(Db,
-                     "INSERT OR IGNORE INTO answers (session, answer, question, answered_at, "
-                     "question_note, answer_note, correct, response_ms, note_count, low_octave, "
-                     "octave_count, patch, replays, comparison_plays) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+  sqlite3_prepare_v2(Db, (std::string("INSERT OR IGNORE INTO answers ") + AnswerColumns).c_str(),
                      -1, &insert, nullptr);
   sqlite3_stmt* update = nullptr;
   sqlite3_prepare_v2(Db, "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
@@ -261,26 +282,7 @@ WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
         code = sqlite3_step(update);
         sqlite3_reset(update);
       } else {
-        const int values[] = {row.QuestionNumber, row.QuestionNote, row.AnswerNote,
-                              row.Correct ? 1 : 0};
-        sqlite3_bind_int64(insert, 1, session);
-        sqlite3_bind_int64(insert, 2, row.Answer);
-        sqlite3_bind_int(insert, 3, values[0]);
-        sqlite3_bind_text(insert, 4, change.AnsweredAt.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 5, values[1]);
-        sqlite3_bind_int(insert, 6, values[2]);
-        sqlite3_bind_int(insert, 7, values[3]);
-        sqlite3_bind_int64(insert, 8, row.ResponseMs);
-        sqlite3_bind_int(insert, 9, row.NoteCount);
-        sqlite3_bind_int(insert, 10, row.LowOctave);
-        sqlite3_bind_int(insert, 11, row.OctaveCount);
-        sqlite3_bind_int(insert, 12, row.Patch);
-        sqlite3_bind_int(insert, 13, row.Replays);
-        if (row.ComparisonPlays < 0) {
-          sqlite3_bind_null(insert, 14);
-        } else {
-          sqlite3_bind_int(insert, 14, row.ComparisonPlays);
-        }
+        BindAnswer(insert, session, row, change.AnsweredAt);
         code = sqlite3_step(insert);
         sqlite3_reset(insert);
       }
@@ -306,26 +308,8 @@ WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
 
 WriteResult HistoryDatabase::Insert(const AnswerRow& row, const std::string& answeredAt) {
   if (!InsertAnswer) return WriteResult::Failed;
-  sqlite3_stmt* s = InsertAnswer;
-  sqlite3_bind_int64(s, 1, SessionId);
-  sqlite3_bind_int64(s, 2, row.Answer);
-  sqlite3_bind_int(s, 3, row.QuestionNumber);
-  sqlite3_bind_text(s, 4, answeredAt.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(s, 5, row.QuestionNote);
-  sqlite3_bind_int(s, 6, row.AnswerNote);
-  sqlite3_bind_int(s, 7, row.Correct ? 1 : 0);
-  sqlite3_bind_int64(s, 8, row.ResponseMs);
-  sqlite3_bind_int(s, 9, row.NoteCount);
-  sqlite3_bind_int(s, 10, row.LowOctave);
-  sqlite3_bind_int(s, 11, row.OctaveCount);
-  sqlite3_bind_int(s, 12, row.Patch);
-  sqlite3_bind_int(s, 13, row.Replays);
-  if (row.ComparisonPlays < 0) {
-    sqlite3_bind_null(s, 14);
-  } else {
-    sqlite3_bind_int(s, 14, row.ComparisonPlays);
-  }
-  return Step(s);
+  BindAnswer(InsertAnswer, SessionId, row, answeredAt);
+  return Step(InsertAnswer);
 }
 
 WriteResult HistoryDatabase::SetComparison(uint32_t answer, int plays) {
