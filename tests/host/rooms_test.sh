@@ -30,30 +30,47 @@ if out=$("$scratch/tree/scripts/check-layers"); then
   echo "check-layers lets every case through"
   failed=1
 fi
-for entry in "${cases[@]}"; do
-  read -r room file header owners <<<"$entry"
+# The compiler, against the room's include root and the PC's, and against the rooms that own the
+# header (which must compile it: the refusal is the order's): every probe at once, each into files
+# of its own, read in the cases' order once all have ended.
+compile() {  # compile NAME INCLUDE-ROOT...
+  local name=$1
+  shift
+  local status=0
+  "$cxx" -std=c++20 -fsyntax-only "$@" -I "$build/layers/pc" "$scratch/$name.cpp" \
+    2>"$scratch/$name.errors" || status=$?
+  echo "$status" >"$scratch/$name.status"
+}
+# A probe's exit status; "none" when it left none.
+status() { cat "$scratch/$1.status" 2>/dev/null || echo none; }
+for i in "${!cases[@]}"; do
+  read -r room file header owners <<<"${cases[$i]}"
+  echo "#include \"$header\"" >"$scratch/probe$i.cpp"
+  cp "$scratch/probe$i.cpp" "$scratch/owned$i.cpp"
+  compile "probe$i" -I "$build/rooms/$room" &
+  roots=()
+  for owner in $owners; do roots+=(-I "$build/rooms/$owner"); done
+  compile "owned$i" "${roots[@]}" &
+done
+wait
+for i in "${!cases[@]}"; do
+  read -r room file header owners <<<"${cases[$i]}"
   if ! grep -q "^src/host/$file:.*the host's $room room includes $header" <<<"$out"; then
     echo "check-layers lets src/host/$file include $header"
     failed=1
   fi
-  # The compiler, against the room's include root and the PC's.
-  echo "#include \"$header\"" >"$scratch/probe.cpp"
-  if "$cxx" -std=c++20 -fsyntax-only -I "$build/rooms/$room" -I "$build/layers/pc" \
-      "$scratch/probe.cpp" 2>"$scratch/errors"; then
+  probe=$(status "probe$i")
+  if [ "$probe" = 0 ]; then
     echo "the $room room compiles an include of $header"
     failed=1
-  elif ! grep -q "$header: No such file" "$scratch/errors"; then
+  elif [ "$probe" = none ] || ! grep -q "$header: No such file" "$scratch/probe$i.errors"; then
     echo "the $room room's probe fails for another reason:"
-    cat "$scratch/errors"
+    cat "$scratch/probe$i.errors"
     failed=1
   fi
-  # The same probe compiles against the rooms that own the header: the refusal is the order's.
-  roots=()
-  for owner in $owners; do roots+=(-I "$build/rooms/$owner"); done
-  if ! "$cxx" -std=c++20 -fsyntax-only "${roots[@]}" -I "$build/layers/pc" "$scratch/probe.cpp" \
-      2>"$scratch/errors"; then
+  if [ "$(status "owned$i")" != 0 ]; then
     echo "$header does not compile even in its own rooms:"
-    cat "$scratch/errors"
+    cat "$scratch/owned$i.errors"
     failed=1
   fi
 done
