@@ -6,33 +6,41 @@ three parts, each a test of its own with a history of its own, so that they run 
 
 - keys: the verdict shows in the status line after an answer, and with the keyboard piano on O
   still opens the options form; a --history file that does not exist is an error for --stats.
-- plain: a run on C D E without --focus asks D about a third of the time (at most two thirds of
-  24 questions: a chance of 0.02 % to fail by luck).
-- focus: two plain runs of 12 questions leave a history; a run of 24 with --focus on it asks D at
-  least half the time (a chance of about 0.2 % to fail by luck), says so in the status line and
-  tells after "Bye" how the shares moved; it also counts --goal=3 and tells it reached. Then
-  --stats --format=csv is read back with Python's CSV reader as one rectangular table of the three
-  sessions.
+- plain: a run on C D E without --focus asks D about a third of the time (at most 14 of 20
+  questions: a chance of 0.02 % to fail by luck).
+- focus: a run of 3 questions starts a history, and the test adds a session of 40 answers
+  on each note (D taken for C, C and E right), so that every note's recent answers are all of one
+  kind and --focus's shares are as far apart as they go (D's about 0.78). A run of 21 with --focus
+  on it asks D at least 11 times (a chance of 0.2 % to fail by luck; a run that asked evenly would
+  pass with a chance of 6 %), says so in the status line and tells after "Bye" how the shares
+  moved; it also counts --goal=3 and tells it reached. Then --stats --format=csv is read back with
+  Python's CSV reader as one rectangular table of the three sessions.
 
-A wrong answer's comparison is cut short with Esc: these tests need the answer kept, and the seven
-plays are the MIDI test's.
+The notes are as short as the program allows (100 ms), and Esc alone is taken after 25 ms
+(ESCDELAY), so that a question takes about as long as the program's own pauses. A wrong answer's
+comparison is cut short with Esc: these tests need the answer kept, and the seven plays are the MIDI
+test's.
 
 Usage: practice_system_test.py TONARIL_BINARY keys|plain|focus
 """
 import csv
 import io
 import os
+import sqlite3
 import subprocess
 import sys
 import time
 
 from midi_system_test import Tester, check, run_jack_test
-from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for
+from tmux_pane import (Failure, Tmux, changes_from, ends_with_bye, has, sample_settings,
+                       wait_for)
 
-QUESTIONS = 24
-SEED_QUESTIONS = 12
-NOTE_LENGTH_MS = 300
-D = 2
+PLAIN_QUESTIONS, PLAIN_MOST_D = 20, 14
+FOCUS_QUESTIONS, FOCUS_LEAST_D = 21, 11
+SEED_QUESTIONS = 3
+SEEDED_PER_NOTE = 40
+NOTE_LENGTH_MS = 100  # the shortest the program takes
+C, D, E = 0, 2, 4
 
 
 class Listener(Tester):
@@ -65,12 +73,14 @@ def drill(run, tester, arguments, questions, during=None):
     with open(os.path.join(run.workdir, "Tonaril.ini"), "wb") as ini:
         ini.write(sample_settings(NOTE_LENGTH_MS))
     tmux = run.pane(Tmux("tonaril-practice-%d-%d" % (os.getpid(), len(run.panes)), run.binary,
-                         run.workdir, {"JACK_DEFAULT_SERVER": run.server}, height=30,
-                         arguments=arguments))
+                         run.workdir, {"JACK_DEFAULT_SERVER": run.server, "ESCDELAY": "25"},
+                         height=30, arguments=arguments))
     tester.connect()
     wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
+    # The program drops keys typed ahead: Enter only once Down has moved the highlight.
+    look = tmux.pc_look()
     tmux.keys("Down")  # from C D to C D E
-    time.sleep(0.3)  # the program drops keys typed ahead: one at a time
+    wait_for("the highlight on C D E", changes_from(tmux, look))
     tmux.keys("Enter")
     wait_for("the octave-range menu", has(tmux, "Choose the octave"))
     tmux.keys("Enter")
@@ -133,20 +143,54 @@ def test_keys(run):
 
 def test_plain(run):
     history = os.path.join(run.workdir, "history.db")
-    asked, screen = drill(run, Listener(), ["--history=" + history], QUESTIONS)
+    asked, screen = drill(run, Listener(), ["--history=" + history], PLAIN_QUESTIONS)
     plain = asked.count(D)
-    check(plain <= len(asked) * 2 // 3,
+    check(plain <= PLAIN_MOST_D,
           "without --focus D was asked %d times of %d" % (plain, len(asked)))
     check("Focus" not in screen, "a focus line without --focus:\n" + screen)
     print("D asked %d of %d without --focus" % (plain, len(asked)))
 
 
+def add_seeded_session(history):
+    """Adds a session of SEEDED_PER_NOTE answers on each of C D E after the history's first one,
+    as the tester answers (D taken for C, comparison cut short after its first play; C and E
+    right), with the first session's settings and version. Gives the number of answers added."""
+    db = sqlite3.connect(history)
+    try:
+        (started, version), = db.execute("SELECT started, version FROM sessions WHERE id = 1")
+        (note_count, low_octave, octave_count, patch), = db.execute(
+            "SELECT note_count, low_octave, octave_count, patch FROM answers WHERE session = 1 "
+            "ORDER BY id LIMIT 1")
+        now = time.time()
+        at = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(now))
+        session = db.execute("INSERT INTO sessions (started, version) VALUES (?, ?)",
+                             (at, version)).lastrowid
+        rows = []
+        for answer in range(1, 3 * SEEDED_PER_NOTE + 1):
+            pitch = (C, D, E)[answer % 3]
+            note = 12 * low_octave + pitch
+            played = note - 2 if pitch == D else note
+            moment = now + answer / 1000
+            answered_at = "%s.%03d" % (time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(moment)),
+                                       int(moment * 1000) % 1000)
+            rows.append((session, answer, answer, answered_at, note, played, int(pitch != D),
+                         400 + 7 * (answer % 13), note_count, low_octave, octave_count, patch, 0,
+                         1 if pitch == D else 0))
+        db.executemany("INSERT INTO answers (session, answer, question, answered_at, "
+                       "question_note, answer_note, correct, response_ms, note_count, low_octave, "
+                       "octave_count, patch, replays, comparison_plays) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
+        db.commit()
+    finally:
+        db.close()
+    check(started <= at, "the first session started %s, after %s" % (started, at))
+    return len(rows)
+
+
 def test_focus(run):
     history = os.path.join(run.workdir, "history.db")
-    asked = []
-    for _ in range(2):
-        more, _ = drill(run, Listener(), ["--history=" + history], SEED_QUESTIONS)
-        asked += more
+    asked, _ = drill(run, Listener(), ["--history=" + history], SEED_QUESTIONS)
+    seeded = add_seeded_session(history)
     goal_seen = {}
 
     def focus_checks(tmux, number, pitch):
@@ -159,16 +203,16 @@ def test_focus(run):
             goal_seen["yes"] = True
 
     focused, screen = drill(run, Listener(), ["--history=" + history, "--focus", "--goal=3"],
-                            QUESTIONS, focus_checks)
+                            FOCUS_QUESTIONS, focus_checks)
     check(goal_seen, "the goal was never reached")
     count = focused.count(D)
-    check(count * 2 >= len(focused),
+    check(count >= FOCUS_LEAST_D,
           "with --focus D was asked %d times of %d" % (count, len(focused)))
     joined = screen.replace("\n", " ")
     check("Focus, share of the questions at the start" in joined, "no focus line:\n" + screen)
     check("Goal: 3 answers, reached: " in joined, "no goal line:\n" + screen)
     print("D asked %d of %d with --focus" % (count, len(focused)))
-    csv_checks(run, history, len(asked) + len(focused))
+    csv_checks(run, history, len(asked) + seeded + len(focused))
 
 
 def csv_checks(run, history, answers):

@@ -69,9 +69,14 @@ class Tmux:
     def run(self, *args):
         return subprocess.run([*self.base, *args], capture_output=True, text=True, timeout=10)
 
-    def screen(self):
-        result = self.run("capture-pane", "-p", "-t", "t")
+    def screen(self, attributes=False):
+        result = self.run("capture-pane", "-p", "-t", "t", *(["-e"] if attributes else []))
         return result.stdout if result.returncode == 0 else ""
+
+    def pc_look(self):
+        """The PC's 25 rows with their attributes: the status line below them changes on its own
+        (the MIDI system and the synthesizer come up while the first menu shows)."""
+        return "\n".join(self.screen(attributes=True).split("\n")[:25])
 
     def keys(self, *keys):
         self.run("send-keys", "-t", "t", *keys)
@@ -114,6 +119,12 @@ def without_library_report(screen):
 def has(tmux, text):
     """A predicate for wait_for: the pane shows the text."""
     return lambda: text in tmux.screen()
+
+
+def changes_from(tmux, look):
+    """A predicate for wait_for: the PC's rows no longer look as given (tmux.pc_look()), so that
+    the program has taken the key that changes them and the next one may follow."""
+    return lambda: tmux.pc_look() != look
 
 
 def ends_with_bye(screen):
