@@ -1,5 +1,6 @@
 #include "host/port_list.h"
 
+#include "host/midi_systems/midi_module.h"
 #include "host/sound_status.h"
 
 namespace host {
@@ -31,7 +32,8 @@ std::string PortListText(const std::string& system, const std::vector<MidiPort>&
 int ListPorts(MidiChoice midi, const InputChoice& choice, std::FILE* out, std::FILE* err) {
   const auto backEnd = OpenSystemMidi(midi);
   if (!backEnd) {
-    std::fprintf(err, "tonaril: no MIDI system: %s\n", NoMidiSystemReason(midi).c_str());
+    const std::string why = NoMidiSystemReason(midi, MidiModuleProblem());
+    std::fprintf(err, "tonaril: no MIDI system: %s\n", why.c_str());
     return 1;
   }
   const std::string text = PortListText(backEnd->ApiName(), backEnd->ConnectableInputs(),

@@ -1,6 +1,6 @@
 #include "host/quiet_sound_libraries.h"
 
-#include "host/midi_systems/os/quiet_midi_libraries.h"
+#include "host/midi_systems/midi_module.h"
 #include "host/synth/synth_module.h"
 
 namespace host {

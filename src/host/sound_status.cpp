@@ -39,9 +39,8 @@ namespace {
 // An audio driver as its users know it.
 std::string DriverTitle(const std::string& driver) {
   static const std::pair<const char*, const char*> titles[] = {
-      {"pipewire", "PipeWire"}, {"pulseaudio", "PulseAudio"}, {"alsa", "ALSA"},
-      {"jack", "JACK"},         {"sdl2", "SDL2"},             {"portaudio", "PortAudio"},
-      {"oss", "OSS"}};
+      {"pipewire", "PipeWire"}, {"pulseaudio", "PulseAudio"}, {"alsa", "ALSA"}, {"jack", "JACK"},
+      {"sdl2", "SDL2"},         {"portaudio", "PortAudio"},   {"oss", "OSS"}};
   for (const auto& [name, title] : titles)
     if (driver == name) return title;
   return driver;
@@ -76,7 +75,8 @@ std::string SynthFailureText(const SynthView& synth, const std::vector<std::stri
   return "no sound";
 }
 
-std::string NoMidiSystemReason(MidiChoice choice) {
+std::string NoMidiSystemReason(MidiChoice choice, const std::string& moduleProblem) {
+  if (!moduleProblem.empty() && choice != MidiChoice::None) return moduleProblem;
   switch (choice) {
     case MidiChoice::Jack:
       return "no JACK server is running";
@@ -94,7 +94,8 @@ std::string ProgramStatusText(const std::optional<ProgramSent>& program) {
   return "ch " + std::to_string(program->Channel) + " \u00B7 " + GeneralMidiName(program->Patch);
 }
 
-std::string MissingMidiText(MidiChoice choice) {
+std::string MissingMidiText(MidiChoice choice, bool noModule) {
+  if (noModule && choice != MidiChoice::None) return "MIDI: no module";
   switch (choice) {
     case MidiChoice::Jack:
       return "JACK: no server";

@@ -27,10 +27,11 @@ std::string ProgramStatusText(const std::optional<ProgramSent>& program);
 // After the run, why the built-in synthesizer did not sound: "no sound: ..." ("" when it played,
 // or was still loading). tried: the audio drivers it tried, in their order.
 std::string SynthFailureText(const SynthView& synth, const std::vector<std::string>& tried);
-// Why the MIDI system chosen could not be opened: "no JACK server is running".
-std::string NoMidiSystemReason(MidiChoice choice);
-// The MIDI IN text when the chosen MIDI system did not open: "JACK: no server"; "" when none was
-// asked for by name.
-std::string MissingMidiText(MidiChoice choice);
+// Why the MIDI system chosen could not be opened: "no JACK server is running"; moduleProblem, when
+// the module of the MIDI systems did not open (MidiModuleProblem), says why none could be.
+std::string NoMidiSystemReason(MidiChoice choice, const std::string& moduleProblem = "");
+// The MIDI IN text when the chosen MIDI system did not open: "JACK: no server", "MIDI: no module"
+// (noModule: the module of the MIDI systems did not open); "" when none was asked for by name.
+std::string MissingMidiText(MidiChoice choice, bool noModule = false);
 
 }  // namespace host

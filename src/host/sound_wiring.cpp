@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "host/midi_systems/midi_module.h"
 #include "host/quiet_sound_libraries.h"
 #include "host/signals.h"
 #include "host/sound_status.h"
@@ -95,7 +96,7 @@ Synth* SoundWiring::Built() const { return Midi->Opening() ? nullptr : BuiltIn.g
 std::vector<std::string> SoundWiring::Failures() const {
   std::vector<std::string> lines;
   if (Options.Midi != MidiChoice::None && !Midi->Opening() && !Midi->HasSystem())
-    lines.push_back("no MIDI: " + NoMidiSystemReason(Options.Midi));
+    lines.push_back("no MIDI: " + NoMidiSystemReason(Options.Midi, MidiModuleProblem()));
   const Synth* built = Built();
   if (built && Midi->SynthOn()) {
     // As the synthesizer tries them: in the JACK client's cycle, never FluidSynth's JACK driver.
@@ -115,7 +116,7 @@ PianoStatus SoundWiring::Status() const {
   PianoStatus status;
   status.MidiIn = Midi->Opening()     ? "opening MIDI"
                   : Midi->HasSystem() ? Midi->InWiring()
-                                      : MissingMidiText(Options.Midi);
+                                      : MissingMidiText(Options.Midi, !MidiModuleProblem().empty());
   status.MidiOut = Midi->OutWiring();
   status.SynthOn = Midi->SynthOn();
   if (const Synth* built = Built()) {
@@ -131,8 +132,8 @@ PianoStatus SoundWiring::Status() const {
     }
     // FluidSynth's JACK driver joined the server the MIDI system did: it went with it.
     const bool jackGone = driver == "jack" && systemGone;
-    status.Audio = SynthStatusText(
-        {state, built->Trouble(), driver, built->FailedSoundFont(), jackGone});
+    status.Audio =
+        SynthStatusText({state, built->Trouble(), driver, built->FailedSoundFont(), jackGone});
   } else if (Midi->Opening() && !Options.NoSynth) {
     status.Audio = SynthStatusText({});  // made with the MIDI system: loading
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/library_messages/quiet_libraries.h"
+#include "host/midi_systems/midi_module.h"
 #include "host/quiet_sound_libraries.h"
 #include "host/synth/synth_module.h"
 
@@ -58,6 +59,8 @@ TEST_F(QuietLibraries, EachLibrarysMessagesAreKeptWithItsName) {
   const host::SynthModule* module = host::OpenSynthModule();
   ASSERT_TRUE(module);
   EXPECT_FALSE(module->MakeEngine({})->LoadSoundFont("/nowhere/none.sf2"));
+  // ALSA and JACK: their handlers come with the MIDI systems' module.
+  ASSERT_TRUE(host::OpenMidiModule());
   // ALSA: a device that is not there.
   snd_pcm_t* pcm = nullptr;
   EXPECT_LT(snd_pcm_open(&pcm, "hw:97,0", SND_PCM_STREAM_PLAYBACK, 0), 0);

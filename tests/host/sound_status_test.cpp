@@ -82,6 +82,16 @@ TEST(NoMidiSystem, SaysWhatWasTried) {
             "no JACK server is running and the ALSA sequencer cannot be opened");
 }
 
+TEST(NoMidiSystem, AModuleThatDidNotOpenIsTheReasonForEveryChoice) {
+  const std::string why = "/usr/lib/tonaril/tonaril-midi.so is not this version's MIDI module";
+  for (const MidiChoice choice : {MidiChoice::Jack, MidiChoice::Alsa, MidiChoice::Auto}) {
+    EXPECT_EQ(NoMidiSystemReason(choice, why), why);
+    EXPECT_EQ(MissingMidiText(choice, true), "MIDI: no module");
+  }
+  // None was asked for: there is nothing to tell.
+  EXPECT_EQ(MissingMidiText(MidiChoice::None, true), "");
+}
+
 TEST(ProgramStatus, ChannelAndGeneralMidiName) {
   EXPECT_EQ(ProgramStatusText(std::nullopt), "");
   EXPECT_EQ(ProgramStatusText(ProgramSent{2, 0}), "ch 2 \u00B7 Acoustic Grand Piano");

@@ -25,8 +25,9 @@ lintian --fail-on error --info "$deb" 2>&1 | grep -v 'running with root privileg
 
 root="$out/unpacked"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
-# The synthesizer's engine is a module the binary opens from ../lib/tonaril/.
-for f in usr/bin/tonaril usr/lib/tonaril/tonaril-fluidsynth.so usr/share/man/man1/tonaril.1.gz \
+# The synthesizer's engine and the MIDI systems are modules the binary opens from ../lib/tonaril/.
+for f in usr/bin/tonaril usr/lib/tonaril/tonaril-fluidsynth.so usr/lib/tonaril/tonaril-midi.so \
+         usr/share/man/man1/tonaril.1.gz \
          usr/share/doc/tonaril/copyright \
          usr/share/doc/tonaril/changelog.gz usr/share/applications/org.tonaril.Tonaril.desktop \
          usr/share/metainfo/org.tonaril.Tonaril.metainfo.xml \
@@ -55,6 +56,10 @@ grep -q '^Suggests: .*jackd2.*pipewire-jack' <<<"$control" ||
   { cat "$out/apt.txt"; fail "apt-get install --simulate"; }
 
 binary="$root/usr/bin/tonaril"
+# The start-up maps neither alsa-lib nor libjack: only the MIDI module links them.
+if readelf -d "$binary" | grep -Eq 'NEEDED.*(libjack|libasound)'; then
+  fail "the binary itself links libjack or alsa-lib"
+fi
 version=$("$binary" --version) || fail "--version"
 packaged=$(dpkg-deb -f "$deb" Version)
 [ "$version" = "tonaril $packaged" ] || fail "--version says '$version', the package $packaged"
@@ -69,7 +74,9 @@ cat "$out/ports.txt"
 case $code in
   0) ;;
   1) grep -qx 'tonaril: no MIDI system: .*' "$out/ports.txt" ||
-       fail "--list-ports ended 1 without saying why" ;;
+       fail "--list-ports ended 1 without saying why"
+     # The packaged module opened: what is missing is a MIDI system, not the module.
+     ! grep -q 'MIDI module' "$out/ports.txt" || fail "--list-ports found no MIDI module" ;;
   *) fail "--list-ports ended with $code" ;;
 esac
 grep -qx "Settings: $scratch/config/tonaril/Tonaril.ini (.*)" "$out/ports.txt" ||

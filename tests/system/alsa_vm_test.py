@@ -157,6 +157,11 @@ def build_guest(binary, version, workdir):
             shutil.copy2(tree + "/" + module, root + tree + "/" + module)
             dep.write("%s: %s\n" % (module, " ".join(needs)))
     copy_program(root, binary, "/usr/bin/tonaril")
+    # The MIDI systems' module, where the binary opens it (../lib/tonaril/ beside its folder).
+    midi_module = os.path.join(os.path.dirname(binary), "..", "lib", "tonaril", "tonaril-midi.so")
+    if not os.path.exists(midi_module):
+        raise Failure("no MIDI module beside the binary: %s" % os.path.normpath(midi_module))
+    copy_program(root, midi_module, "/usr/lib/tonaril/tonaril-midi.so")
     for program in ["tmux", "aconnect", "aseqdump", "jackd", "jack_lsp"]:
         path = shutil.which(program)
         if not path:

@@ -99,12 +99,13 @@ class Pane {
  public:
   // settings: the settings file the program finds in its directory (none when empty); prepare, when
   // given, sees the directory last before the program starts; arguments: the program's command line
-  // (without single quotes). The practice history, the user's settings folder and the log go into
-  // the directory, not the user's.
+  // (without single quotes); binary: the program run (a copy of it elsewhere). The practice
+  // history, the user's settings folder and the log go into the directory, not the user's.
   explicit Pane(const std::string& term, int width = 100, int height = 30,
                 const std::string& settings = "",
                 const std::function<void(const fs::path&)>& prepare = {},
-                const std::vector<std::string>& arguments = {}) {
+                const std::vector<std::string>& arguments = {},
+                const std::string& binary = TONARIL_BINARY) {
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("TMUX");
     char pattern[] = "/tmp/tonaril-system-XXXXXX";
@@ -115,7 +116,7 @@ class Pane {
     if (prepare) prepare(Dir);
     Socket = "tonaril-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
     Guard();
-    std::string command = "'" PANE_SHELL "' '" TONARIL_BINARY "'";
+    std::string command = "'" PANE_SHELL "' '" + binary + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     Tmux({"start-server", ";", "set", "-g", "default-terminal", term, ";", "new-session", "-d",
           "-c", Dir.string(), "-x", std::to_string(width), "-y", std::to_string(height), command});

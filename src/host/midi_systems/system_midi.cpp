@@ -1,25 +1,34 @@
 #include "host/midi_systems/system_midi.h"
 
-#include "host/midi_systems/os/alsa_back_end.h"
-#include "host/midi_systems/os/jack_back_end.h"
 #include "host/library_messages/quiet_libraries.h"
+#include "host/midi_systems/midi_module.h"
 
 namespace host {
 
 std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice,
                                             const std::function<bool()>& stopRequested) {
+  if (choice == MidiChoice::None) return nullptr;
+  std::string why;
+  const OsMidiModule* module = OpenMidiModule(&why);
+  if (!module) {
+    KeepLibraryMessage("MIDI", why.c_str());  // in the run's log, beside the line after "Bye"
+    return nullptr;
+  }
   switch (choice) {
-    case MidiChoice::None: return nullptr;
-    case MidiChoice::Alsa: return OpenAlsaMidi();
-    case MidiChoice::Jack: return OpenJackMidi(stopRequested);
-    case MidiChoice::Auto: break;
+    case MidiChoice::Alsa:
+      return module->OpenAlsa();
+    case MidiChoice::Jack:
+      return module->OpenJack(stopRequested);
+    case MidiChoice::Auto:
+    case MidiChoice::None:
+      break;
   }
   {
     HeldLibraryMessages held;
-    if (auto jack = OpenJackMidi(stopRequested)) return jack;
+    if (auto jack = module->OpenJack(stopRequested)) return jack;
     held.Drop();
   }
-  return OpenAlsaMidi();
+  return module->OpenAlsa();
 }
 
 }  // namespace host

@@ -3,17 +3,21 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#include "host/library_messages/quiet_libraries.h"
 
 namespace host {
 namespace {
 
+using Keep = void (*)(const char* source, const char* text);
+// Read on whatever thread a library speaks on.
+std::atomic<Keep> KeepMessage{nullptr};
+
 void KeepAlsaMessage(const char*, int, const char*, int error, const char* format, ...) {
+  const Keep keep = KeepMessage.load();
+  if (!keep) return;
   char text[512];
   va_list args;
   va_start(args, format);
@@ -23,21 +27,20 @@ void KeepAlsaMessage(const char*, int, const char*, int error, const char* forma
     const size_t n = std::strlen(text);
     std::snprintf(text + n, sizeof text - n, ": %s", snd_strerror(error));
   }
-  KeepLibraryMessage("ALSA", text);
+  keep("ALSA", text);
 }
 
-void KeepJackMessage(const char* text) { KeepLibraryMessage("JACK", text); }
+void KeepJackMessage(const char* text) {
+  if (const Keep keep = KeepMessage.load()) keep("JACK", text);
+}
 
 }  // namespace
 
-void QuietMidiLibraries() {
+void SendMidiLibraryMessagesTo(Keep keep) {
+  KeepMessage.store(keep);
   snd_lib_error_set_handler(&KeepAlsaMessage);
   jack_set_error_function(&KeepJackMessage);
   jack_set_info_function(&KeepJackMessage);
-  // Any library that opens a JACK client (the synthesizer's audio driver among them) joins a server
-  // that already runs and never starts one of its own. Set only while unset: a second call, with
-  // other threads running, must not write the environment.
-  if (!getenv("JACK_NO_START_SERVER")) setenv("JACK_NO_START_SERVER", "1", 1);
 }
 
 }  // namespace host
