@@ -21,6 +21,7 @@ Usage: alsa_vm_test.py TONARIL_BINARY
 """
 import ctypes
 import glob
+import lzma
 import os
 import re
 import shutil
@@ -44,7 +45,9 @@ ROWS = 30  # the PC's 25 rows and the status line and piano below
 MODULES = ["snd-seq", "snd-seq-dummy", "snd-seq-midi", "snd-serial-u16550"]
 UARTS = [(0x2F8, 3), (0x3E8, 5)]
 SERIAL_MIDI = "snd_serial_u16550"  # the platform driver, and its devices .0 and .1
-KERNEL_ARGS = "console=ttyS0 quiet loglevel=3 panic=-1 8250.nr_uarts=1 pnpacpi=off"
+# mitigations=off: the guest runs nothing but the test, and emulated, the mitigations cost time.
+KERNEL_ARGS = ("console=ttyS0 quiet loglevel=3 panic=-1 8250.nr_uarts=1 pnpacpi=off "
+               "mitigations=off")
 # A JACK server runs in the guest beside the sequencer, as on a desktop that has both: --midi=alsa
 # must take the sequencer all the same.
 JACK_SERVER = "tonaril-vm"
@@ -97,6 +100,33 @@ def find_kernel():
     return "/boot/vmlinuz-" + version, version
 
 
+def uncompressed_kernel(kernel, version, workdir):
+    """The kernel's ELF image, unpacked from its bzImage, when it has an entry that QEMU can start
+    directly (PVH): a guest under software emulation takes seconds to inflate the bzImage itself,
+    this side a fraction of one. None where it has no such entry or its payload is not xz."""
+    try:
+        with open("/boot/config-" + version) as config:
+            if "CONFIG_PVH=y\n" not in config.read():
+                return None
+        with open(kernel, "rb") as image:
+            data = image.read()
+    except OSError:
+        return None
+    start = data.find(b"\xfd7zXZ\x00")
+    if start < 0:
+        return None
+    try:
+        elf = lzma.LZMADecompressor(format=lzma.FORMAT_XZ).decompress(data[start:])
+    except lzma.LZMAError:
+        return None
+    if not elf.startswith(b"\x7fELF"):
+        return None
+    path = os.path.join(workdir, "vmlinux")
+    with open(path, "wb") as out:
+        out.write(elf)
+    return path
+
+
 def module_closure(version, names):
     """The modules.dep lines for the named modules and all they depend on, in load order."""
     root = "/lib/modules/" + version
@@ -120,13 +150,17 @@ def module_closure(version, names):
     return {module: deps[module] for module in wanted}
 
 
-def copy_program(root, path, dest):
-    """A program and every shared library ldd names for it, at the paths the loader looks in."""
+def copy_program(root, path, dest, strip=False):
+    """A program and every shared library ldd names for it, at the paths the loader looks in. With
+    strip, the program without its debugging information (which the guest would only unpack)."""
     def place(source, target):
         full = root + target
         if not os.path.exists(full):
             os.makedirs(os.path.dirname(full), exist_ok=True)
             shutil.copy2(os.path.realpath(source), full)
+    if strip and shutil.which("objcopy"):
+        os.makedirs(os.path.dirname(root + dest), exist_ok=True)
+        subprocess.run(["objcopy", "--strip-debug", path, root + dest], check=True, timeout=60)
     place(path, dest)
     libraries = subprocess.run(["ldd", path], capture_output=True, text=True, timeout=30).stdout
     for line in libraries.splitlines():
@@ -156,12 +190,12 @@ def build_guest(binary, version, workdir):
             os.makedirs(os.path.dirname(root + tree + "/" + module), exist_ok=True)
             shutil.copy2(tree + "/" + module, root + tree + "/" + module)
             dep.write("%s: %s\n" % (module, " ".join(needs)))
-    copy_program(root, binary, "/usr/bin/tonaril")
+    copy_program(root, binary, "/usr/bin/tonaril", strip=True)
     # The MIDI systems' module, where the binary opens it (../lib/tonaril/ beside its folder).
     midi_module = os.path.join(os.path.dirname(binary), "..", "lib", "tonaril", "tonaril-midi.so")
     if not os.path.exists(midi_module):
         raise Failure("no MIDI module beside the binary: %s" % os.path.normpath(midi_module))
-    copy_program(root, midi_module, "/usr/lib/tonaril/tonaril-midi.so")
+    copy_program(root, midi_module, "/usr/lib/tonaril/tonaril-midi.so", strip=True)
     for program in ["tmux", "aconnect", "aseqdump", "jackd", "jack_lsp"]:
         path = shutil.which(program)
         if not path:
@@ -172,8 +206,10 @@ def build_guest(binary, version, workdir):
     if not dummy:
         raise Failure("no JACK dummy backend (jackd2) to run a JACK server in the guest")
     copy_program(root, dummy[0], dummy[0])
-    # alsa-lib's configuration (it opens the sequencer as "default"), terminfo, the UTF-8 locale.
-    shutil.copytree("/usr/share/alsa", root + "/usr/share/alsa", symlinks=True)
+    # alsa-lib's configuration (it opens the sequencer as "default"; the use-case profiles of sound
+    # cards in ucm2 it does not read for that), terminfo, the UTF-8 locale.
+    shutil.copytree("/usr/share/alsa", root + "/usr/share/alsa", symlinks=True,
+                    ignore=lambda folder, names: ["ucm2"] if folder == "/usr/share/alsa" else [])
     shutil.copytree("/lib/terminfo", root + "/lib/terminfo", symlinks=True, dirs_exist_ok=True)
     if os.path.isdir("/usr/lib/locale/C.utf8"):
         shutil.copytree("/usr/lib/locale/C.utf8", root + "/usr/lib/locale/C.utf8", symlinks=True)
@@ -394,8 +430,9 @@ class Pane:
         """The program's exit code, once the pane's shell has noted it; and that the terminal is as
         it was found: normal screen, cursor shown, no mouse tracking or keypad mode, same modes."""
         code = wait_for("the end of the program", lambda: (self.file("rc") or "").strip(), timeout)
-        check(self.flags() == "0 1 0000 00",
-              "terminal not restored (alternate screen, cursor, mouse, keypad): %s" % self.flags())
+        flags = self.flags()
+        check(flags == "0 1 0000 00",
+              "terminal not restored (alternate screen, cursor, mouse, keypad): %s" % flags)
         check(self.file("after") == self.file("before"), "terminal modes differ after the program")
         return int(code)
 
@@ -441,8 +478,8 @@ def question_notes(guest):
 def question(guest, pane, number):
     """The number-th question note; checks it is on channel 2 (status 0x91) with velocity 80."""
     notes = wait_for("question note %d on midi_out" % number,
-                     lambda: question_notes(guest) if len(question_notes(guest)) >= number
-                     else None)
+                     lambda: (lambda notes: notes if len(notes) >= number else None)(
+                         question_notes(guest)))
     channel, note, velocity = notes[number - 1]
     check((channel, velocity) == (1, 80), "question note %d: channel %d (from 1), velocity %d"
           % (number, channel + 1, velocity))
@@ -608,14 +645,28 @@ def main():
     started = time.monotonic()
     try:
         kernel, version = find_kernel()
+        # The kernel unpacked while the image is packed.
+        unpacked = []
+        unpacking = threading.Thread(
+            target=lambda: unpacked.append(uncompressed_kernel(kernel, version, workdir)))
+        unpacking.start()
         image = build_guest(binary, version, workdir)
+        unpacking.join()
+        boots = unpacked[0] or kernel
         built = time.monotonic()
-        guest = Guest(kernel, image, workdir)
+        guest = Guest(boots, image, workdir)
         boot = guest.boot(timeout=60)
         ready = time.monotonic()
-        print("guest image built in %.1f s; guest (kernel %s, TCG) ready %.1f s after QEMU started"
-              % (built - started, version, boot), flush=True)
+        print("guest image (%.0f MB) and kernel (%s) made in %.1f s; guest (kernel %s, TCG) ready "
+              "%.1f s after QEMU started"
+              % (os.path.getsize(image) / 1e6, "unpacked" if unpacked[0] else "as installed",
+                 built - started, version, boot), flush=True)
 
+        # The guest's JACK server starts while the sequencer's modules load: it takes the guest a
+        # second or two, and needs none of them.
+        # Room for 64 ports, not 2048: the guest would clear the shared memory of every one.
+        guest.run("jackd --no-realtime -n %s -p 64 -d dummy -r 48000 -p 1024 > /tmp/jackd.log "
+                  "2>&1 &" % JACK_SERVER)
         _, status = guest.run("for m in %s; do modprobe $m || exit 1; done; "
                               "modprobe %s port=%s irq=%s "
                               "enable=1,1 speed=38400,38400 base=115200,115200 adaptor=4,4"
@@ -631,8 +682,6 @@ def main():
         wait_for("the second serial MIDI interface unplugged",
                  lambda: interfaces[1] not in sequencer(guest))
 
-        guest.run("jackd --no-realtime -n %s -d dummy -r 48000 -p 1024 > /tmp/jackd.log 2>&1 &"
-                  % JACK_SERVER)
         wait_for("the guest's JACK server",
                  lambda: guest.run("JACK_DEFAULT_SERVER=%s jack_lsp" % JACK_SERVER)[1] == 0)
 
