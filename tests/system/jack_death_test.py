@@ -2,11 +2,10 @@
 """The JACK server dies while Tonaril runs on it: the program goes on, still answers a click on its
 on-screen piano, and ends cleanly with Esc ("Bye", exit code 0).
 
-A killed JACK server keeps its slot in JACK's shared registry of servers (eight slots for the whole
-machine), and only a server of the same name reclaims it. So the server's name comes from the JACK
-tests' pool (held with a lock file while the test runs), and once the test is done a server of that
-name starts and stops cleanly, which frees the slot and the shared memory the killed one left
-behind.
+The server is the test's own, in a /dev/shm of the test's own (see midi_system_test.py); where the
+machine's is shared, a killed server keeps its slot in JACK's registry of servers, and once the test
+is done a server of that name starts and stops cleanly, which frees the slot and the shared memory
+the killed one left behind.
 
 Reuses the JACK server helpers of midi_system_test.py.
 Usage: jack_death_test.py TONARIL_BINARY

@@ -8,7 +8,7 @@
 - SIGTERM during the start-up wait, and in the question screen with the server stopped, ends it
   within a second.
 
-A server of the test's own (a name of the JACK tests' pool), stopped by its pid at the end.
+A server of the test's own (see midi_system_test.py), stopped by its pid at the end.
 Reuses the helpers of midi_system_test.py.
 Usage: jack_frozen_test.py TONARIL_BINARY
 """

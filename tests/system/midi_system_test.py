@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Tonaril's real binary in tmux against a JACK server on its dummy backend.
 
-JACK's registry of servers has eight slots for the whole machine, and a killed server keeps its
-slot until a server of the same name starts again. So the JACK tests (these and the C++ ones, see
-tests/support/host/test_jack_server.h) take their server's name from one small pool, each name held
-with a lock file while a test runs on it: every test has a server of its own and runs beside the
-others, the tests never hold more than the pool's slots, and a slot a killed server left is
-reclaimed by the next server of that name.
+Each test runs with a /dev/shm of its own (private_shm), where its JACK server and clients meet
+no other test's: the counterpart of tests/support/host/private_shm.h, which says why. Where it
+cannot have one, JACK's registry of servers has eight slots for the whole machine, and a killed
+server keeps its slot until a server of the same name starts again; so there the JACK tests (these
+and the C++ ones, see tests/support/host/test_jack_server.h) take their server's name from one
+small pool, each name held with a lock file while a test runs on it: the tests never hold more
+than the pool's slots, and a slot a killed server left is reclaimed by the next server of that
+name.
 
 A MIDI client on JACK listens to Tonaril's output port and plays into its input port: it hears each
 question note (note-on on channel 2, velocity 80), answers on channel 1, and reads the score from
@@ -30,12 +32,41 @@ import time
 
 import rtmidi
 
-from tmux_pane import Failure, Tmux, ends_with_bye, has, sample_settings, wait_for
+from tmux_pane import TIME_SCALE, Failure, Tmux, ends_with_bye, has, sample_settings, wait_for
 
 NOTE_LENGTH_MS = 300
 ROWS = 30  # the PC's 25 rows and the host's panel below
-# The server names the JACK tests share out (the same in test_jack_server.h).
+# The server names the JACK tests share out on the machine's /dev/shm (the same in
+# test_jack_server.h), and the name in a /dev/shm of the test's own.
 SERVER_POOL = ["tonaril-jack-%d" % n for n in range(1, 6)]
+PRIVATE_SERVER = "tonaril-test"
+
+
+def private_shm():
+    """Gives the process (and what it starts from now on) a /dev/shm of its own: a mount namespace
+    of its own (in a user namespace of its own, as the same user, where the user may not make one)
+    with an empty tmpfs on /dev/shm. True when it has one; called while the process has one
+    thread."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    clone_newns, clone_newuser = 0x00020000, 0x10000000
+    uid, gid = os.geteuid(), os.getegid()
+    if libc.unshare(clone_newns) != 0:
+        if libc.unshare(clone_newuser | clone_newns) != 0:
+            return False
+        try:
+            for path, text in [("/proc/self/setgroups", "deny"),
+                               ("/proc/self/uid_map", "%d %d 1" % (uid, uid)),
+                               ("/proc/self/gid_map", "%d %d 1" % (gid, gid))]:
+                with open(path, "w") as proc_file:
+                    proc_file.write(text)
+        except OSError:
+            return False
+    ms_nosuid, ms_nodev, ms_rec, ms_private = 0x2, 0x4, 0x4000, 0x40000
+    # Nothing mounted here reaches the machine's mounts.
+    if libc.mount(None, b"/", None, ms_rec | ms_private, None) != 0:
+        return False
+    return libc.mount(b"tonaril-test-shm", b"/dev/shm", b"tmpfs", ms_nosuid | ms_nodev,
+                      b"mode=1777") == 0
 
 
 def take_server_name():
@@ -103,11 +134,11 @@ class JackRun:
 
 
 def run_jack_test(name, body, note_length_ms=NOTE_LENGTH_MS):
-    """Runs body(run) against a JACK server of its own (run.server, a name of the pool held while it
-    runs), in a scratch directory holding a Tonaril.ini; prints the verdict lines and gives the exit
-    code. What body registers with run is closed afterwards, newest first, then the server is
-    stopped (a killed one's registry slot reclaimed), the name given up and the directory
-    removed."""
+    """Runs body(run) against a JACK server of its own (run.server: in a /dev/shm of the test's
+    own, or else a name of the pool held while it runs), in a scratch directory holding a
+    Tonaril.ini; prints the verdict lines and gives the exit code. What body registers with run is
+    closed afterwards, newest first, then the server is stopped (on the machine's /dev/shm, a killed
+    one's registry slot reclaimed), the name given up and the directory removed."""
     binary = os.path.abspath(sys.argv[1])
     os.environ["JACK_NO_START_SERVER"] = "1"
     with contextlib.ExitStack() as stack:
@@ -115,8 +146,11 @@ def run_jack_test(name, body, note_length_ms=NOTE_LENGTH_MS):
         stack.callback(shutil.rmtree, workdir, ignore_errors=True)
         run = JackRun(stack, binary, workdir, None)
         try:
-            run.server, lock = take_server_name()
-            stack.callback(lock.close)
+            if private_shm():
+                run.server, lock = PRIVATE_SERVER, None
+            else:
+                run.server, lock = take_server_name()
+                stack.callback(lock.close)
             os.environ["JACK_DEFAULT_SERVER"] = run.server
             with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
                 ini.write(sample_settings(note_length_ms))
@@ -135,9 +169,17 @@ def run_jack_test(name, body, note_length_ms=NOTE_LENGTH_MS):
             return 1
 
 
+def dies_with_parent():
+    """In the child before exec: the kernel kills it when the test's process ends without having
+    stopped it."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None).prctl(pr_set_pdeathsig, signal.SIGKILL)
+
+
 class Jack:
-    """A server of the name given; its pid goes into the name's lock file, when given, so that the
-    next test on the name can end it if this one is killed and leaves it behind."""
+    """A server of the name given, killed with the test should the test be killed; on the machine's
+    /dev/shm its pid goes into the name's lock file, when given, so that the next test on the name
+    can end it if this one is killed before it and leaves it behind."""
 
     def __init__(self, server, lock=None):
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1")
@@ -147,7 +189,7 @@ class Jack:
             # cycles often enough for the MIDI of a missed cycle (a question note) to be lost.
             ["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+            start_new_session=True, preexec_fn=dies_with_parent)
         if lock:
             note_server_pid(lock, self.process.pid)
         def up():
@@ -181,22 +223,36 @@ class Jack:
         return table
 
     def stop(self):
-        """Ends the server (one a test stopped with SIGSTOP is let go on first); a server that was
-        killed (by the test, or here when it did not end) gets its slot in JACK's registry back from
-        a server of the same name, started and stopped for that."""
+        """Ends the server (one a test stopped with SIGSTOP is let go on first, and the clients
+        still in it leave first: see clients_left); on the machine's /dev/shm, a server that was
+        killed (by the test, or here when it did not end) gets its slot in JACK's registry back
+        from a server of the same name, started and stopped for that."""
         if self.process.poll() is None:
             os.kill(self.process.pid, signal.SIGCONT)
+            self.clients_left()
             self.process.terminate()
             try:
                 self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(timeout=10)
-        if self.process.returncode == -signal.SIGKILL:
+        if self.process.returncode == -signal.SIGKILL and self.lock:
             try:
                 Jack(self.env["JACK_DEFAULT_SERVER"], self.lock).stop()
             except Failure as failure:
                 print("the killed server's slot was not reclaimed:", failure)
+
+    def clients_left(self, timeout=3):
+        """Waits (bounded; no failure) until the server lists no port but its own. A server that
+        stops while a client is still leaving it (the program that ended while the server was
+        stopped, which it notices only once it goes on) waits for that client for ten times its
+        time-out, five seconds."""
+        deadline = time.monotonic() + timeout * TIME_SCALE
+        while time.monotonic() < deadline:
+            ports = self.lsp()
+            if ports is None or all(line.startswith("system:") for line in ports.splitlines()):
+                return
+            time.sleep(0.02)
 
 
 class KeyboardClient:
@@ -306,8 +362,9 @@ class FakeKeyboard:
 
 
 def joined(make, attempts=5):
-    """A client made by make(): a JACK server busy with other tests' clients now and then refuses
-    one that joins, so a refusal is tried again, a fifth of a second later, a few times."""
+    """A client made by make(), a refusal tried again a fifth of a second later, a few times: on
+    the machine's /dev/shm, a client of the same name joining another server at the same moment
+    takes over this one's socket (see private_shm)."""
     for attempt in range(attempts):
         try:
             return make()
