@@ -7,13 +7,11 @@
 - a server of the same name starts again: Tonaril rejoins with its ports, the status line says so,
   a keyboard plugged in then is connected, and its note answers a question.
 
-A killed JACK server keeps its slot in JACK's registry of servers until one of the same name starts
-again; this test starts one again itself, on its name of the JACK tests' pool.
-
 Reuses the helpers of midi_system_test.py.
 Usage: jack_rejoin_test.py TONARIL_BINARY
 """
 import os
+import re
 import signal
 import sys
 
@@ -32,6 +30,16 @@ def answer_with(tmux, tester, keyboard, answered):
     keyboard.play(note + 12 if note + 12 <= 127 else note - 12)
     wait_for("the score with %d right answers" % answered,
              has(tmux, "%d correct answers out of %d (100 percent)" % (answered, answered)))
+
+
+def wired(screen):
+    """The status line names Tonaril's ports. While the last answer's notice ("right: C") shows,
+    the line is cut at the screen's edge (a ">" in the last column) within the output's name."""
+    line = next((line for line in screen.split("\n") if "in JACK Tonaril:midi_in" in line), "")
+    if "out Tonaril:midi_out" in line:
+        return True
+    cut = re.search(r"  out (Tonaril:[^ ]*)>$", line.rstrip())
+    return cut is not None and "Tonaril:midi_out".startswith(cut.group(1))
 
 
 def main():
@@ -72,10 +80,7 @@ def main():
         wait_for("Tonaril's ports on the new server",
                  lambda: {"Tonaril:midi_in", "Tonaril:midi_out"} <= set(jack.connections()),
                  timeout=20)
-        wait_for("the status line wired to JACK again",
-                 lambda: "in JACK Tonaril:midi_in" in tmux.screen()
-                 and "out Tonaril:midi_out" in tmux.screen(),
-                 timeout=20)
+        wait_for("the status line wired to JACK again", lambda: wired(tmux.screen()), timeout=20)
         wait_for("the synthesizer's outputs connected again",
                  lambda: jack.connections().get("Tonaril:synth_left") == ["system:playback_1"],
                  timeout=20)

@@ -183,7 +183,9 @@ struct Player {
 
 TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
   if (!Counted) GTEST_SKIP() << "the sanitizer replaces the allocator and the locks";
-  tonaril::test::TestJackServer server(256);
+  // The player's message a cycle, counted until there are enough: short cycles for a short test (a
+  // cycle missed on a busy machine only delays the count).
+  tonaril::test::TestJackServer server(128);
   ASSERT_TRUE(server.Running());
   ScriptedPc pc;
   auto backEnd = host::OpenJackMidi();
