@@ -185,9 +185,10 @@ class Jack:
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1")
         self.lock = lock
         self.process = subprocess.Popen(
-            # Periods of 256 frames: with shorter ones, clients without real-time scheduling miss
-            # cycles often enough for the MIDI of a missed cycle (a question note) to be lost.
-            ["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"],
+            # Periods of 1024 frames (21 ms): with shorter ones, clients without real-time
+            # scheduling on a machine busy with other tests miss cycles often enough for the MIDI of
+            # a missed cycle (a question note) to be lost.
+            ["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "1024"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True, preexec_fn=dies_with_parent)
         if lock:

@@ -33,11 +33,17 @@ RATE = 48000
 SINK = "tonaril_desktop_sink"
 TAG = "tonaril-desktop-pw-%d" % os.getpid()
 NOTE_LENGTH_MS = 1000
+JACK_NOTE_LENGTH_MS = 300
 LEVEL_DBFS = -12.0
 LEVEL_TOLERANCE_DB = 4.0
 PITCH_TOLERANCE_CENTS = 30
 NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
 PIANO_ROW = "awsedftgyhuj"  # the keyboard piano's keys from C up, one a semitone
+
+
+def write_settings(workdir, note_length_ms):
+    with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
+        ini.write(b"".join(b"%d\r\n" % v for v in (15, 1, note_length_ms, 4, 2, 0, 127, 2)))
 
 
 class Skip(Exception):
@@ -310,6 +316,8 @@ def jack_on_pipewire(session, binary, workdir):
     for name in ("XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"):
         os.environ[name] = session.env[name]
     os.environ.pop("JACK_DEFAULT_SERVER", None)
+    # Nothing is recorded here: the shortest notes, as the program reads the answer after its note.
+    write_settings(workdir, JACK_NOTE_LENGTH_MS)
     client = JackClient(libraries[0], "desktop")
     session.stack.callback(client.close)
     variables = {k: session.env[k] for k in ("XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS")}
@@ -363,8 +371,7 @@ def main():
         stack.callback(shutil.rmtree, workdir, ignore_errors=True)
         # Notes of 1 s, C and D in the middle two octaves (C3 to B4), the range where the gain's
         # calibration puts a question note's peak near -12 dBFS (the lowest octaves peak lower).
-        with open(os.path.join(workdir, "Tonaril.ini"), "wb") as ini:
-            ini.write(b"".join(b"%d\r\n" % v for v in (15, 1, NOTE_LENGTH_MS, 4, 2, 0, 127, 2)))
+        write_settings(workdir, NOTE_LENGTH_MS)
         try:
             session = Session(stack, runtime)
         except Skip as skip:
