@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/sample_settings.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -31,15 +32,32 @@ void PickSetAndQuit(const Pane& pane, int down) {
   ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
 }
 
-// The eighth line of a settings file: the practice set's NoteCount.
-std::string NoteCountIn(const fs::path& file) {
+// A line of a settings file, 1 for the first: the third is the note's length, the eighth the
+// practice set's NoteCount.
+std::string LineOf(const fs::path& file, int number) {
   std::istringstream lines(ReadFile(file));
   std::string line;
-  for (int i = 0; i < 8 && std::getline(lines, line); ++i) {
+  for (int i = 0; i < number && std::getline(lines, line); ++i) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
+
+std::string NoteCountIn(const fs::path& file) { return LineOf(file, 8); }
+
+// Sets the note length in a settings file to the program's shortest, 100 ms, its other lines kept
+// (as the options form would save it), so that a run's question comes after a tenth of the
+// defaults' two seconds.
+void ShortenNotes(const fs::path& file) {
+  std::istringstream lines(ReadFile(file));
+  std::string text;
+  int number = 0;
+  for (std::string line; std::getline(lines, line);)
+    text += (++number == 3 ? "100\r" : line) + "\n";
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+const std::string ShortNotes = tonaril::test::SampleSettings{.NoteLength = 100}.FileText();
 
 // One user's configuration folder for every pane of a test.
 class SettingsPlace : public testing::Test {
@@ -71,6 +89,7 @@ TEST_F(SettingsPlace, FollowTheUserFromFolderToFolder) {
   struct stat folder {};
   ASSERT_EQ(stat((Config / "tonaril").c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  ShortenNotes(UserFile());
   {
     // Accepting the menu as it opens keeps the set the first run chose: it is in force here.
     Pane second("tmux-256color", 100, 30, "", UseConfig(), Quiet);
@@ -78,11 +97,11 @@ TEST_F(SettingsPlace, FollowTheUserFromFolderToFolder) {
     EXPECT_FALSE(fs::exists(second.Dir / "Tonaril.ini"));
   }
   EXPECT_EQ(NoteCountIn(UserFile()), "3");
+  EXPECT_EQ(LineOf(UserFile(), 3), "100");
 }
 
 TEST_F(SettingsPlace, AFolderWithItsOwnFileKeepsUsingIt) {
-  const std::string defaults = "15\r\n1\r\n2000\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
-  Pane pane("tmux-256color", 100, 30, defaults, UseConfig(), Quiet);
+  Pane pane("tmux-256color", 100, 30, ShortNotes, UseConfig(), Quiet);
   PickSetAndQuit(pane, 2);  // C D E F
   EXPECT_EQ(NoteCountIn(pane.Dir / "Tonaril.ini"), "4");
   EXPECT_FALSE(fs::exists(Config / "tonaril"));

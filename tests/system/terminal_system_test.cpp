@@ -124,39 +124,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A save that cannot be done leaves the program quiet, as it always was; once it has ended, the
 // user is told why, once, below "Bye". Here the settings file is a FIFO, which start-up must not
-// wait for.
-TEST(Terminal, ASettingsSaveThatFailsIsToldOnceAfterBye) {
+// wait for; beside it, a save that works tells nothing. Each case is a test of its own, so that the
+// two runs (each with the defaults' two-second note) go side by side.
+class SettingsSave : public testing::TestWithParam<bool> {};
+
+TEST_P(SettingsSave, ThatFailsIsToldOnceAfterBye) {
+  const bool fifo = GetParam();
   // Named as the program was started, wrapped at spaces to 80 columns (joined again here).
   const std::string told =
       TONARIL_BINARY ": the settings could not be saved: Tonaril.ini is not a regular file\n";
-  for (const bool fifo : {true, false}) {
-    SCOPED_TRACE(fifo ? "a FIFO" : "a file");
-    Pane pane("tmux-256color", 250, 30, "", [fifo](const fs::path& dir) {
-      if (fifo) {
-        ASSERT_EQ(mkfifo((dir / "Tonaril.ini").c_str(), 0600), 0);
-      }
-    });
-    ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
-    pane.Keys({"Enter"});
-    ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();
-    pane.Keys({"Enter"});
-    ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
-    pane.Keys({"q"});
-    ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
-    const std::string shown = WithoutLibraryReport(pane.Screen());
-    std::istringstream afterBye(shown.substr(shown.find("Bye\n")));
-    for (std::string line; std::getline(afterBye, line);) EXPECT_LE(line.size(), 80u) << shown;
-    const std::string screen = std::regex_replace(shown, std::regex("\n  "), " ");
-    EXPECT_NE(screen.find(fifo ? "Bye\n" + told + "EXIT=0" : "Bye\nEXIT=0"), std::string::npos)
-        << screen;
-    EXPECT_EQ(screen.find("could not be saved"), screen.rfind("could not be saved")) << screen;
-    if (!fifo) {
-      EXPECT_FALSE(
-          tonaril::system_test::ReadFile(pane.Dir / "config" / "tonaril" / "Tonaril.ini").empty());
+  Pane pane("tmux-256color", 250, 30, "", [fifo](const fs::path& dir) {
+    if (fifo) {
+      ASSERT_EQ(mkfifo((dir / "Tonaril.ini").c_str(), 0600), 0);
     }
-    ExpectTerminalAsFound(pane);
+  });
+  ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
+  pane.Keys({"q"});
+  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+  const std::string shown = WithoutLibraryReport(pane.Screen());
+  std::istringstream afterBye(shown.substr(shown.find("Bye\n")));
+  for (std::string line; std::getline(afterBye, line);) EXPECT_LE(line.size(), 80u) << shown;
+  const std::string screen = std::regex_replace(shown, std::regex("\n  "), " ");
+  EXPECT_NE(screen.find(fifo ? "Bye\n" + told + "EXIT=0" : "Bye\nEXIT=0"), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("could not be saved"), screen.rfind("could not be saved")) << screen;
+  if (!fifo) {
+    EXPECT_FALSE(
+        tonaril::system_test::ReadFile(pane.Dir / "config" / "tonaril" / "Tonaril.ini").empty());
   }
+  ExpectTerminalAsFound(pane);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, SettingsSave, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "AFifo" : "AFile");
+                         });
 
 // The state letter of a process in /proc (R, S, T for stopped ...); '?' when it is gone.
 char ProcessState(pid_t pid) {
