@@ -1,5 +1,5 @@
 // Killing the program at any moment of a settings save leaves the old file or the new one, whole:
-// a helper saves alternating records in a loop and is killed with SIGKILL at random moments.
+// a child process saves alternating records in a loop and is killed with SIGKILL at random moments.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "settings_save_loop.h"
 #include "support/sample_settings.h"
 
 namespace {
@@ -53,17 +54,16 @@ class SettingsKill : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(Dir); }
 
-  // Starts the helper in Dir, lets it run until it is about to loop and then delayMicros more, and
-  // kills it. False when it ended by itself.
+  // Starts the saving child in Dir, lets it run until it is about to loop and then delayMicros
+  // more, and kills it. False when it ended by itself.
   ::testing::AssertionResult RunAndKill(int delayMicros) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return ::testing::AssertionFailure() << "pipe";
     const pid_t pid = ::fork();
     if (pid < 0) return ::testing::AssertionFailure() << "fork";
     if (pid == 0) {
-      if (::chdir(Dir.c_str()) != 0 || ::dup2(pipeFds[1], STDOUT_FILENO) < 0) ::_exit(126);
-      ::execl(TONARIL_SAVE_LOOP, TONARIL_SAVE_LOOP, static_cast<char*>(nullptr));
-      ::_exit(127);
+      if (::chdir(Dir.c_str()) != 0) ::_exit(126);
+      tonaril::test::SaveSettingsInALoop(pipeFds[1]);
     }
     ::close(pipeFds[1]);
     char ready = 0;
@@ -74,9 +74,9 @@ class SettingsKill : public ::testing::Test {
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!started)
-      return ::testing::AssertionFailure() << "the helper did not start, status " << status;
+      return ::testing::AssertionFailure() << "the child did not start, status " << status;
     if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
-      return ::testing::AssertionFailure() << "the helper ended by itself, status " << status;
+      return ::testing::AssertionFailure() << "the child ended by itself, status " << status;
     }
     return ::testing::AssertionSuccess();
   }

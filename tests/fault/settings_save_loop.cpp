@@ -1,11 +1,12 @@
-// Saves the settings file in the current directory over and over, each time with the record it does
-// not hold now, until it is killed. It writes one byte to standard output once it is about to
-// start, so that whoever kills it knows the start-up is over. Exits with 2 when a save fails.
+#include "settings_save_loop.h"
+
 #include <unistd.h>
 
 #include "practice/settings.h"
 
-int main() {
+namespace tonaril::test {
+
+void SaveSettingsInALoop(int readyFd) {
   SettingsRecord first;  // the defaults
   SettingsRecord second;
   second.MenuForeColor = 14;
@@ -20,10 +21,12 @@ int main() {
   Settings = second;
   LoadSettings(SettingsFileName);
   bool holdsFirst = Settings.NoteLength == first.NoteLength;
-  if (::write(STDOUT_FILENO, "r", 1) != 1) return 3;
+  if (::write(readyFd, "r", 1) != 1) ::_exit(3);
   for (;;) {
     Settings = holdsFirst ? second : first;
-    if (!SaveSettings(SettingsFileName)) return 2;
+    if (!SaveSettings(SettingsFileName)) ::_exit(2);
     holdsFirst = !holdsFirst;
   }
 }
+
+}  // namespace tonaril::test

@@ -20,7 +20,8 @@ using tonaril::system_test::Pane;
 using tonaril::system_test::PassStartMenus;
 using tonaril::system_test::ReadFile;
 
-const std::string ShortNotes = "15\r\n1\r\n150\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
+// The shortest note the program takes, 100 ms.
+const std::string ShortNotes = "15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
 
 // Answers C to the given number of questions (going on after a wrong one), then quits with Q.
 // Counts the wrong answers in wrong: the questions are drawn at random.
