@@ -21,7 +21,6 @@ from midi_system_test import FakeKeyboard, check, run_jack_test, x10_mouse  # no
 from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
 WIDTH = 160  # room for the whole status line
-NOTE_LENGTH_MS = 300
 
 
 def list_ports(binary, env, *args):

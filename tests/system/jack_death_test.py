@@ -18,7 +18,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import check, piano_cell, run_jack_test, x10_mouse  # noqa: E402
 from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
-NOTE_LENGTH_MS = 300
 
 def main():
     def test(run):

@@ -19,8 +19,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import FakeKeyboard, Jack, Tester, check, run_jack_test  # noqa: E402
 from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
 
-NOTE_LENGTH_MS = 300
-
 
 def answer_with(tmux, tester, keyboard, answered):
     """Hears the question note, answers it on the keyboard in another octave, waits for the

@@ -34,7 +34,7 @@ import rtmidi
 
 from tmux_pane import TIME_SCALE, Failure, Tmux, ends_with_bye, has, sample_settings, wait_for
 
-NOTE_LENGTH_MS = 300
+NOTE_LENGTH_MS = 100  # the shortest the program takes: the answer is read after the note
 ROWS = 30  # the PC's 25 rows and the host's panel below
 # The server names the JACK tests share out on the machine's /dev/shm (the same in
 # test_jack_server.h), and the name in a /dev/shm of the test's own.

@@ -32,7 +32,7 @@ from tmux_pane import Failure, Tmux, has, wait_for
 RATE = 48000
 SINK = "tonaril_desktop_sink"
 TAG = "tonaril-desktop-pw-%d" % os.getpid()
-NOTE_LENGTH_MS = 1000
+NOTE_LENGTH_MS = 600
 JACK_NOTE_LENGTH_MS = 300
 LEVEL_DBFS = -12.0
 LEVEL_TOLERANCE_DB = 4.0
@@ -369,8 +369,9 @@ def main():
         stack.callback(shutil.rmtree, runtime, ignore_errors=True)
         workdir = tempfile.mkdtemp(prefix=TAG + "-")
         stack.callback(shutil.rmtree, workdir, ignore_errors=True)
-        # Notes of 1 s, C and D in the middle two octaves (C3 to B4), the range where the gain's
-        # calibration puts a question note's peak near -12 dBFS (the lowest octaves peak lower).
+        # Notes of 0.6 s (the pitch is read from their first half second), C and D in the middle two
+        # octaves (C3 to B4), the range where the gain's calibration puts a question note's peak
+        # near -12 dBFS (the lowest octaves peak lower).
         write_settings(workdir, NOTE_LENGTH_MS)
         try:
             session = Session(stack, runtime)
