@@ -34,6 +34,8 @@ const char* const PlayPrompt = "Play the note, or press <Space> to replay the no
 
 // Notes of 100 ms, the two notes C and D, the middle two octaves.
 const std::string QuickSettings = "15\r\n1\r\n100\r\n4\r\n2\r\n0\r\n127\r\n2\r\n";
+// The defaults but for notes of 100 ms, the shortest, in place of two seconds.
+const std::string ShortNotes = "15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
 
 // No MIDI system: a JACK server name no one runs, and no server started for it. (This machine has
 // no ALSA sequencer.)
@@ -272,7 +274,7 @@ class StatusLine : public NoMidi, public testing::WithParamInterface<int> {};
 // and says which mode F12 has put the keyboard in; its synthesizer switch takes a click there.
 TEST_P(StatusLine, OnTheLastRowWithTheKeyboardPianosHint) {
   const int rows = GetParam();
-  Pane pane("tmux-256color", 80, rows);
+  Pane pane("tmux-256color", 80, rows, ShortNotes);
   ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
   pane.Keys({"Enter"});
   ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();

@@ -48,8 +48,10 @@ void ReachWrongAnswer(const Pane& pane) {
   FAIL() << "twenty questions and not one a D";
 }
 
+// Notes of 100 ms, the shortest, where the note only stands between the test and the screen; of
+// 300 ms where the signal must come while the comparison's seven plays go on.
 const Screen Screens[] = {
-    {"OctaveRangeMenu", 300,
+    {"OctaveRangeMenu", 100,
      [](const Pane& p) {
        ASSERT_TRUE(p.Shows("Choose the Notes to Practice")) << p.Screen();
        p.Keys({"Enter"});
@@ -57,8 +59,8 @@ const Screen Screens[] = {
      "Choose the octave the notes will be played in"},
     // The question note sounds for 8 seconds: the signal comes while the program waits it out.
     {"QuestionWhileTheNoteSounds", 8000, PassStartMenus, "Note Number 1", true},
-    {"QuestionWaitingForTheAnswer", 300, PassStartMenus, "Play the note"},
-    {"OptionsForm", 300,
+    {"QuestionWaitingForTheAnswer", 100, PassStartMenus, "Play the note"},
+    {"OptionsForm", 100,
      [](const Pane& p) {
        PassStartMenus(p);
        ASSERT_TRUE(p.Shows("Play the note")) << p.Screen();

@@ -224,7 +224,9 @@ TEST_P(MidiModule, ListingThePortsSaysWhyInOneLine) {
 TEST_P(MidiModule, TheDrillRunsOnWithoutMidi) {
   Scratch scratch;
   const fs::path binary = InstallCopy(scratch.Dir / "install", GetParam().Module);
-  Pane pane("xterm-256color", 100, 30, "", {}, {"--no-synth", "--midi=alsa"}, binary);
+  // Notes of 100 ms, the shortest, so that the question comes at once.
+  const std::string shortNotes = "15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
+  Pane pane("xterm-256color", 100, 30, shortNotes, {}, {"--no-synth", "--midi=alsa"}, binary);
   ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
   EXPECT_TRUE(pane.Shows("in MIDI: no module")) << pane.Screen();
   pane.Keys({"Enter"});
