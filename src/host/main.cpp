@@ -11,9 +11,9 @@
 #include "host/command_line.h"
 #include "host/history/answer_fan_out.h"
 #include "host/history/history_place.h"
+#include "host/history/history_reading.h"
 #include "host/history/history_session.h"
 #include "host/history/stats_report.h"
-#include "host/history/history_reading.h"
 #include "host/library_messages/quiet_libraries.h"
 #include "host/library_messages/stderr_pipe.h"
 #include "host/port_list.h"
@@ -141,8 +141,10 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   machine.OnRestored([&kept] { kept.Stop(); });
   // Every answer into this run's summary and, unless --no-history, the history file; into the
   // drill's account in the status line; and, with --focus, into the source of the questions.
-  host::HistorySession history({!line.NoHistory, line.HistoryFile, [&machine] { machine.Wake(); }},
-                               host::StartDate(machine.StartTimeOfDay()));
+  // The file opens once the first screen is up (the screen's first Shown wakes the writer).
+  host::HistorySession history(
+      {!line.NoHistory, line.HistoryFile, [&machine] { machine.Wake(); }, true},
+      host::StartDate(machine.StartTimeOfDay()));
   host::AnswerFanOut answers{&history, &drill, focus.get(),
                              [&machine] { return machine.NowMicros(); }};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent, AnswerRecord>, &answers);

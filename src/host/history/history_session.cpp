@@ -18,6 +18,7 @@ HistorySession::HistorySession(const Choice& choice, const CivilDate& day) {
   place.StartedAt = LocalTimeNow();
   place.Version = TONARIL_VERSION;
   place.HintChanged = choice.HintChanged;
+  place.OpenOnFirstWake = choice.OpenOnFirstWake;
   Keeper = std::make_unique<HistoryWriter>(std::move(place));
 }
 

@@ -23,6 +23,8 @@ class HistorySession {
     // Called on the writer's thread when the hint changes (the history goes off), so that the
     // status line shows it at once: the real clock's Wake.
     std::function<void()> HintChanged;
+    // The file is opened once the host's first screen is up (WakeWriter), not during the start-up.
+    bool OpenOnFirstWake = false;
   };
 
   // day: the date the PC clock's midnight began (StartDate of the machine's start).

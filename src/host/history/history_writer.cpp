@@ -21,10 +21,17 @@ namespace host {
 using Clock = std::chrono::steady_clock;
 constexpr int WriterNice = 10;
 constexpr auto WaitingHintAfter = std::chrono::seconds(1);
+constexpr int OpenWaitSeconds = 1;
 
 struct HistoryWriter::Shared {
-  explicit Shared(Place place) : Where(std::move(place)) { sem_init(&Ready, 0, 0); }
-  ~Shared() { sem_destroy(&Ready); }
+  explicit Shared(Place place) : Where(std::move(place)) {
+    sem_init(&Ready, 0, 0);
+    sem_init(&Begin, 0, 0);
+  }
+  ~Shared() {
+    sem_destroy(&Ready);
+    sem_destroy(&Begin);
+  }
 
   struct Change {
     bool Comparison = false;
@@ -37,6 +44,7 @@ struct HistoryWriter::Shared {
   std::atomic<uint64_t> Head{0};
   std::atomic<uint64_t> Tail{0};
   sem_t Ready;
+  sem_t Begin;                       // posted once: the file may be opened (OpenOnFirstWake)
   std::atomic<uint64_t> Dropped{0};  // answers that found the ring full
 
   std::atomic<bool> Stopping{false};
@@ -54,9 +62,9 @@ struct HistoryWriter::Shared {
   // What waited for a lock until the end, for the journal beside the history.
   std::vector<PendingChange> Pending;
   Clock::time_point BusySince{};  // since when the file has been locked, while it is
-  uint64_t Journaled = 0;  // answers kept in the journal
-  std::string JournalWhy;  // why they could not be, when they could not
-  JournalTaking Taken;     // what an earlier run's journal gave
+  uint64_t Journaled = 0;         // answers kept in the journal
+  std::string JournalWhy;         // why they could not be, when they could not
+  JournalTaking Taken;            // what an earlier run's journal gave
 
   mutable std::mutex Lock;
   mutable std::condition_variable Progress;
@@ -135,9 +143,19 @@ struct HistoryWriter::Shared {
     }
   }
 
+  // Until the host's first screen is up (the first wake), a second at most.
+  void AwaitBegin() {
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += OpenWaitSeconds;
+    while (sem_clockwait(&Begin, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
+    }
+  }
+
   void Run() {
     // Background work: woken by an answer, it should not take the drill's core from it.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WriterNice);
+    if (Where.OpenOnFirstWake) AwaitBegin();
     HistoryDatabase db;
     std::string why;
     if (Where.MakeDirectories && !MakeDirectories(ParentOf(Where.File), why)) {
@@ -218,6 +236,10 @@ void HistoryWriter::Push(bool comparison, const AnswerRow& row) {
 }
 
 void HistoryWriter::WakeWriter() {
+  if (!Begun) {
+    Begun = true;
+    sem_post(&State->Begin);
+  }
   if (!Unwoken) return;
   Unwoken = false;
   sem_post(&State->Ready);
@@ -299,6 +321,10 @@ std::string HistoryWriter::Finish(std::chrono::milliseconds bound) {
   if (Finished) return "";
   Finished = true;
   Shared& s = *State;
+  if (!Begun) {
+    Begun = true;
+    sem_post(&s.Begin);  // an opening still held goes ahead, for what waits in the ring
+  }
   s.GiveUpAt.store((Clock::now() + bound).time_since_epoch().count());
   s.Stopping.store(true);
   sem_post(&s.Ready);

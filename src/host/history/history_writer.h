@@ -2,10 +2,11 @@
 // Writes the history on a thread of its own, so that the drill never waits for the disk: the
 // program's thread only copies an answer into a fixed-size lock-free ring and posts a semaphore
 // (with wakes held, at the host's word once the screen shows the answer);
-// the writer thread opens the file (the start-up waits for nothing), then writes each answer as it
-// comes, each a transaction of its own. When the file cannot be kept (it cannot be opened, it is
-// damaged, it belongs to something else or to a later Tonaril, a write fails), the writer stops
-// writing and says so once: a short hint for the status line, and a line for stderr at the end.
+// the writer thread opens the file (the start-up waits for nothing; with OpenOnFirstWake not before
+// the screen is up), then writes each answer as it comes, each a transaction of its own. When the
+// file cannot be kept (it cannot be opened, it is damaged, it belongs to something else or to a
+// later Tonaril, a write fails), the writer stops writing and says so once: a short hint for the
+// status line, and a line for stderr at the end.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,11 +24,14 @@ class HistoryWriter {
 
   struct Place {
     std::string File;
-    bool MakeDirectories = false;  // create the file's missing directories (mode 0700)
-    CivilDate Day;                 // the date the PC clock's midnight began
-    std::string StartedAt;         // the session's start, local time
-    std::string Version;           // this Tonaril's version
+    bool MakeDirectories = false;       // create the file's missing directories (mode 0700)
+    CivilDate Day;                      // the date the PC clock's midnight began
+    std::string StartedAt;              // the session's start, local time
+    std::string Version;                // this Tonaril's version
     std::function<void()> HintChanged;  // on the writer's thread, once Hint() changed
+    // The file is opened once WakeWriter is first called (the host's first screen is up), a second
+    // at most after the writer starts, so that the start-up has the cores and the disk to itself.
+    bool OpenOnFirstWake = false;
   };
 
   explicit HistoryWriter(Place place);
@@ -65,6 +69,7 @@ class HistoryWriter {
   bool Finished = false;
   bool WakesHeld = false;
   bool Unwoken = false;  // an answer went into the ring since the writer was last woken
+  bool Begun = false;    // the writer was told it may open the file
 };
 
 }  // namespace host

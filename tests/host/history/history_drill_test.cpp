@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,30 @@ TEST(HistoryDrill, HeldWakesLoseNoAnswer) {
   session.Answered(row);  // never woken for
   EXPECT_EQ(session.Finish(), "");
   EXPECT_EQ(Query(file, "SELECT answer FROM answers ORDER BY id"), (Rows{{"1"}, {"2"}}));
+}
+
+// Opened once the host's first screen is up (the first wake), as the real host asks: nothing of the
+// file before, and no answer lost either way, a run that ends before any screen among them.
+TEST(HistoryDrill, AnOpeningHeldForTheFirstScreenLosesNoAnswer) {
+  for (const bool woken : {true, false}) {
+    SCOPED_TRACE(woken ? "woken" : "ended before any screen");
+    tonaril::test::ScratchDirectory dir;
+    const std::string file = (dir.Path() / "history.db").string();
+    host::HistorySession session({true, file, {}, true}, tonaril::test::DrillDay);
+    session.HoldWakes();
+    host::AnswerRow row;
+    row.Answer = 1;
+    session.Answered(row);
+    // The writer waits up to a second for the first wake: the file is not there yet.
+    EXPECT_FALSE(std::filesystem::exists(file));
+    if (woken) {
+      session.WakeWriter();
+      ASSERT_TRUE(session.Writer()->WaitHandled(1, std::chrono::seconds(10)));
+      EXPECT_EQ(Query(file, "SELECT answer FROM answers"), (Rows{{"1"}}));
+    }
+    EXPECT_EQ(session.Finish(), "");
+    EXPECT_EQ(Query(file, "SELECT answer FROM answers"), (Rows{{"1"}}));
+  }
 }
 
 TEST(HistoryDrill, ASecondRunAddsASessionOfItsOwn) {
