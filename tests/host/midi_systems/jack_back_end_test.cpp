@@ -45,6 +45,7 @@ struct Recorder {
   // Written by the recorder's cycle, read by the test once it has waited (and maybe gave up).
   std::array<std::atomic<jack_nframes_t>, Slots> Frames;
   std::atomic<size_t> Count{0};
+  std::atomic<uint32_t> Cycles{0};
 
   Recorder() {
     for (auto& frame : Frames) frame.store(Missing, std::memory_order_relaxed);
@@ -62,6 +63,7 @@ struct Recorder {
   }
   static int RecordCycle(jack_nframes_t nframes, void* self) {
     auto& recorder = *static_cast<Recorder*>(self);
+    recorder.Cycles.fetch_add(1, std::memory_order_relaxed);
     void* buffer = jack_port_get_buffer(recorder.Port, nframes);
     const jack_nframes_t start = jack_last_frame_time(recorder.Client);
     for (uint32_t i = 0; i < jack_midi_get_event_count(buffer); ++i) {
@@ -97,8 +99,14 @@ std::string SpacingFails(host::MidiBackEnd& backEnd, jack_nframes_t period, unsi
   }
   // A client without real-time scheduling on a busy machine misses a cycle now and then, and with
   // it what that cycle carried: nearly all must arrive, and the intervals are those between
-  // neighbours that both did.
-  WaitFor([&] { return recorder.Count.load() >= Messages; }, 3s);
+  // neighbours that both did. Ten of the recorder's cycles after the last hand-over, what is still
+  // missing has been lost (the recorder runs after the back end's cycle, which writes all it has).
+  const uint32_t cyclesBefore = recorder.Cycles.load();
+  WaitFor(
+      [&] {
+        return recorder.Count.load() >= Messages || recorder.Cycles.load() - cyclesBefore >= 10;
+      },
+      3s);
   std::string fails;
   if (recorder.Count.load() < Messages * 9 / 10)
     fails +=
