@@ -130,8 +130,10 @@ Session* CurrentSession(Link& link) {
 // while it joined, or the first attempt found no server while the opener still waited for it).
 bool TryJoin(Link& link, bool& first) {
   jack_client_t* client = OpenClient();
-  // A busy server now and then refuses one connection while it serves others: the first join is
-  // tried again before it counts as no server, so that a transient refusal is not taken for it.
+  // A client of the same name joining another server at the same moment takes over this one's
+  // socket (libjack names it after the client and the user alone) and the join is refused: the
+  // first join is tried again before it counts as no server, so that the refusal is not taken for
+  // it.
   for (int again = 0; first && !client && again < FirstJoinRetries && !link.Stop.load(); ++again) {
     link.Sleep(FirstJoinRetryMillis);
     client = OpenClient();
