@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
-# Builds the Debian package with scripts/package into OUTDIR and checks it as a user's system
-# would take it: lintian finds no error, the desktop entry and the AppStream file validate, apt
-# resolves its dependencies on this system, and the packaged binary, unpacked, runs.
+# Checks the Debian package in OUTDIR as a user's system would take it: lintian finds no error,
+# the desktop entry and the AppStream file validate, apt resolves its dependencies on this system,
+# and the packaged binary, unpacked, runs. The package is the build's (its target deb, which
+# scripts/test builds before the tests); where it is missing or older than the source tree, this
+# builds it first, with scripts/package --update, so that it is always the tree's as it is.
 #   package_test.sh OUTDIR
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "$1")
-rm -rf "$out"
-mkdir -p "$out"
+checks="$out/checks"
+rm -rf "$checks"
+mkdir -p "$checks"
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
-deb=$("$top/scripts/package" "$out") || { echo "FAILED: scripts/package"; exit 1; }
-echo "built $deb"
+deb=$("$top/scripts/package" --update "$out") || { echo "FAILED: scripts/package"; exit 1; }
+echo "checking $deb"
 case "$(basename "$deb")" in
   tonaril_*_*.deb) ;;
   *) fail "the package is named $(basename "$deb"), not tonaril_VERSION_ARCH.deb" ;;
 esac
 
+# lintian and apt, the slow checks, run beside the others; their outcome is read at the end.
 # Errors fail; warnings and notes are shown. lintian says so when run as root, which is no finding.
-lintian --fail-on error --info "$deb" 2>&1 | grep -v 'running with root privileges' |
-  tee "$out/lintian.txt"
-[ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports an error"
+(lintian --fail-on error --info "$deb" >"$checks/lintian.out" 2>&1; echo $? >"$checks/lintian.rc") &
+lintian=$!
+# Resolves against this system's packages: every dependency can be installed.
+(cd "$(dirname "$deb")" && apt-get install --simulate "./$(basename "$deb")" >"$checks/apt.txt" 2>&1
+ echo $? >"$checks/apt.rc") &
+apt=$!
 
-root="$out/unpacked"
+root="$checks/unpacked"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
 # The synthesizer's engine and the MIDI systems are modules the binary opens from ../lib/tonaril/.
 for f in usr/bin/tonaril usr/lib/tonaril/tonaril-fluidsynth.so usr/lib/tonaril/tonaril-midi.so \
@@ -51,10 +58,6 @@ grep -q '^Recommends: .*soundfont' <<<"$control" || fail "no soundfont recommend
 grep -q '^Suggests: .*jackd2.*pipewire-jack' <<<"$control" ||
   fail "jackd2 and pipewire-jack not suggested"
 
-# Resolves against this system's packages: every dependency can be installed.
-(cd "$out" && apt-get install --simulate "./$(basename "$deb")") >"$out/apt.txt" 2>&1 ||
-  { cat "$out/apt.txt"; fail "apt-get install --simulate"; }
-
 binary="$root/usr/bin/tonaril"
 # The start-up maps neither alsa-lib nor libjack: only the MIDI module links them.
 if readelf -d "$binary" | grep -Eq 'NEEDED.*(libjack|libasound)'; then
@@ -68,22 +71,28 @@ packaged=$(dpkg-deb -f "$deb" Version)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 (cd "$scratch" && HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state \
-  JACK_DEFAULT_SERVER=tonaril-package-none "$binary" --list-ports) >"$out/ports.txt" 2>&1
+  JACK_DEFAULT_SERVER=tonaril-package-none "$binary" --list-ports) >"$checks/ports.txt" 2>&1
 code=$?
-cat "$out/ports.txt"
+cat "$checks/ports.txt"
 case $code in
   0) ;;
-  1) grep -qx 'tonaril: no MIDI system: .*' "$out/ports.txt" ||
+  1) grep -qx 'tonaril: no MIDI system: .*' "$checks/ports.txt" ||
        fail "--list-ports ended 1 without saying why"
      # The packaged module opened: what is missing is a MIDI system, not the module.
-     ! grep -q 'MIDI module' "$out/ports.txt" || fail "--list-ports found no MIDI module" ;;
+     ! grep -q 'MIDI module' "$checks/ports.txt" || fail "--list-ports found no MIDI module" ;;
   *) fail "--list-ports ended with $code" ;;
 esac
-grep -qx "Settings: $scratch/config/tonaril/Tonaril.ini (.*)" "$out/ports.txt" ||
+grep -qx "Settings: $scratch/config/tonaril/Tonaril.ini (.*)" "$checks/ports.txt" ||
   fail "--list-ports does not name the user's settings file"
-if grep -Eq '^(JACK|ALSA|FluidSynth):|Cannot connect|the sound libraries' "$out/ports.txt"; then
+if grep -Eq '^(JACK|ALSA|FluidSynth):|Cannot connect|the sound libraries' "$checks/ports.txt"; then
   fail "--list-ports passed a library's message on"
 fi
+
+wait "$lintian" "$apt"
+grep -v 'running with root privileges' "$checks/lintian.out" | tee "$checks/lintian.txt"
+[ "$(cat "$checks/lintian.rc" 2>/dev/null)" = 0 ] || fail "lintian reports an error"
+[ "$(cat "$checks/apt.rc" 2>/dev/null)" = 0 ] ||
+  { cat "$checks/apt.txt"; fail "apt-get install --simulate"; }
 
 [ $failed -eq 0 ] && echo "the package passed every check"
 exit $failed
