@@ -30,9 +30,8 @@ bool RealHost::Start() {
     std::fprintf(stderr, "tonaril: %s\n", error.c_str());
     return false;
   }
-  Decoder.emplace(
-      SequencesOfCurrentTerminal(),
-      EscDelayMicros(std::getenv("ESCDELAY")).value_or(KeyDecoder::DefaultEscTimeoutMicros));
+  EscTimeoutMicros =
+      EscDelayMicros(std::getenv("ESCDELAY")).value_or(KeyDecoder::DefaultEscTimeoutMicros);
   StartTod = LocalTimeOfDay();
   Pc = std::make_unique<pc::Machine>(
       *this, pc::MachineConfig{.Monochrome = Screen.Depth() == ColorDepth::None});
@@ -111,6 +110,9 @@ void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
     Screen.Draw(frame, cursor, HostPanel);
   }
   if (Shown) Shown();
+  // The terminal's key sequences are gathered once the first screen is out, before any input is
+  // read: the title box does not wait for them.
+  if (!Decoder) Decoder.emplace(SequencesOfCurrentTerminal(), EscTimeoutMicros);
   if (const auto escDeadline = Decoder->Deadline()) wakeAt = std::min(wakeAt, *escDeadline);
   if (const auto mouseDeadline = Router->Deadline()) wakeAt = std::min(wakeAt, *mouseDeadline);
   if (HostPanel) {
@@ -165,9 +167,12 @@ void RealHost::Deliver(uint64_t nowMicros) {
       case TerminalEvent::Kind::F12:
         if (TypedPiano) TypedPiano->Toggle();
         break;
-      case TerminalEvent::Kind::Mouse: Router->Report(event.Mouse, nowMicros); break;
+      case TerminalEvent::Kind::Mouse:
+        Router->Report(event.Mouse, nowMicros);
+        break;
       case TerminalEvent::Kind::Break:
-      case TerminalEvent::Kind::Suspend: break;
+      case TerminalEvent::Kind::Suspend:
+        break;
     }
   }
 }

@@ -17,13 +17,13 @@
 #include <optional>
 #include <vector>
 
+#include "host/panel/panel.h"
 #include "host/piano/keyboard_piano.h"
+#include "host/real_clock.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/mouse_router.h"
-#include "host/panel/panel.h"
 #include "host/terminal/screen_layout.h"
 #include "host/terminal/terminal.h"
-#include "host/real_clock.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
@@ -75,7 +75,8 @@ class RealHost final : public pc::Host {
   host::RealClock RealTime;
   Terminal Screen;
   std::unique_ptr<pc::Machine> Pc;
-  std::optional<KeyDecoder> Decoder;
+  std::optional<KeyDecoder> Decoder;  // made at the first wait, once the first screen is out
+  uint64_t EscTimeoutMicros = KeyDecoder::DefaultEscTimeoutMicros;  // ESCDELAY's
   std::optional<MouseRouter> Router;
   Panel* HostPanel = nullptr;
   KeyboardPiano* TypedPiano = nullptr;
