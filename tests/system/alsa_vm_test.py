@@ -388,7 +388,12 @@ def clients_named(clients, name):
 
 class Pane:
     """Tonaril in a pane of the guest's tmux, run by a shell that notes the terminal's modes before
-    and after it and its exit code, then stays so that the pane can still be read."""
+    and after it and its exit code, then stays so that the pane can still be read.
+
+    The pane is read and typed into through one tmux client in control mode, which stays attached
+    (without the pane's output) and takes a command a line: under emulation a tmux client started
+    for each command costs three to four times as long as the command itself. Its commands come
+    from the console's shell on file descriptor 7, so one pane is open at a time."""
 
     def __init__(self, guest, name, arguments=""):
         self.guest, self.dir = guest, "/srv/" + name
@@ -402,9 +407,25 @@ class Pane:
                               % (self.dir, self.dir, settings, self.tmux, ROWS, JACK_SERVER,
                                  script))
         check(status == 0, "tmux did not start in the guest")
+        self.replies = self.dir + "/replies"
+        _, status = guest.run("mkfifo {0}/control && {{ {1} -C attach -f no-output -t t "
+                              "< {0}/control >> {2} 2>&1 & }} && exec 7>{0}/control"
+                              .format(self.dir, self.tmux, self.replies))
+        check(status == 0, "tmux's control client did not start in the guest")
+
+    def command(self, command):
+        """A tmux command through the control client: its output, and whether it succeeded. The
+        reply is the block between %begin and %end (%error for a failure); the wait for it is
+        bounded in the guest too (about five seconds)."""
+        return self.guest.run(
+            ": > {0}; printf '%s\\n' '{1}' >&7; i=0; "
+            "while ! grep -q -E '^%(end|error) ' {0} && [ $i -lt 1000 ]; do "
+            "i=$((i+1)); usleep 5000; done; "
+            "awk '/^%begin /{{on=1; next}} /^%(end|error) /{{on=0}} on' {0}; "
+            "grep -q '^%end ' {0}".format(self.replies, command))
 
     def screen(self):
-        return self.guest.run(self.tmux + " capture-pane -p -t t")[0]
+        return self.command("capture-pane -p -t t")[0]
 
     def shows(self, text, timeout=10):
         return wait_for("%r on the screen" % text, lambda: text in self.screen() or None, timeout)
@@ -413,18 +434,19 @@ class Pane:
         return next((line for line in self.screen().splitlines() if re.search(pattern, line)), "")
 
     def keys(self, *keys):
-        self.guest.run(self.tmux + " send-keys -t t " + " ".join(keys))
+        output, status = self.command("send-keys -t t " + " ".join(keys))
+        check(status == 0, "tmux did not take the keys %s: %s" % (" ".join(keys), output))
 
     def file(self, name):
         text, status = self.guest.run("cat %s/%s" % (self.dir, name))
         return text if status == 0 else None
 
     def flags(self):
-        return self.guest.run(self.tmux + " display-message -p -t t "
-                              "'#{alternate_on} #{cursor_flag} "
-                              "#{mouse_any_flag}#{mouse_button_flag}"
-                              "#{mouse_standard_flag}#{mouse_sgr_flag} "
-                              "#{keypad_cursor_flag}#{keypad_flag}'")[0].strip()
+        return self.command("display-message -p -t t "
+                            "\"#{alternate_on} #{cursor_flag} "
+                            "#{mouse_any_flag}#{mouse_button_flag}"
+                            "#{mouse_standard_flag}#{mouse_sgr_flag} "
+                            "#{keypad_cursor_flag}#{keypad_flag}\"")[0].strip()
 
     def ended(self, timeout=10):
         """The program's exit code, once the pane's shell has noted it; and that the terminal is as
@@ -437,7 +459,7 @@ class Pane:
         return int(code)
 
     def close(self):
-        self.guest.run(self.tmux + " kill-server")
+        self.guest.run("exec 7>&-; " + self.tmux + " kill-server")
 
 
 # The checks -----------------------------------------------------------------------------------
