@@ -1,14 +1,16 @@
 // What the program maps at start: the synthesizer's engine (FluidSynth and the libraries it brings)
 // only once a synthesizer is made, and the module of the MIDI systems (alsa-lib, libjack) only once
 // a MIDI system is opened. --version, --help and --stats map neither, nor does --midi=none the MIDI
-// module or --no-synth the engine; a drill maps each while the title box shows. Without the MIDI
-// module, or with one of another version, the program says why in one line and runs on without
-// MIDI.
+// module or --no-synth the engine; a drill maps each while the title box shows. SQLite is mapped
+// only once a history is read or written: never by --version or --help. Without the MIDI module,
+// or with one of another version, the program says why in one line and runs on without MIDI; with
+// an SQLite it cannot use, it says why in one line and runs on without the history.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -37,6 +39,10 @@ bool MapsMidiLibraries(const std::string& libraries) {
          libraries.find("libasound") != std::string::npos;
 }
 
+bool MapsSqlite(const std::string& libraries) {
+  return libraries.find("libsqlite3") != std::string::npos;
+}
+
 struct Ran {
   int Status = -1;   // as waitpid gives it
   std::string Said;  // on stderr
@@ -44,7 +50,8 @@ struct Ran {
 
 // A run of the binary with these arguments, its state (and its JACK server's name) its own.
 Ran RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
-               const std::string& dir, bool loaderDebug) {
+               const std::string& dir, bool loaderDebug,
+               const std::vector<std::string>& moreEnv = {}) {
   Ran ran;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return ran;
@@ -55,6 +62,7 @@ Ran RunProgram(const std::string& binary, const std::vector<std::string>& argume
                          const_cast<char*>(configHome.c_str()), const_cast<char*>(server.c_str()),
                          const_cast<char*>("LC_ALL=C.UTF-8")};
   if (loaderDebug) env.push_back(const_cast<char*>("LD_DEBUG=libs"));
+  for (const auto& each : moreEnv) env.push_back(const_cast<char*>(each.c_str()));
   env.push_back(nullptr);
   std::vector<char*> argv{const_cast<char*>(binary.c_str())};
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -97,12 +105,14 @@ std::string LoadedLibraries(const std::vector<std::string>& arguments) {
 
 class Startup : public testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(Startup, MapsNeitherTheSynthesizerEngineNorTheMidiModule) {
+TEST_P(Startup, MapsNeitherTheSynthesizerEngineNorTheMidiModuleNorSqlite) {
+  // --stats finds no history in the scratch folder: nothing to read SQLite for.
   const std::string loaded = LoadedLibraries(GetParam());
   ASSERT_NE(loaded.find("calling init"), std::string::npos) << "no word from the dynamic loader";
   EXPECT_FALSE(MapsEngine(loaded)) << loaded;
   EXPECT_FALSE(MapsMidiModule(loaded)) << loaded;
   EXPECT_FALSE(MapsMidiLibraries(loaded)) << loaded;
+  EXPECT_FALSE(MapsSqlite(loaded)) << loaded;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Startup,
@@ -110,6 +120,19 @@ INSTANTIATE_TEST_SUITE_P(Options, Startup,
                                          std::vector<std::string>{"--help"},
                                          std::vector<std::string>{"--stats"}),
                          [](const auto& info) { return info.param[0].substr(2); });
+
+TEST(StartupMaps, StatsOfAHistoryMapsSqliteAlone) {
+  Scratch scratch;
+  const fs::path file = scratch.Dir / "history.sqlite";
+  std::ofstream{file};  // an empty file is a history with no answers yet
+  const Ran ran =
+      RunProgram(TONARIL_BINARY, {"--stats", "--history=" + file.string()}, scratch.Dir, true);
+  ASSERT_TRUE(WIFEXITED(ran.Status)) << ran.Status;
+  EXPECT_EQ(WEXITSTATUS(ran.Status), 0) << ran.Said;
+  EXPECT_TRUE(MapsSqlite(ran.Said)) << ran.Said;
+  EXPECT_FALSE(MapsEngine(ran.Said)) << ran.Said;
+  EXPECT_FALSE(MapsMidiModule(ran.Said)) << ran.Said;
+}
 
 TEST(StartupMaps, ListingThePortsMapsTheMidiModuleAlone) {
   // No server of that name runs and no sequencer may be there: the module is opened all the same.
@@ -242,6 +265,65 @@ TEST_P(MidiModule, TheDrillRunsOnWithoutMidi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MidiModule, testing::ValuesIn(ModuleCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+struct SqliteCase {
+  const char* Name;
+  std::string Why;  // the reason, after "history not kept: " and "FILE cannot be read: "
+};
+
+std::vector<SqliteCase> SqliteCases() {
+  return {{"incomplete", "SQLite cannot be used: libsqlite3.so.0 has no sqlite3_open_v2"},
+          {"old", "SQLite cannot be used: libsqlite3.so.0 is version 2.8, older than 3"}};
+}
+
+void PrintTo(const SqliteCase& what, std::ostream* out) { *out << what.Name; }
+
+class UnusableSqlite : public testing::TestWithParam<SqliteCase> {
+ protected:
+  std::string LibraryPath() const {
+    return "LD_LIBRARY_PATH=" + std::string(FAKE_SQLITE_DIR) + GetParam().Name;
+  }
+};
+
+TEST_P(UnusableSqlite, StatsSaysWhyInOneLineAndFails) {
+  Scratch scratch;
+  const fs::path file = scratch.Dir / "history.sqlite";
+  std::ofstream{file};
+  const Ran ran = RunProgram(TONARIL_BINARY, {"--stats", "--history=" + file.string()}, scratch.Dir,
+                             false, {LibraryPath()});
+  ASSERT_TRUE(WIFEXITED(ran.Status)) << ran.Status;
+  EXPECT_EQ(WEXITSTATUS(ran.Status), 1) << ran.Said;
+  EXPECT_EQ(ran.Said, std::string(TONARIL_BINARY) + ": " + file.string() +
+                          " cannot be read: " + GetParam().Why + "\n");
+}
+
+TEST_P(UnusableSqlite, TheDrillRunsOnWithoutTheHistory) {
+  Scratch scratch;
+  // The program run with the stand-in where the dynamic loader looks first.
+  const fs::path binary = scratch.Dir / "tonaril-with-fake-sqlite";
+  std::ofstream(binary) << "#!/bin/sh\nexport " << LibraryPath() << "\nexec '" << TONARIL_BINARY
+                        << "' \"$@\"\n";
+  fs::permissions(binary, fs::perms::owner_all);
+  const std::string shortNotes = "15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
+  Pane pane("xterm-256color", 100, 30, shortNotes, {}, {"--no-synth", "--midi=none"}, binary);
+  ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
+  EXPECT_TRUE(pane.Shows("history off: no SQLite")) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows("Choose the octave the notes will be played in")) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
+  pane.Keys({"q"});
+  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+  const std::string screen = std::regex_replace(pane.Screen(), std::regex("\n  "), " ");
+  EXPECT_NE(screen.find("history not kept: " + GetParam().Why + "\n"), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableSqlite, testing::ValuesIn(SqliteCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

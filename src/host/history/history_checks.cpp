@@ -12,30 +12,30 @@ namespace host {
 // The first column of the first row of a query, as an integer; false when it fails.
 bool QueryInteger(sqlite3* db, const char* sql, int64_t& value, int& code) {
   sqlite3_stmt* statement = nullptr;
-  code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  code = Sqlite().PrepareV2(db, sql, -1, &statement, nullptr);
   if (code == SQLITE_OK) {
-    code = sqlite3_step(statement);
+    code = Sqlite().Step(statement);
     if (code == SQLITE_ROW) {
-      value = sqlite3_column_int64(statement, 0);
+      value = Sqlite().ColumnInt64(statement, 0);
       code = SQLITE_OK;
     }
   }
-  sqlite3_finalize(statement);
+  Sqlite().Finalize(statement);
   return code == SQLITE_OK;
 }
 
 bool QueryText(sqlite3* db, const char* sql, std::string& value, int& code) {
   sqlite3_stmt* statement = nullptr;
-  code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  code = Sqlite().PrepareV2(db, sql, -1, &statement, nullptr);
   if (code == SQLITE_OK) {
-    code = sqlite3_step(statement);
+    code = Sqlite().Step(statement);
     if (code == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(statement, 0);
+      const unsigned char* text = Sqlite().ColumnText(statement, 0);
       value = text ? reinterpret_cast<const char*>(text) : "";
       code = SQLITE_OK;
     }
   }
-  sqlite3_finalize(statement);
+  Sqlite().Finalize(statement);
   return code == SQLITE_OK;
 }
 
@@ -81,7 +81,7 @@ namespace {
 bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
   int code = SQLITE_OK;
   auto failed = [&](HistoryProblem problem, std::string detail) {
-    if (NoRoom(code, sqlite3_system_errno(db))) {
+    if (NoRoom(code, Sqlite().SystemErrno(db))) {
       problem = HistoryProblem::DiskFull;
       detail.clear();
     }
@@ -89,11 +89,11 @@ bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
     return false;
   };
   if (!QueryInteger(db, "PRAGMA user_version", version, code)) {
-    return failed(ReadProblem(code), sqlite3_errmsg(db));
+    return failed(ReadProblem(code), Sqlite().Errmsg(db));
   }
   int64_t objects = 0;
   if (!QueryInteger(db, "SELECT count(*) FROM sqlite_schema", objects, code)) {
-    return failed(ReadProblem(code), sqlite3_errmsg(db));
+    return failed(ReadProblem(code), Sqlite().Errmsg(db));
   }
   if (version > HistoryDatabase::SchemaVersion) {
     return failed(HistoryProblem::Newer, "schema version " + std::to_string(version));
@@ -111,7 +111,7 @@ bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
   }
   std::string check;
   if (!QueryText(db, "PRAGMA quick_check(1)", check, code)) {
-    return failed(ReadProblem(code), sqlite3_errmsg(db));
+    return failed(ReadProblem(code), Sqlite().Errmsg(db));
   }
   if (check != "ok") return failed(HistoryProblem::Damaged, check);
   return true;
@@ -120,12 +120,12 @@ bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
 }  // namespace
 
 bool CheckHistory(sqlite3* db, HistoryFault& fault, int64_t& version) {
-  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    fault = {HistoryProblem::CannotOpen, sqlite3_errmsg(db)};
+  if (Sqlite().Exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    fault = {HistoryProblem::CannotOpen, Sqlite().Errmsg(db)};
     return false;
   }
   const bool ok = CheckHistoryOnce(db, fault, version);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  Sqlite().Exec(db, "COMMIT", nullptr, nullptr, nullptr);
   return ok;
 }
 

@@ -2,12 +2,11 @@
 // What a history file is before anything is read from or written to it: a Tonaril history of a
 // version this one knows, undamaged, or why not; and what SQLite's result codes say of the file.
 // Shared by the writer's database and the reading for --stats.
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <string>
 
 #include "host/history/history_database.h"
+#include "host/history/sqlite_library.h"
 
 namespace host {
 

@@ -1,7 +1,6 @@
 #include "host/history/history_database.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "host/history/civil_date.h"
 #include "host/history/history_checks.h"
 #include "host/history/history_place.h"
+#include "host/history/sqlite_library.h"
 
 namespace host {
 namespace {
@@ -47,8 +47,8 @@ CREATE INDEX answers_by_time ON answers (answered_at);
 )";
 
 bool Execute(sqlite3* db, const char* sql, int* code = nullptr) {
-  const int result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-  if (code && result != SQLITE_OK) *code = sqlite3_extended_errcode(db);
+  const int result = Sqlite().Exec(db, sql, nullptr, nullptr, nullptr);
+  if (code && result != SQLITE_OK) *code = Sqlite().ExtendedErrcode(db);
   return result == SQLITE_OK;
 }
 
@@ -60,23 +60,23 @@ constexpr const char* AnswerColumns =
 
 void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRow& row,
                 const std::string& answeredAt) {
-  sqlite3_bind_int64(insert, 1, session);
-  sqlite3_bind_int64(insert, 2, row.Answer);
-  sqlite3_bind_int(insert, 3, row.QuestionNumber);
-  sqlite3_bind_text(insert, 4, answeredAt.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(insert, 5, row.QuestionNote);
-  sqlite3_bind_int(insert, 6, row.AnswerNote);
-  sqlite3_bind_int(insert, 7, row.Correct ? 1 : 0);
-  sqlite3_bind_int64(insert, 8, row.ResponseMs);
-  sqlite3_bind_int(insert, 9, row.NoteCount);
-  sqlite3_bind_int(insert, 10, row.LowOctave);
-  sqlite3_bind_int(insert, 11, row.OctaveCount);
-  sqlite3_bind_int(insert, 12, row.Patch);
-  sqlite3_bind_int(insert, 13, row.Replays);
+  Sqlite().BindInt64(insert, 1, session);
+  Sqlite().BindInt64(insert, 2, row.Answer);
+  Sqlite().BindInt(insert, 3, row.QuestionNumber);
+  Sqlite().BindText(insert, 4, answeredAt.c_str(), -1, SQLITE_TRANSIENT);
+  Sqlite().BindInt(insert, 5, row.QuestionNote);
+  Sqlite().BindInt(insert, 6, row.AnswerNote);
+  Sqlite().BindInt(insert, 7, row.Correct ? 1 : 0);
+  Sqlite().BindInt64(insert, 8, row.ResponseMs);
+  Sqlite().BindInt(insert, 9, row.NoteCount);
+  Sqlite().BindInt(insert, 10, row.LowOctave);
+  Sqlite().BindInt(insert, 11, row.OctaveCount);
+  Sqlite().BindInt(insert, 12, row.Patch);
+  Sqlite().BindInt(insert, 13, row.Replays);
   if (row.ComparisonPlays < 0) {
-    sqlite3_bind_null(insert, 14);
+    Sqlite().BindNull(insert, 14);
   } else {
-    sqlite3_bind_int(insert, 14, row.ComparisonPlays);
+    Sqlite().BindInt(insert, 14, row.ComparisonPlays);
   }
 }
 
@@ -85,10 +85,11 @@ void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRow& row,
 HistoryDatabase::~HistoryDatabase() { Close(); }
 
 void HistoryDatabase::Close() {
-  sqlite3_finalize(InsertAnswer);
-  sqlite3_finalize(UpdateComparison);
+  // Statements and the connection exist only once SQLite is loaded.
+  if (InsertAnswer) Sqlite().Finalize(InsertAnswer);
+  if (UpdateComparison) Sqlite().Finalize(UpdateComparison);
   InsertAnswer = UpdateComparison = nullptr;
-  if (Db) sqlite3_close_v2(Db);
+  if (Db) Sqlite().CloseV2(Db);
   Db = nullptr;
 }
 
@@ -102,8 +103,8 @@ bool HistoryDatabase::Fail(HistoryProblem problem, const std::string& detail, bo
 // read-only; anything else keeps SQLite's word for it.
 bool HistoryDatabase::FailWriting(int code) {
   if ((code & 0xFF) == SQLITE_READONLY) return Fail(HistoryProblem::ReadOnly, "");
-  if (NoRoom(code, Db ? sqlite3_system_errno(Db) : 0)) return Fail(HistoryProblem::DiskFull, "");
-  return Fail(HistoryProblem::CannotOpen, sqlite3_errstr(code), Busy(code));
+  if (NoRoom(code, Db ? Sqlite().SystemErrno(Db) : 0)) return Fail(HistoryProblem::DiskFull, "");
+  return Fail(HistoryProblem::CannotOpen, Sqlite().Errstr(code), Busy(code));
 }
 
 // Runs that open the same new file at once may find it locked where SQLite does not wait for the
@@ -128,6 +129,7 @@ bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt
 
 bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& startedAt,
                                const std::string& version) {
+  if (std::string why; !LoadSqlite(why)) return Fail(HistoryProblem::NoSqlite, why);
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     return Fail(HistoryProblem::CannotOpen, "not a regular file");
@@ -138,14 +140,14 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
     ::fchmod(made, 0600);
     ::close(made);
   }
-  const int code = sqlite3_open_v2(
+  const int code = Sqlite().OpenV2(
       path.c_str(), &Db,
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
       nullptr);
   if (code != SQLITE_OK) {
-    return Fail(HistoryProblem::CannotOpen, Db ? sqlite3_errmsg(Db) : sqlite3_errstr(code));
+    return Fail(HistoryProblem::CannotOpen, Db ? Sqlite().Errmsg(Db) : Sqlite().Errstr(code));
   }
-  sqlite3_busy_timeout(Db, WriterBusyMs);
+  Sqlite().BusyTimeout(Db, WriterBusyMs);
   int64_t fileVersion = 0;
   if (!CheckHistory(Db, LastFault, fileVersion)) {
     if (LastFault.Problem == HistoryProblem::ReadOnly) LastFault.Detail.clear();
@@ -153,7 +155,7 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
     return false;
   }
   // Only now, with the file known to be a history or new, may anything be written to it.
-  if (sqlite3_db_readonly(Db, "main") == 1) return Fail(HistoryProblem::ReadOnly, "");
+  if (Sqlite().DbReadonly(Db, "main") == 1) return Fail(HistoryProblem::ReadOnly, "");
   int failure = SQLITE_OK;
   if (!Execute(Db, "PRAGMA journal_mode = WAL", &failure) ||
       !Execute(Db, "PRAGMA synchronous = NORMAL", &failure) || !PrepareSchema(failure)) {
@@ -161,22 +163,20 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
   }
   if (Before) Before(*this);
   sqlite3_stmt* session = nullptr;
-  sqlite3_prepare_v2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session,
+  Sqlite().PrepareV2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session,
                      nullptr);
-  sqlite3_bind_text(session, 1, startedAt.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(session, 2, version.c_str(), -1, SQLITE_TRANSIENT);
-  const int stepped = sqlite3_step(session);
-  sqlite3_finalize(session);
+  Sqlite().BindText(session, 1, startedAt.c_str(), -1, SQLITE_TRANSIENT);
+  Sqlite().BindText(session, 2, version.c_str(), -1, SQLITE_TRANSIENT);
+  const int stepped = Sqlite().Step(session);
+  Sqlite().Finalize(session);
   if (stepped != SQLITE_DONE) return FailWriting(stepped);
-  SessionId = sqlite3_last_insert_rowid(Db);
-  if (sqlite3_prepare_v2(
-          Db,
-          (std::string("INSERT INTO answers ") + AnswerColumns).c_str(),
-          -1, &InsertAnswer, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(Db,
+  SessionId = Sqlite().LastInsertRowid(Db);
+  if (Sqlite().PrepareV2(Db, (std::string("INSERT INTO answers ") + AnswerColumns).c_str(), -1,
+                         &InsertAnswer, nullptr) != SQLITE_OK ||
+      Sqlite().PrepareV2(Db,
                          "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
                          -1, &UpdateComparison, nullptr) != SQLITE_OK) {
-    return Fail(HistoryProblem::CannotOpen, sqlite3_errmsg(Db));
+    return Fail(HistoryProblem::CannotOpen, Sqlite().Errmsg(Db));
   }
   LastFault = {};
   return true;
@@ -205,19 +205,19 @@ bool HistoryDatabase::PrepareSchema(int& failure) {
 }
 
 WriteResult HistoryDatabase::Step(sqlite3_stmt* statement) {
-  const int code = sqlite3_step(statement);
-  sqlite3_reset(statement);
+  const int code = Sqlite().Step(statement);
+  Sqlite().Reset(statement);
   if (code == SQLITE_DONE) return WriteResult::Written;
   return Failed(code);
 }
 
 WriteResult HistoryDatabase::Failed(int code) {
   if (Busy(code)) return WriteResult::Busy;
-  if (NoRoom(code, sqlite3_system_errno(Db))) {
+  if (NoRoom(code, Sqlite().SystemErrno(Db))) {
     LastFault = {HistoryProblem::DiskFull, ""};
   } else {
     LastFault = {Damage(code) ? HistoryProblem::Damaged : HistoryProblem::WriteFailed,
-                 sqlite3_errmsg(Db)};
+                 Sqlite().Errmsg(Db)};
   }
   return WriteResult::Failed;
 }
@@ -231,43 +231,43 @@ int64_t HistoryDatabase::SessionOf(const PendingRun& run, int& code) {
   for (const PendingChange& change : run.Changes)
     if (!change.Comparison && !first) first = &change;
   if (run.Session > 0) {
-    sqlite3_prepare_v2(Db, "SELECT id FROM sessions WHERE id = ? AND started = ? AND version = ?",
+    Sqlite().PrepareV2(Db, "SELECT id FROM sessions WHERE id = ? AND started = ? AND version = ?",
                        -1, &s, nullptr);
-    sqlite3_bind_int64(s, 1, run.Session);
+    Sqlite().BindInt64(s, 1, run.Session);
   } else if (first) {
-    sqlite3_prepare_v2(Db,
+    Sqlite().PrepareV2(Db,
                        "SELECT s.id FROM sessions s JOIN answers a ON a.session = s.id WHERE "
                        "s.started = ?2 AND s.version = ?3 AND a.answer = ?4 AND a.answered_at = ?5",
                        -1, &s, nullptr);
-    sqlite3_bind_int64(s, 4, first->Row.Answer);
-    sqlite3_bind_text(s, 5, first->AnsweredAt.c_str(), -1, SQLITE_TRANSIENT);
+    Sqlite().BindInt64(s, 4, first->Row.Answer);
+    Sqlite().BindText(s, 5, first->AnsweredAt.c_str(), -1, SQLITE_TRANSIENT);
   }
   if (s) {
-    sqlite3_bind_text(s, 2, run.StartedAt.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 3, run.Version.c_str(), -1, SQLITE_TRANSIENT);
-    code = sqlite3_step(s);
-    if (code == SQLITE_ROW) found = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
+    Sqlite().BindText(s, 2, run.StartedAt.c_str(), -1, SQLITE_TRANSIENT);
+    Sqlite().BindText(s, 3, run.Version.c_str(), -1, SQLITE_TRANSIENT);
+    code = Sqlite().Step(s);
+    if (code == SQLITE_ROW) found = Sqlite().ColumnInt64(s, 0);
+    Sqlite().Finalize(s);
     if (code != SQLITE_ROW && code != SQLITE_DONE) return 0;
     if (found > 0) return found;
   }
-  sqlite3_prepare_v2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &s, nullptr);
-  sqlite3_bind_text(s, 1, run.StartedAt.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(s, 2, run.Version.c_str(), -1, SQLITE_TRANSIENT);
-  code = sqlite3_step(s);
-  sqlite3_finalize(s);
-  return code == SQLITE_DONE ? sqlite3_last_insert_rowid(Db) : 0;
+  Sqlite().PrepareV2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &s, nullptr);
+  Sqlite().BindText(s, 1, run.StartedAt.c_str(), -1, SQLITE_TRANSIENT);
+  Sqlite().BindText(s, 2, run.Version.c_str(), -1, SQLITE_TRANSIENT);
+  code = Sqlite().Step(s);
+  Sqlite().Finalize(s);
+  return code == SQLITE_DONE ? Sqlite().LastInsertRowid(Db) : 0;
 }
 
 WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
   if (!Db) return WriteResult::Failed;
-  int code = sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) return Failed(sqlite3_extended_errcode(Db));
+  int code = Sqlite().Exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) return Failed(Sqlite().ExtendedErrcode(Db));
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(Db, (std::string("INSERT OR IGNORE INTO answers ") + AnswerColumns).c_str(),
+  Sqlite().PrepareV2(Db, (std::string("INSERT OR IGNORE INTO answers ") + AnswerColumns).c_str(),
                      -1, &insert, nullptr);
   sqlite3_stmt* update = nullptr;
-  sqlite3_prepare_v2(Db, "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
+  Sqlite().PrepareV2(Db, "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
                      -1, &update, nullptr);
   code = SQLITE_DONE;
   for (const PendingRun& run : runs) {
@@ -276,31 +276,31 @@ WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
     for (const PendingChange& change : run.Changes) {
       const AnswerRow& row = change.Row;
       if (change.Comparison) {
-        sqlite3_bind_int(update, 1, row.ComparisonPlays);
-        sqlite3_bind_int64(update, 2, session);
-        sqlite3_bind_int64(update, 3, row.Answer);
-        code = sqlite3_step(update);
-        sqlite3_reset(update);
+        Sqlite().BindInt(update, 1, row.ComparisonPlays);
+        Sqlite().BindInt64(update, 2, session);
+        Sqlite().BindInt64(update, 3, row.Answer);
+        code = Sqlite().Step(update);
+        Sqlite().Reset(update);
       } else {
         BindAnswer(insert, session, row, change.AnsweredAt);
-        code = sqlite3_step(insert);
-        sqlite3_reset(insert);
+        code = Sqlite().Step(insert);
+        Sqlite().Reset(insert);
       }
       if (code != SQLITE_DONE) break;
     }
     if (code != SQLITE_DONE) break;
   }
-  sqlite3_finalize(insert);
-  sqlite3_finalize(update);
+  Sqlite().Finalize(insert);
+  Sqlite().Finalize(update);
   if (code != SQLITE_DONE) {
-    const int failure = sqlite3_extended_errcode(Db);
-    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const int failure = Sqlite().ExtendedErrcode(Db);
+    Sqlite().Exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
     return Failed(failure);
   }
-  code = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+  code = Sqlite().Exec(Db, "COMMIT", nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) {
-    const int failure = sqlite3_extended_errcode(Db);
-    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const int failure = Sqlite().ExtendedErrcode(Db);
+    Sqlite().Exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
     return Failed(failure);
   }
   return WriteResult::Written;
@@ -314,9 +314,9 @@ WriteResult HistoryDatabase::Insert(const AnswerRow& row, const std::string& ans
 
 WriteResult HistoryDatabase::SetComparison(uint32_t answer, int plays) {
   if (!UpdateComparison) return WriteResult::Failed;
-  sqlite3_bind_int(UpdateComparison, 1, plays);
-  sqlite3_bind_int64(UpdateComparison, 2, SessionId);
-  sqlite3_bind_int64(UpdateComparison, 3, answer);
+  Sqlite().BindInt(UpdateComparison, 1, plays);
+  Sqlite().BindInt64(UpdateComparison, 2, SessionId);
+  Sqlite().BindInt64(UpdateComparison, 3, answer);
   return Step(UpdateComparison);
 }
 

@@ -28,13 +28,14 @@ enum class HistoryProblem : uint8_t {
   None,
   CannotOpen,  // no such directory, no permission, ...
   ReadOnly,
-  Damaged,      // not an SQLite database, or it fails its check
-  NotHistory,   // an SQLite database of something else
-  Newer,        // a schema version this Tonaril does not know
-  WriteFailed,  // a write failed after the file was opened
-  DiskFull,     // no room left for it (or for its journal)
+  Damaged,            // not an SQLite database, or it fails its check
+  NotHistory,         // an SQLite database of something else
+  Newer,              // a schema version this Tonaril does not know
+  WriteFailed,        // a write failed after the file was opened
+  DiskFull,           // no room left for it (or for its journal)
   FolderNotWritable,  // the file's folder, where its journal files go, may not be written
-  Locked,       // another program held it locked until Tonaril gave up waiting
+  Locked,             // another program held it locked until Tonaril gave up waiting
+  NoSqlite,           // SQLite itself is missing, too old or lacks a function (Detail says which)
 };
 
 // What a failed open or write found; Detail is for the user (SQLite's message).

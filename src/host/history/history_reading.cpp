@@ -1,6 +1,5 @@
 #include "host/history/history_reading.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "host/history/civil_date.h"
 #include "host/history/history_checks.h"
+#include "host/history/sqlite_library.h"
 
 namespace host {
 
@@ -22,8 +22,8 @@ constexpr int MidiNotes = 128;
 // The row under the query's cursor, when every value is one a Tonaril could have written.
 bool TakeRow(sqlite3_stmt* query, StoredAnswer& answer) {
   for (int column = AskedColumn; column <= OctavesColumn; ++column)
-    if (sqlite3_column_type(query, column) != SQLITE_INTEGER) return false;
-  const auto value = [query](int column) { return sqlite3_column_int64(query, column); };
+    if (Sqlite().ColumnType(query, column) != SQLITE_INTEGER) return false;
+  const auto value = [query](int column) { return Sqlite().ColumnInt64(query, column); };
   const auto within = [](int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; };
   const int64_t lowOctave = value(LowOctaveColumn);
   const int64_t octaves = value(OctavesColumn);
@@ -34,9 +34,9 @@ bool TakeRow(sqlite3_stmt* query, StoredAnswer& answer) {
       12 * (lowOctave + octaves) > MidiNotes) {
     return false;
   }
-  const unsigned char* at = sqlite3_column_text(query, AtColumn);
+  const unsigned char* at = Sqlite().ColumnText(query, AtColumn);
   CivilDate date;
-  if (sqlite3_column_type(query, AtColumn) != SQLITE_TEXT || !at ||
+  if (Sqlite().ColumnType(query, AtColumn) != SQLITE_TEXT || !at ||
       !ParseTimestamp(reinterpret_cast<const char*>(at), date)) {
     return false;
   }
@@ -70,17 +70,21 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
     reading.Fault = {HistoryProblem::CannotOpen, "not a regular file"};
     return reading;
   }
+  if (std::string why; !LoadSqlite(why)) {
+    reading.Fault = {HistoryProblem::NoSqlite, why};
+    return reading;
+  }
   sqlite3* db = nullptr;
   int code =
-      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+      Sqlite().OpenV2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
   auto fail = [&](HistoryProblem problem, std::string detail) {
     reading.Fault = {problem, std::move(detail)};
-    sqlite3_close_v2(db);
+    Sqlite().CloseV2(db);
     return reading;
   };
   if (code != SQLITE_OK)
-    return fail(HistoryProblem::CannotOpen, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-  sqlite3_busy_timeout(db, HistoryDatabase::BusyTimeoutMs);
+    return fail(HistoryProblem::CannotOpen, db ? Sqlite().Errmsg(db) : Sqlite().Errstr(code));
+  Sqlite().BusyTimeout(db, HistoryDatabase::BusyTimeoutMs);
   int64_t version = 0;
   if (!CheckHistory(db, reading.Fault, version)) {
     const bool locked = reading.Fault.Problem == HistoryProblem::Locked;
@@ -88,16 +92,16 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
   }
   if (version == 0) return fail(HistoryProblem::None, "");  // an empty file: no answers yet
   sqlite3_stmt* query = nullptr;
-  code = sqlite3_prepare_v2(db,
+  code = Sqlite().PrepareV2(db,
                             "SELECT answered_at, question_note, answer_note, correct, response_ms, "
                             "session, note_count, low_octave, octave_count FROM answers "
                             "WHERE (?1 = '' OR answered_at >= ?1) "
                             "AND (?2 = 0 OR note_count = ?2) ORDER BY id",
                             -1, &query, nullptr);
-  if (code != SQLITE_OK) return fail(HistoryProblem::CannotOpen, sqlite3_errmsg(db));
-  sqlite3_bind_text(query, 1, since.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(query, 2, noteCount);
-  while ((code = sqlite3_step(query)) == SQLITE_ROW) {
+  if (code != SQLITE_OK) return fail(HistoryProblem::CannotOpen, Sqlite().Errmsg(db));
+  Sqlite().BindText(query, 1, since.c_str(), -1, SQLITE_TRANSIENT);
+  Sqlite().BindInt(query, 2, noteCount);
+  while ((code = Sqlite().Step(query)) == SQLITE_ROW) {
     StoredAnswer answer;
     if (TakeRow(query, answer)) {
       reading.Answers.push_back(std::move(answer));
@@ -105,13 +109,13 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
       ++reading.DamagedRows;
     }
   }
-  sqlite3_finalize(query);
+  Sqlite().Finalize(query);
   if (code != SQLITE_DONE) {
     reading.Answers.clear();
     return fail(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen,
-                sqlite3_errmsg(db));
+                Sqlite().Errmsg(db));
   }
-  sqlite3_close_v2(db);
+  Sqlite().CloseV2(db);
   return reading;
 }
 

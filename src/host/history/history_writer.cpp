@@ -272,6 +272,8 @@ std::string HistoryWriter::Hint() const {
       return "history off: newer version";
     case HistoryProblem::WriteFailed:
       return "history off: write failed";
+    case HistoryProblem::NoSqlite:
+      return "history off: no SQLite";
   }
   return "";
 }
@@ -307,6 +309,8 @@ std::string Explain(const HistoryFault& fault, const std::string& file) {
       return file + " cannot be written: its folder is not writable";
     case HistoryProblem::Locked:
       return file + " is locked by another program";
+    case HistoryProblem::NoSqlite:
+      return fault.Detail;
   }
   return "";
 }

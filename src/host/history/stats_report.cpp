@@ -198,6 +198,11 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     std::fprintf(err, "%s: %s: no such file\n", programName.c_str(), file.c_str());
     return 1;
   }
+  if (reading.Fault.Problem == HistoryProblem::NoSqlite) {
+    std::fprintf(err, "%s: %s cannot be read: %s\n", programName.c_str(), file.c_str(),
+                 reading.Fault.Detail.c_str());
+    return 1;
+  }
   if (reading.Fault.Problem != HistoryProblem::None) {
     const std::string detail =
         reading.Fault.Detail.empty() ? "" : " (" + reading.Fault.Detail + ")";
