@@ -31,6 +31,7 @@ void Pic::WriteCommandPort(uint8_t value) {
 
 std::optional<uint8_t> Pic::Deliverable() const {
   const uint8_t candidates = Requests & static_cast<uint8_t>(~Mask);
+  if (candidates == 0) return std::nullopt;  // the common case: each pc service asks
   for (uint8_t line = 0; line < 8; ++line) {
     const uint8_t bit = static_cast<uint8_t>(1u << line);
     if (InService & bit) return std::nullopt;  // this and every lower-priority line must wait
