@@ -29,8 +29,7 @@ void FillRow(uint8_t* cells, int row0, int left0, int right0) {
 }
 
 // Scrolls the window up one row and clears its last row.
-void ScrollUp() {
-  uint8_t* cells = Cells();
+void ScrollUp(uint8_t* cells) {
   const TextWindow& w = Console.Window;
   for (int row0 = w.Top - 1; row0 < w.Bottom - 1; ++row0) {
     for (int c = w.Left - 1; c <= w.Right - 1; ++c) {
@@ -47,6 +46,64 @@ void Beep() {
   pc::SpeakerTone(800);
   pc::DelayMs(100);
   pc::SpeakerOff();
+}
+
+// A run of output: the cursor and the text memory are looked up once before it and the cursor is
+// set once after it, so that a text costs a few pc services, not a few for each character. Only
+// the program's own output moves the cursor meanwhile; a bell, which waits, sets it first.
+struct OutputRun {
+  uint8_t* Cells = nullptr;
+  int X = 0;
+  int Y = 0;
+  bool Moved = false;  // the cursor is to be set to (X, Y)
+};
+
+OutputRun StartRun() {
+  const pc::CursorState cursor = pc::GetCursor(pc::GetActivePage());
+  return OutputRun{Cells(), cursor.Column, cursor.Row, false};
+}
+
+void Put(OutputRun& run, uint8_t character) {
+  const TextWindow& w = Console.Window;
+  int x = run.X;
+  int y = run.Y;
+  // A cursor moved off the screen is taken back to the window's nearest cell, so that no character
+  // lands outside the text memory of the screen.
+  if (x >= pc::TextColumns || y >= pc::TextRows) {
+    x = std::min(x, w.Right - 1);
+    y = std::min(y, w.Bottom - 1);
+  }
+  switch (character) {
+    case 13:
+      x = w.Left - 1;
+      break;
+    case 10:
+      ++y;
+      break;
+    case 8:
+      if (x > w.Left - 1) --x;
+      break;
+    case 7:
+      if (run.Moved) CursorTo(run.X, run.Y);
+      Beep();
+      run = StartRun();
+      return;
+    default: {
+      run.Cells[(y * pc::TextColumns + x) * 2] = character;
+      run.Cells[(y * pc::TextColumns + x) * 2 + 1] = Console.TextAttribute;
+      if (++x > w.Right - 1) {
+        x = w.Left - 1;
+        ++y;
+      }
+    }
+  }
+  if (y > w.Bottom - 1) {
+    ScrollUp(run.Cells);
+    y = w.Bottom - 1;
+  }
+  run.X = x;
+  run.Y = y;
+  run.Moved = true;
 }
 
 }  // namespace
@@ -102,48 +159,14 @@ int WhereX() { return pc::GetCursor(pc::GetActivePage()).Column - Console.Window
 int WhereY() { return pc::GetCursor(pc::GetActivePage()).Row - Console.Window.Top + 2; }
 
 void WriteChar(uint8_t character) {
-  const TextWindow& w = Console.Window;
-  const pc::CursorState cursor = pc::GetCursor(pc::GetActivePage());
-  int x = cursor.Column;
-  int y = cursor.Row;
-  // A cursor moved off the screen is taken back to the window's nearest cell, so that no character
-  // lands outside the text memory of the screen.
-  if (x >= pc::TextColumns || y >= pc::TextRows) {
-    x = std::min(x, w.Right - 1);
-    y = std::min(y, w.Bottom - 1);
-  }
-  switch (character) {
-    case 13:
-      x = w.Left - 1;
-      break;
-    case 10:
-      ++y;
-      break;
-    case 8:
-      if (x > w.Left - 1) --x;
-      break;
-    case 7:
-      Beep();
-      return;
-    default: {
-      uint8_t* cells = Cells();
-      cells[(y * pc::TextColumns + x) * 2] = character;
-      cells[(y * pc::TextColumns + x) * 2 + 1] = Console.TextAttribute;
-      if (++x > w.Right - 1) {
-        x = w.Left - 1;
-        ++y;
-      }
-    }
-  }
-  if (y > w.Bottom - 1) {
-    ScrollUp();
-    y = w.Bottom - 1;
-  }
-  CursorTo(x, y);
+  WriteText(std::string_view(reinterpret_cast<const char*>(&character), 1));
 }
 
 void WriteText(std::string_view text) {
-  for (char c : text) WriteChar(static_cast<uint8_t>(c));
+  if (text.empty()) return;
+  OutputRun run = StartRun();
+  for (char c : text) Put(run, static_cast<uint8_t>(c));
+  if (run.Moved) CursorTo(run.X, run.Y);
 }
 
 void WriteLine(std::string_view text) {
@@ -153,10 +176,7 @@ void WriteLine(std::string_view text) {
 
 void WriteInteger(long value) { WriteText(std::to_string(value)); }
 
-void EndLine() {
-  WriteChar(13);
-  WriteChar(10);
-}
+void EndLine() { WriteText("\r\n"); }
 
 void SetBackground(int color) {
   Console.TextAttribute = static_cast<uint8_t>((Console.TextAttribute & 0x8F) | ((color & 7) << 4));

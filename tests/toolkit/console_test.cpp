@@ -143,6 +143,26 @@ TEST_F(Console, BellBeepsAndWritesNothing) {
   EXPECT_GT(Pc.SpeakerLog[1].second, Pc.SpeakerLog[0].second);
 }
 
+// The bell waits: meanwhile the screen shows the text before it, with the cursor right after it.
+TEST_F(Console, DuringTheBellTheTextAndTheCursorBeforeItAreShown) {
+  GotoXY(5, 5);
+  std::string rowAtBell;
+  pc::CursorState cursorAtBell{};
+  Pc.When("ab").Do(
+      [&](ScriptedPc& pc) {
+        rowAtBell = pc.Row(5).substr(4, 3);
+        cursorAtBell = pc.Machine().Display.Cursor(0);
+      },
+      "the bell's wait");
+  WriteText("ab\ac");
+  EXPECT_TRUE(Pc.ScriptDone());
+  EXPECT_EQ(rowAtBell, "ab.");
+  EXPECT_EQ(cursorAtBell.Column, 6);
+  EXPECT_EQ(cursorAtBell.Row, 4);
+  EXPECT_EQ(Pc.Row(5).substr(4, 4), "abc.");
+  EXPECT_EQ(WhereX(), 8);
+}
+
 struct WindowCase {
   int Left, Top, Right, Bottom;
 };
