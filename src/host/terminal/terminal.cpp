@@ -29,19 +29,6 @@ void WriteRaw(std::string_view bytes) {
   }
 }
 
-void InitColorPairs(ColorDepth depth) {
-  const int foregrounds = depth == ColorDepth::Sixteen ? 16 : 8;
-  for (int background = 0; background < 8; ++background) {
-    for (int foreground = background == 0 ? 1 : 0; foreground < foregrounds; ++foreground) {
-      CellLook look;
-      look.Foreground = static_cast<uint8_t>(foreground);
-      look.Background = static_cast<uint8_t>(background);
-      init_pair(static_cast<short>(ColorPairOf(look, depth)), static_cast<short>(foreground),
-                static_cast<short>(background));
-    }
-  }
-}
-
 bool SameCell(const PanelCell& a, const PanelCell& b) {
   return a.Glyph == b.Glyph && a.Attribute == b.Attribute;
 }
@@ -76,7 +63,7 @@ bool Terminal::Open(std::string& error) {
   typeahead(-1);  // the host reads the input; ncurses must not stop drawing when some waits
   const TerminalCapabilities capabilities = ReadCapabilities();
   Colors = capabilities.Colors;
-  if (Colors != ColorDepth::None) InitColorPairs(Colors);
+  PairsMade.reset();
   MouseReports = capabilities.MouseReports;
   ShapeCapability = capabilities.ShapeSet;
   ShapeReset = capabilities.ShapeReset;
@@ -275,9 +262,20 @@ void Terminal::Put(int row, int column, const CellLook& look) {
   if (look.Underline) attributes |= A_UNDERLINE;
   if (look.Reverse) attributes |= A_REVERSE;
   const wchar_t text[2] = {static_cast<wchar_t>(look.Glyph), L'\0'};
+  const int pair = ColorPairOf(look, Colors);
+  if (pair > 0 && !PairsMade[static_cast<size_t>(pair)]) MakePair(pair);
   cchar_t cell;
-  setcchar(&cell, text, attributes, static_cast<short>(ColorPairOf(look, Colors)), nullptr);
+  setcchar(&cell, text, attributes, static_cast<short>(pair), nullptr);
   mvwadd_wch(stdscr, row, column, &cell);
+}
+
+// A pair is made when first drawn with, not all at the start: the first screen uses a few of them.
+// Pair 0, black on black, is the terminal's own colours.
+void Terminal::MakePair(int pair) {
+  const int foregrounds = Colors == ColorDepth::Sixteen ? 16 : 8;
+  init_pair(static_cast<short>(pair), static_cast<short>(pair % foregrounds),
+            static_cast<short>(pair / foregrounds));
+  PairsMade.set(static_cast<size_t>(pair));
 }
 
 void Terminal::Bell() {

@@ -6,6 +6,7 @@
 // this class only puts the terminal into raw mode, switches mouse tracking on (any motion, SGR
 // reports) and back off.
 // NO_COLOR (set and not empty) gets the screen of a terminal without colours.
+#include <bitset>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,9 +60,11 @@ class Terminal {
   void PlaceCursor(const CursorLook& look);
   void WriteExtras();
   void Put(int row, int column, const CellLook& look);
+  void MakePair(int pair);
 
   screen* Screen = nullptr;
   ColorDepth Colors = ColorDepth::None;
+  std::bitset<8 * 16> PairsMade;  // the colour pairs defined so far, by number
   ScreenDiff Diff;
   std::optional<CursorLook> DrawnCursor;
   std::optional<bool> DrawnBlock;  // the shape last sent, where the terminal can show shapes
