@@ -1,11 +1,11 @@
 // A library that stands in for SQLite where the program looks for it (libsqlite3.so.0), to show
 // what the history does with one it cannot use: INCOMPLETE has no function but the version's; the
-// other has every function the history calls (none of them does anything) and an older major
-// version.
+// other has every function the history calls (none of them does anything) and a version older
+// than the oldest the history takes.
 #ifdef INCOMPLETE
 extern "C" int sqlite3_libversion_number() { return 3045001; }
 #else
-extern "C" int sqlite3_libversion_number() { return 2008017; }
+extern "C" int sqlite3_libversion_number() { return 3036002; }
 #define TONARIL_STAND_IN(name) \
   extern "C" int name() { return 0; }
 TONARIL_STAND_IN(sqlite3_open_v2)

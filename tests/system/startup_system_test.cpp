@@ -278,7 +278,7 @@ struct SqliteCase {
 
 std::vector<SqliteCase> SqliteCases() {
   return {{"incomplete", "SQLite cannot be used: libsqlite3.so.0 has no sqlite3_open_v2"},
-          {"old", "SQLite cannot be used: libsqlite3.so.0 is version 2.8, older than 3"}};
+          {"old", "SQLite cannot be used: libsqlite3.so.0 is version 3.36, older than 3.37"}};
 }
 
 void PrintTo(const SqliteCase& what, std::ostream* out) { *out << what.Name; }

@@ -67,11 +67,13 @@ void Load(Loaded& state) {
     state.Why = std::string("SQLite cannot be used: ") + SqliteSoname + " has no " + missing;
     return;
   }
-  constexpr int Major = SQLITE_VERSION_NUMBER / 1000000;
-  if (const int version = table.LibversionNumber(); version < Major * 1000000) {
+  // 3.37: the extended result codes asked for at open (SQLITE_OPEN_EXRESCODE); the sqlite_schema
+  // name of the schema table came in 3.33. The package depends on at least this version.
+  constexpr int Oldest = 3'037'000;
+  if (const int version = table.LibversionNumber(); version < Oldest) {
     state.Why = std::string("SQLite cannot be used: ") + SqliteSoname + " is version " +
                 std::to_string(version / 1000000) + "." + std::to_string(version / 1000 % 1000) +
-                ", older than " + std::to_string(Major);
+                ", older than 3.37";
     return;
   }
   state.Table = table;

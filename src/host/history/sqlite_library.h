@@ -38,8 +38,8 @@ struct SqliteLibrary {
 inline constexpr const char* SqliteSoname = "libsqlite3.so.0";
 
 // Opens SQLite the first time (later calls give the first one's outcome). False, with the reason
-// in why (one line, for the user), when the library is missing, of an older major version than
-// the one built against, or lacks one of the functions; the history is then off.
+// in why (one line, for the user), when the library is missing, older than 3.37 (whose features
+// the history uses), or lacks one of the functions; the history is then off.
 bool LoadSqlite(std::string& why);
 
 // The table, filled once LoadSqlite has returned true (the history's code calls it only with a
