@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/sample_settings.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -33,9 +34,10 @@ const char* const OctaveTitle = "Choose the octave the notes will be played in";
 const char* const PlayPrompt = "Play the note, or press <Space> to replay the note,";
 
 // Notes of 100 ms, the two notes C and D, the middle two octaves.
-const std::string QuickSettings = "15\r\n1\r\n100\r\n4\r\n2\r\n0\r\n127\r\n2\r\n";
+const std::string QuickSettings =
+    tonaril::test::SampleSettings{.NoteLength = 100, .OctaveChoice = 4}.FileText();
 // The defaults but for notes of 100 ms, the shortest, in place of two seconds.
-const std::string ShortNotes = "15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
+const std::string ShortNotes = tonaril::test::SampleSettings{.NoteLength = 100}.FileText();
 
 // No MIDI system: a JACK server name no one runs, and no server started for it. (This machine has
 // no ALSA sequencer.)

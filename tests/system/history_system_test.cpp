@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/sample_settings.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -19,9 +20,10 @@ using tonaril::system_test::ClickMiddleC;
 using tonaril::system_test::Pane;
 using tonaril::system_test::PassStartMenus;
 using tonaril::system_test::ReadFile;
+using tonaril::system_test::Unwrapped;
 
 // The shortest note the program takes, 100 ms.
-const std::string ShortNotes = "15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
+const std::string ShortNotes = tonaril::test::SampleSettings{.NoteLength = 100}.FileText();
 
 // Answers C to the given number of questions (going on after a wrong one), then quits with Q.
 // Counts the wrong answers in wrong: the questions are drawn at random.
@@ -119,8 +121,7 @@ TEST(History, ADamagedFileIsToldOnceAndLeftAsItIs) {
     Drill(pane, 1);
     EXPECT_TRUE(pane.Shows("This session: 1 answer,")) << pane.Screen();
     // One line on stderr after the end, wrapped at spaces to 80 columns (joined again here).
-    const std::string screen =
-        std::regex_replace(pane.Tmux({"capture-pane", "-p", "-J"}).Output, std::regex("\n  "), " ");
+    const std::string screen = Unwrapped(pane.Tmux({"capture-pane", "-p", "-J"}).Output);
     EXPECT_EQ(Occurrences(screen, "history not kept"), 1u) << screen;
     EXPECT_NE(screen.find("history not kept: " + file + " is damaged (file is not a database)"),
               std::string::npos)

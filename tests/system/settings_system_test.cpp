@@ -24,12 +24,8 @@ void PickSetAndQuit(const Pane& pane, int down) {
     pane.Keys({"Down"});
     ASSERT_TRUE(pane.ChangesFrom(look)) << pane.Screen();
   }
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Choose the octave the notes will be played in")) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
-  pane.Keys({"q"});
-  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+  ASSERT_NO_FATAL_FAILURE(PassStartMenus(pane));
+  ASSERT_NO_FATAL_FAILURE(QuitAtTheFirstQuestion(pane));
 }
 
 // A line of a settings file, 1 for the first: the third is the note's length, the eighth the

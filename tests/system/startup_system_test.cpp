@@ -15,14 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "support/sample_settings.h"
 #include "tmux_pane.h"
 
 namespace {
 
 using tonaril::system_test::Pane;
+using tonaril::system_test::PassStartMenus;
+using tonaril::system_test::QuitAtTheFirstQuestion;
 using tonaril::system_test::ReadFile;
+using tonaril::system_test::Unwrapped;
 
 namespace fs = std::filesystem;
+
+// Notes of 100 ms, the shortest, so that the question comes at once.
+const std::string ShortNotes = tonaril::test::SampleSettings{.NoteLength = 100}.FileText();
 
 bool MapsEngine(const std::string& libraries) {
   return libraries.find("libfluidsynth") != std::string::npos ||
@@ -247,19 +254,12 @@ TEST_P(MidiModule, ListingThePortsSaysWhyInOneLine) {
 TEST_P(MidiModule, TheDrillRunsOnWithoutMidi) {
   Scratch scratch;
   const fs::path binary = InstallCopy(scratch.Dir / "install", GetParam().Module);
-  // Notes of 100 ms, the shortest, so that the question comes at once.
-  const std::string shortNotes = "15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
-  Pane pane("xterm-256color", 100, 30, shortNotes, {}, {"--no-synth", "--midi=alsa"}, binary);
+  Pane pane("xterm-256color", 100, 30, ShortNotes, {}, {"--no-synth", "--midi=alsa"}, binary);
   ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
   EXPECT_TRUE(pane.Shows("in MIDI: no module")) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Choose the octave the notes will be played in")) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
-  pane.Keys({"q"});
-  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
-  // Wrapped at spaces to 80 columns after "Bye" (joined again here).
-  const std::string screen = std::regex_replace(pane.Screen(), std::regex("\n  "), " ");
+  ASSERT_NO_FATAL_FAILURE(PassStartMenus(pane));
+  ASSERT_NO_FATAL_FAILURE(QuitAtTheFirstQuestion(pane));
+  const std::string screen = Unwrapped(pane.Screen());
   EXPECT_NE(screen.find("no MIDI: "), std::string::npos) << screen;
   EXPECT_NE(screen.find("tonaril-midi.so" + GetParam().Why), std::string::npos) << screen;
 }
@@ -309,17 +309,12 @@ TEST_P(UnusableSqlite, TheDrillRunsOnWithoutTheHistory) {
   std::ofstream(binary) << "#!/bin/sh\nexport " << LibraryPath() << "\nexec '" << TONARIL_BINARY
                         << "' \"$@\"\n";
   fs::permissions(binary, fs::perms::owner_all);
-  const std::string shortNotes = "15\r\n1\r\n100\r\n1\r\n2\r\n0\r\n127\r\n2\r\n";
-  Pane pane("xterm-256color", 100, 30, shortNotes, {}, {"--no-synth", "--midi=none"}, binary);
+  Pane pane("xterm-256color", 100, 30, ShortNotes, {}, {"--no-synth", "--midi=none"}, binary);
   ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
   EXPECT_TRUE(pane.Shows("history off: no SQLite")) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Choose the octave the notes will be played in")) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
-  pane.Keys({"q"});
-  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
-  const std::string screen = std::regex_replace(pane.Screen(), std::regex("\n  "), " ");
+  ASSERT_NO_FATAL_FAILURE(PassStartMenus(pane));
+  ASSERT_NO_FATAL_FAILURE(QuitAtTheFirstQuestion(pane));
+  const std::string screen = Unwrapped(pane.Screen());
   EXPECT_NE(screen.find("history not kept: " + GetParam().Why + "\n"), std::string::npos) << screen;
 }
 

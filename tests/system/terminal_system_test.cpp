@@ -19,7 +19,10 @@ namespace fs = std::filesystem;
 using tonaril::system_test::EndsWithByeAndExit;
 using tonaril::system_test::ExpectTerminalAsFound;
 using tonaril::system_test::Pane;
+using tonaril::system_test::PassStartMenus;
+using tonaril::system_test::QuitAtTheFirstQuestion;
 using tonaril::system_test::Signal;
+using tonaril::system_test::Unwrapped;
 using tonaril::system_test::WithoutLibraryReport;
 using tonaril::system_test::X10;
 
@@ -138,17 +141,12 @@ TEST_P(SettingsSave, ThatFailsIsToldOnceAfterBye) {
       ASSERT_EQ(mkfifo((dir / "Tonaril.ini").c_str(), 0600), 0);
     }
   });
-  ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
-  pane.Keys({"q"});
-  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+  ASSERT_NO_FATAL_FAILURE(PassStartMenus(pane));
+  ASSERT_NO_FATAL_FAILURE(QuitAtTheFirstQuestion(pane));
   const std::string shown = WithoutLibraryReport(pane.Screen());
   std::istringstream afterBye(shown.substr(shown.find("Bye\n")));
   for (std::string line; std::getline(afterBye, line);) EXPECT_LE(line.size(), 80u) << shown;
-  const std::string screen = std::regex_replace(shown, std::regex("\n  "), " ");
+  const std::string screen = Unwrapped(shown);
   EXPECT_NE(screen.find(fifo ? "Bye\n" + told + "EXIT=0" : "Bye\nEXIT=0"), std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("could not be saved"), screen.rfind("could not be saved")) << screen;

@@ -278,6 +278,18 @@ inline void PassStartMenus(const Pane& pane) {
   pane.Keys({"Enter"});
 }
 
+// Quits with Q at the first question and waits for the program's end.
+inline void QuitAtTheFirstQuestion(const Pane& pane) {
+  ASSERT_TRUE(pane.Shows("Play the note")) << pane.Screen();
+  pane.Keys({"q"});
+  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+}
+
+// The lines after "Bye", which the program wraps at spaces to 80 columns, joined again.
+inline std::string Unwrapped(const std::string& screen) {
+  return std::regex_replace(screen, std::regex("\n  "), " ");
+}
+
 // Clicks the key labelled C4 on the on-screen piano below the PC's screen.
 inline void ClickMiddleC(const Pane& pane) {
   std::istringstream lines(pane.Screen());
