@@ -1,13 +1,11 @@
 #include "host/midi_systems/midi_module.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 
 #include "host/library_messages/quiet_libraries.h"
+#include "host/modules/module_file.h"
 
 // Defined only in a program that links the module in.
 extern "C" const host::OsMidiModule* TonarilMidiModule() __attribute__((weak));
@@ -36,31 +34,18 @@ const OsMidiModule* Load(std::string& why) {
     why = "the MIDI module cannot be found: the program's own folder is not known";
     return nullptr;
   }
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* error = dlerror();
-    why = std::string("the MIDI module cannot be opened: ") + (error ? error : path);
-    return nullptr;
-  }
-  using Entry = const OsMidiModule* (*)();
-  const auto entry = reinterpret_cast<Entry>(dlsym(library, "TonarilMidiModule"));
-  const OsMidiModule* module = entry ? entry() : nullptr;
-  if (!module || module->Version != OsMidiModule::CurrentVersion) {
-    why = path + " is not this version's MIDI module";
-    dlclose(library);
-    return nullptr;
-  }
+  ModuleTrouble trouble;
+  std::string loaderSays;
+  const auto* module = OpenModuleFile<OsMidiModule>(path, "TonarilMidiModule", trouble, loaderSays);
+  if (trouble == ModuleTrouble::NotOpened)
+    why = "the MIDI module cannot be opened: " + (loaderSays.empty() ? path : loaderSays);
+  if (trouble == ModuleTrouble::NotThisVersion) why = path + " is not this version's MIDI module";
   return module;
 }
 
 }  // namespace
 
-std::string MidiModulePath() {
-  std::error_code error;
-  const auto self = std::filesystem::canonical("/proc/self/exe", error);
-  if (error) return "";  // never a path relative to the current folder
-  return (self.parent_path().parent_path() / "lib" / "tonaril" / MidiModuleFileName).string();
-}
+std::string MidiModulePath() { return ModulePath(MidiModuleFileName); }
 
 const OsMidiModule* OpenMidiModule(std::string* why) {
   ModuleState& state = State();

@@ -1,13 +1,10 @@
 #include "host/synth/synth_module.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 
 #include "host/library_messages/quiet_libraries.h"
+#include "host/modules/module_file.h"
 
 // Defined only in a program that links the engine in.
 extern "C" const host::SynthModule* TonarilSynthModule() __attribute__((weak));
@@ -35,31 +32,19 @@ const SynthModule* Load(std::string& why) {
     why = "the program's own folder is not known";
     return nullptr;
   }
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* error = dlerror();
-    why = error ? error : "cannot open " + path;
-    return nullptr;
-  }
-  using Entry = const SynthModule* (*)();
-  const auto entry = reinterpret_cast<Entry>(dlsym(library, "TonarilSynthModule"));
-  const SynthModule* module = entry ? entry() : nullptr;
-  if (!module || module->Version != SynthModule::CurrentVersion) {
+  ModuleTrouble trouble;
+  std::string loaderSays;
+  const auto* module = OpenModuleFile<SynthModule>(path, "TonarilSynthModule", trouble, loaderSays);
+  if (trouble == ModuleTrouble::NotOpened)
+    why = loaderSays.empty() ? "cannot open " + path : loaderSays;
+  if (trouble == ModuleTrouble::NotThisVersion)
     why = path + " is not this version's synthesizer module";
-    dlclose(library);
-    return nullptr;
-  }
   return module;
 }
 
 }  // namespace
 
-std::string SynthModulePath() {
-  std::error_code error;
-  const auto self = std::filesystem::canonical("/proc/self/exe", error);
-  if (error) return "";  // never a path relative to the current folder
-  return (self.parent_path().parent_path() / "lib" / "tonaril" / ModuleFileName).string();
-}
+std::string SynthModulePath() { return ModulePath(ModuleFileName); }
 
 const SynthModule* OpenSynthModule(std::string* why) {
   ModuleState& state = State();
