@@ -116,7 +116,8 @@ void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
   if (const auto escDeadline = Decoder->Deadline()) wakeAt = std::min(wakeAt, *escDeadline);
   if (const auto mouseDeadline = Router->Deadline()) wakeAt = std::min(wakeAt, *mouseDeadline);
   if (HostPanel) {
-    if (const auto panelDue = HostPanel->Deadline()) wakeAt = std::min(wakeAt, *panelDue);
+    const auto panelDue = HostPanel->Deadline();
+    if (panelDue && *panelDue > NowMicros()) wakeAt = std::min(wakeAt, *panelDue);
   }
   if (TypedPiano) {
     if (const auto noteOff = TypedPiano->Deadline()) wakeAt = std::min(wakeAt, *noteOff);

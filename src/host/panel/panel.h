@@ -32,8 +32,9 @@ class Panel {
   // or the terminal was resized.
   virtual void Draw(std::vector<std::vector<PanelCell>>& cells, int width) = 0;
   virtual bool Changed() const = 0;
-  // When, on the host's clock, what the panel shows changes by itself (a notice that goes), so that
-  // the terminal draws it again then rather than at the next wake; none when nothing is due.
+  // When, on the host's clock, what the panel last drew changes by itself (a notice that goes), so
+  // that the terminal draws it again then rather than at the next wake; none when nothing is due.
+  // A time already past (the panel not drawn since) is no deadline.
   virtual std::optional<uint64_t> Deadline() const { return std::nullopt; }
   // A mouse event at a cell of the panel (0-based column and row within the panel).
   virtual void Mouse(PanelMouse event, int column, int row) = 0;

@@ -34,7 +34,8 @@ class Piano : public Panel {
   void Place(int rows, bool mouseReports) override;
   void Draw(std::vector<std::vector<PanelCell>>& cells, int width) override;
   bool Changed() const override;
-  std::optional<uint64_t> Deadline() const override { return Now().NoticeChangesAt; }
+  // From the status the line was last drawn from: asked at every wait, after the drawing.
+  std::optional<uint64_t> Deadline() const override { return DrawnFrom.NoticeChangesAt; }
   void Mouse(PanelMouse event, int column, int row) override;
 
   // The model behind the drawing, for a given panel width.

@@ -210,6 +210,22 @@ TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
 
 // The line is drawn one cell per character: UTF-8 (the middle dot, a port name in another script)
 // takes one cell, and a byte that is no character shows as '?' in its own.
+// The terminal wakes when the notice last drawn goes by itself: the deadline is the drawn status's,
+// so a notice not drawn yet sets none.
+TEST_F(PianoTest, TheDeadlineIsThatOfTheNoticeLastDrawn) {
+  EXPECT_EQ(Keys.Deadline(), std::nullopt);
+  Status.Notice = "right: D";
+  Status.NoticeChangesAt = 5'000'000;
+  EXPECT_EQ(Keys.Deadline(), std::nullopt) << "not drawn yet";
+  ASSERT_TRUE(Keys.Changed());
+  Draw();
+  EXPECT_EQ(Keys.Deadline(), 5'000'000u);
+  Status.Notice = "";
+  Status.NoticeChangesAt = std::nullopt;
+  Draw();
+  EXPECT_EQ(Keys.Deadline(), std::nullopt);
+}
+
 TEST_F(PianoTest, StatusLineCellsAreCharactersNotBytes) {
   Status = Line("JACK \xC3\xA9t\xC3\xA9:in", "\xFFx", "alsa", true, "ch 2 \u00B7 Flute");
   const std::u32string row = RowText(0);
