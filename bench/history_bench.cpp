@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench_host.h"
-#include "host/history/history_session.h"
+#include "host/records/history/history_session.h"
 #include "practice/answer_history.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/terminal/key_decoder.h"
-#include "host/terminal/terminfo_keys.h"
+#include "host/console/terminal/key_decoder.h"
+#include "host/console/terminal/terminfo_keys.h"
 
 namespace {
 

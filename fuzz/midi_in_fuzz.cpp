@@ -30,7 +30,7 @@
 #include "support/scripted_pc.h"
 #include "shared/module_state.h"
 #ifdef TONARIL_FUZZ_HOST_FILTER
-#include "host/midi_systems/midi_host.h"
+#include "host/sound/midi_systems/midi_host.h"
 #endif
 
 namespace {

@@ -1,6 +1,6 @@
 #include "synth_timing.h"
 
-#include "host/synth/synth.h"
+#include "host/sound/synth/synth.h"
 #include "pc/midi_bytes.h"
 #include "pty_subject.h"
 

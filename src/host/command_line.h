@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/midi_systems/system_midi.h"
+#include "host/sound/sound.h"
 
 namespace host {
 

@@ -1,7 +1,6 @@
 #include "host/port_list.h"
 
-#include "host/midi_systems/midi_module.h"
-#include "host/sound_status.h"
+#include "host/sound/sound.h"
 
 namespace host {
 namespace {

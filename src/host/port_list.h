@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/midi_systems/input_choice.h"
-#include "host/midi_systems/midi_back_end.h"
-#include "host/midi_systems/system_midi.h"
+#include "host/sound/sound.h"
 
 namespace host {
 

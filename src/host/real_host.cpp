@@ -10,9 +10,9 @@
 #include <exception>
 #include <string>
 
-#include "host/run_log.h"
+#include "host/console/console.h"
+#include "host/records/records.h"
 #include "host/signals.h"
-#include "host/terminal/terminfo_keys.h"
 #include "pc/services/exit_chain.h"
 
 namespace host {

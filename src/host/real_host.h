@@ -17,13 +17,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/panel/panel.h"
-#include "host/piano/keyboard_piano.h"
+#include "host/console/console.h"
 #include "host/real_clock.h"
-#include "host/terminal/key_decoder.h"
-#include "host/terminal/mouse_router.h"
-#include "host/terminal/screen_layout.h"
-#include "host/terminal/terminal.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 

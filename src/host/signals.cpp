@@ -10,7 +10,7 @@
 #include <exception>
 #include <thread>
 
-#include "host/terminal/terminal_restore.h"
+#include "host/console/console.h"
 
 namespace host {
 namespace {

@@ -2,10 +2,8 @@
 
 #include <chrono>
 
-#include "host/midi_systems/midi_module.h"
-#include "host/quiet_sound_libraries.h"
 #include "host/signals.h"
-#include "host/sound_status.h"
+#include "host/sound/sound.h"
 
 namespace host {
 

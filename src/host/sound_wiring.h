@@ -12,13 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/midi_systems/input_choice.h"
-#include "host/midi_systems/midi_host.h"
-#include "host/midi_systems/system_midi.h"
-#include "host/piano/keyboard_piano.h"
-#include "host/piano/note_echo.h"
-#include "host/piano/piano.h"
-#include "host/synth/synth.h"
+#include "host/console/console.h"
+#include "host/sound/sound.h"
 #include "pc/machine.h"
 
 namespace host {

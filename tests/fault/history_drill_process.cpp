@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/history/history_session.h"
+#include "host/records/history/history_session.h"
 #include "practice/answer_history.h"
 #include "practice/program.h"
 #include "support/known_drill.h"

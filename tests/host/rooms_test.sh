@@ -11,23 +11,33 @@ failed=0
 
 # room  file of the room                       header of another room   include roots that own it
 cases=(
-  "history  history/civil_date.cpp      host/terminal/terminal.h        terminal panel"
-  "synth    synth/general_midi.cpp      host/midi_systems/midi_host.h   midi_systems cycle_sound \
-                                                                    library_messages"
-  "piano    piano/keyboard_piano.cpp    host/synth/synth.h              synth cycle_sound \
-                                                                    library_messages"
-  "terminal terminal/render.cpp         host/history/civil_date.h       history"
+  "places   records/places/civil_date.cpp     host/console/terminal/terminal.h    terminal panel"
+  "synth    sound/synth/general_midi.cpp      host/sound/midi_systems/midi_host.h midi_systems \
+                                              cycle_sound library_messages"
+  "piano    console/piano/keyboard_piano.cpp  host/sound/synth/synth.h            synth \
+                                              cycle_sound library_messages"
+  "terminal console/terminal/render.cpp       host/records/places/civil_date.h    places"
 )
+# The wiring at the top, which may include every room, reaches a part only through its door: that
+# is check-layers' alone to refuse.
+wiring="port_list.cpp host/sound/midi_systems/midi_module.h"
 # scripts/check-layers, once, on a copy of the tree with each case's include added.
 mkdir -p "$scratch/tree/scripts"
 cp "$source/scripts/check-layers" "$scratch/tree/scripts/"
 cp -r "$source/src" "$scratch/tree/src"
-for entry in "${cases[@]}"; do
+cp -r "$source/docs" "$scratch/tree/docs"
+for entry in "${cases[@]}" "- $wiring"; do
   read -r room file header owners <<<"$entry"
   echo "#include \"$header\"" >>"$scratch/tree/src/host/$file"
 done
 if out=$("$scratch/tree/scripts/check-layers"); then
   echo "check-layers lets every case through"
+  failed=1
+fi
+read -r file header <<<"$wiring"
+if ! grep -q "^src/host/$file:.*the wiring includes $header of the sound part, not its door" \
+  <<<"$out"; then
+  echo "check-layers lets src/host/$file include $header past its part's door"
   failed=1
 fi
 # The compiler, against the room's include root and the PC's, and against the rooms that own the

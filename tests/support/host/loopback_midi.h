@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "host/midi_systems/midi_back_end.h"
+#include "host/sound/midi_systems/midi_back_end.h"
 
 namespace host {
 

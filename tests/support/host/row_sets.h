@@ -3,7 +3,7 @@
 // leaves out.
 #include <initializer_list>
 
-#include "host/terminal/screen_layout.h"
+#include "host/console/terminal/screen_layout.h"
 
 namespace tonaril::test {
 

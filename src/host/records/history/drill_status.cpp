@@ -1,0 +1,77 @@
+#include "host/records/history/drill_status.h"
+
+#include "host/records/history/session_summary.h"
+
+namespace host {
+
+void DrillStatus::Answered(int questionNote, int answerNote, bool correct, int noteCount,
+                           uint64_t nowMicros) {
+  ++Count;
+  Streak = correct ? Streak + 1 : 0;
+  if (Given.Goal > 0 && Count <= Given.Goal) {
+    if (correct) ++GoalRight;
+    if (Count == Given.Goal) GoalNoteCount = noteCount;
+  }
+  Last = Verdict{questionNote % 12, answerNote % 12, correct, nowMicros};
+}
+
+std::string DrillStatus::VerdictText(uint64_t nowMicros) const {
+  if (!Last || nowMicros - Last->AtMicros >= VerdictMicros) return "";
+  std::string text;
+  if (Given.Unicode) text = Last->Correct ? "\u2713 " : "\u2717 ";
+  if (Last->Correct) {
+    text += std::string("right: ") + PitchClassName(Last->Asked);
+    if (Streak > 1) text += ", " + std::to_string(Streak) + " in a row";
+  } else {
+    text += std::string("wrong: ") + PitchClassName(Last->Asked) + ", you played " +
+            PitchClassName(Last->Played);
+  }
+  return text;
+}
+
+std::optional<uint64_t> DrillStatus::ChangesAt(uint64_t nowMicros) const {
+  if (!Last || nowMicros - Last->AtMicros >= VerdictMicros) return std::nullopt;
+  return Last->AtMicros + VerdictMicros;
+}
+
+const SessionTally* DrillStatus::LastOn(int noteCount) const {
+  for (auto session = Given.Past.rbegin(); session != Given.Past.rend(); ++session)
+    if (session->NoteCount == noteCount) return &*session;
+  return nullptr;
+}
+
+std::string DrillStatus::Comparison() const {
+  const int percent = 100 * GoalRight / Given.Goal;
+  std::string text = std::to_string(percent) + "% right";
+  const SessionTally* last = LastOn(GoalNoteCount);
+  if (!last) return text + ", first session on these notes";
+  const int before = last->PercentRight();
+  text += ", last time " + std::to_string(before) + "%";
+  if (percent > before) return text + " (better)";
+  if (percent < before) return text + " (worse)";
+  return text + " (the same)";
+}
+
+std::string DrillStatus::GoalText() const {
+  if (Given.Goal <= 0) return "";
+  if (Count < Given.Goal) return std::to_string(Count) + "/" + std::to_string(Given.Goal);
+  return "goal " + std::to_string(Given.Goal) + " reached: " + Comparison();
+}
+
+std::string DrillStatus::Text(uint64_t nowMicros) const {
+  std::string text = VerdictText(nowMicros);
+  const std::string goal = GoalText();
+  if (!goal.empty()) text += (text.empty() ? "" : "  ") + goal;
+  return text;
+}
+
+std::string DrillStatus::SummaryText() const {
+  if (Given.Goal <= 0) return "";
+  const std::string goal = "Goal: " + std::to_string(Given.Goal) + " answers, ";
+  if (Count < Given.Goal)
+    return goal + "not reached: " + std::to_string(Count) + " given, " +
+           std::to_string(Given.Goal - Count) + " to go\n";
+  return goal + "reached: " + Comparison() + "\n";
+}
+
+}  // namespace host

@@ -1,0 +1,57 @@
+#pragma once
+// This run's drill as the status line tells it: the verdict on the last answer for VerdictMicros
+// (until the next answer at most), and with a goal of so many answers the count towards it, then
+// that it is reached and how the answers so far compare with the last session on the same notes.
+// Times are the host's clock (the virtual clock in tests). Program thread only.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/records/history/stats_tables.h"
+
+namespace host {
+
+class DrillStatus {
+ public:
+  static constexpr uint64_t VerdictMicros = 3'000'000;
+
+  struct Setup {
+    int Goal = 0;         // answers; 0 for none
+    bool Unicode = true;  // a tick and a cross beside the verdict
+    // The sessions of the history read at start, oldest first (Tabulate's PerSession).
+    std::vector<SessionTally> Past;
+  };
+  explicit DrillStatus(Setup setup) : Given(std::move(setup)) {}
+
+  void Answered(int questionNote, int answerNote, bool correct, int noteCount, uint64_t nowMicros);
+
+  // "right: D, 3 in a row  7/20"; "" when there is nothing to tell.
+  std::string Text(uint64_t nowMicros) const;
+  std::string VerdictText(uint64_t nowMicros) const;
+  // When Text changes without another answer: the verdict's end, while it shows.
+  std::optional<uint64_t> ChangesAt(uint64_t nowMicros) const;
+  std::string GoalText() const;
+  // The line after "Bye" on the goal; "" without one.
+  std::string SummaryText() const;
+
+ private:
+  struct Verdict {
+    int Asked = 0;  // pitch classes
+    int Played = 0;
+    bool Correct = false;
+    uint64_t AtMicros = 0;
+  };
+  // The last session before this one on a set of this size, if any.
+  const SessionTally* LastOn(int noteCount) const;
+  std::string Comparison() const;
+
+  Setup Given;
+  int Count = 0;
+  int Streak = 0;
+  int GoalRight = 0;      // right answers among the first Goal
+  int GoalNoteCount = 0;  // the set in force at the Goal-th answer
+  std::optional<Verdict> Last;
+};
+
+}  // namespace host

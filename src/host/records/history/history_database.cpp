@@ -1,0 +1,323 @@
+#include "host/records/history/history_database.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "host/records/places/civil_date.h"
+#include "host/records/history/history_checks.h"
+#include "host/records/places/user_folders.h"
+#include "host/records/history/sqlite_library.h"
+
+namespace host {
+namespace {
+
+constexpr const char* Schema = R"(
+CREATE TABLE sessions (
+  id INTEGER PRIMARY KEY,   -- one row per run of Tonaril
+  started TEXT NOT NULL,    -- local time, YYYY-MM-DD HH:MM:SS
+  version TEXT NOT NULL     -- the Tonaril that ran it
+);
+CREATE TABLE answers (
+  id INTEGER PRIMARY KEY,
+  session INTEGER NOT NULL REFERENCES sessions(id),
+  answer INTEGER NOT NULL,          -- 1 for the session's first answer
+  question INTEGER NOT NULL,        -- the "Note Number" on the screen
+  answered_at TEXT NOT NULL,        -- local time, YYYY-MM-DD HH:MM:SS.mmm
+  question_note INTEGER NOT NULL,   -- MIDI note numbers, 60 = middle C; pitch class = note % 12
+  answer_note INTEGER NOT NULL,
+  correct INTEGER NOT NULL,         -- 1 when the pitch classes match
+  response_ms INTEGER NOT NULL,     -- from the end of the question note to the answer
+  note_count INTEGER NOT NULL,      -- notes in the practice set, 2..12
+  low_octave INTEGER NOT NULL,
+  octave_count INTEGER NOT NULL,
+  patch INTEGER NOT NULL,
+  replays INTEGER NOT NULL,         -- plays of the note beyond the first
+  comparison_plays INTEGER,         -- after a wrong answer 1..7 (fewer: Esc); 0 when right;
+                                    -- NULL when the run ended during the comparison
+  UNIQUE (session, answer)
+);
+CREATE INDEX answers_by_time ON answers (answered_at);
+)";
+
+bool Execute(sqlite3* db, const char* sql, int* code = nullptr) {
+  const int result = Sqlite().Exec(db, sql, nullptr, nullptr, nullptr);
+  if (code && result != SQLITE_OK) *code = Sqlite().ExtendedErrcode(db);
+  return result == SQLITE_OK;
+}
+
+// An answer's insert after "INSERT ... INTO answers ", and its row bound to it.
+constexpr const char* AnswerColumns =
+    "(session, answer, question, answered_at, question_note, answer_note, correct, response_ms, "
+    "note_count, low_octave, octave_count, patch, replays, comparison_plays) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRow& row,
+                const std::string& answeredAt) {
+  Sqlite().BindInt64(insert, 1, session);
+  Sqlite().BindInt64(insert, 2, row.Answer);
+  Sqlite().BindInt(insert, 3, row.QuestionNumber);
+  Sqlite().BindText(insert, 4, answeredAt.c_str(), -1, SQLITE_TRANSIENT);
+  Sqlite().BindInt(insert, 5, row.QuestionNote);
+  Sqlite().BindInt(insert, 6, row.AnswerNote);
+  Sqlite().BindInt(insert, 7, row.Correct ? 1 : 0);
+  Sqlite().BindInt64(insert, 8, row.ResponseMs);
+  Sqlite().BindInt(insert, 9, row.NoteCount);
+  Sqlite().BindInt(insert, 10, row.LowOctave);
+  Sqlite().BindInt(insert, 11, row.OctaveCount);
+  Sqlite().BindInt(insert, 12, row.Patch);
+  Sqlite().BindInt(insert, 13, row.Replays);
+  if (row.ComparisonPlays < 0) {
+    Sqlite().BindNull(insert, 14);
+  } else {
+    Sqlite().BindInt(insert, 14, row.ComparisonPlays);
+  }
+}
+
+}  // namespace
+
+HistoryDatabase::~HistoryDatabase() { Close(); }
+
+void HistoryDatabase::Close() {
+  // Statements and the connection exist only once SQLite is loaded.
+  if (InsertAnswer) Sqlite().Finalize(InsertAnswer);
+  if (UpdateComparison) Sqlite().Finalize(UpdateComparison);
+  InsertAnswer = UpdateComparison = nullptr;
+  if (Db) Sqlite().CloseV2(Db);
+  Db = nullptr;
+}
+
+bool HistoryDatabase::Fail(HistoryProblem problem, const std::string& detail, bool busy) {
+  LastFault = {problem, detail, busy};
+  Close();
+  return false;
+}
+
+// A file the user may read but not write, or one in a directory where its journal cannot go, is
+// read-only; anything else keeps SQLite's word for it.
+bool HistoryDatabase::FailWriting(int code) {
+  if ((code & 0xFF) == SQLITE_READONLY) return Fail(HistoryProblem::ReadOnly, "");
+  if (NoRoom(code, Db ? Sqlite().SystemErrno(Db) : 0)) return Fail(HistoryProblem::DiskFull, "");
+  return Fail(HistoryProblem::CannotOpen, Sqlite().Errstr(code), Busy(code));
+}
+
+// Runs that open the same new file at once may find it locked where SQLite does not wait for the
+// busy timeout (while the other one turns it to WAL, say), and a program may hold it for longer.
+bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt,
+                           const std::string& version, const std::function<bool()>& keepTrying) {
+  for (;;) {
+    if (OpenOnce(path, startedAt, version)) return true;
+    if (LastFault.Problem == HistoryProblem::ReadOnly) {
+      LastFault.Problem = ReadOnlyCause(path);
+    } else if (LastFault.Problem == HistoryProblem::CannotOpen && !LastFault.Busy &&
+               ReadOnlyCause(path) == HistoryProblem::FolderNotWritable) {
+      LastFault = {HistoryProblem::FolderNotWritable, ""};
+    }
+    if (!LastFault.Busy) return false;
+    LastFault.Problem = HistoryProblem::Locked;
+    LastFault.Detail.clear();
+    if (!keepTrying()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(OpenRetryMs));
+  }
+}
+
+bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& startedAt,
+                               const std::string& version) {
+  if (std::string why; !LoadSqlite(why)) return Fail(HistoryProblem::NoSqlite, why);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return Fail(HistoryProblem::CannotOpen, "not a regular file");
+  }
+  if (const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              0600);
+      made >= 0) {
+    ::fchmod(made, 0600);
+    ::close(made);
+  }
+  const int code = Sqlite().OpenV2(
+      path.c_str(), &Db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+      nullptr);
+  if (code != SQLITE_OK) {
+    return Fail(HistoryProblem::CannotOpen, Db ? Sqlite().Errmsg(Db) : Sqlite().Errstr(code));
+  }
+  Sqlite().BusyTimeout(Db, WriterBusyMs);
+  int64_t fileVersion = 0;
+  if (!CheckHistory(Db, LastFault, fileVersion)) {
+    if (LastFault.Problem == HistoryProblem::ReadOnly) LastFault.Detail.clear();
+    Close();
+    return false;
+  }
+  // Only now, with the file known to be a history or new, may anything be written to it.
+  if (Sqlite().DbReadonly(Db, "main") == 1) return Fail(HistoryProblem::ReadOnly, "");
+  int failure = SQLITE_OK;
+  if (!Execute(Db, "PRAGMA journal_mode = WAL", &failure) ||
+      !Execute(Db, "PRAGMA synchronous = NORMAL", &failure) || !PrepareSchema(failure)) {
+    return FailWriting(failure);
+  }
+  if (Before) Before(*this);
+  sqlite3_stmt* session = nullptr;
+  Sqlite().PrepareV2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session,
+                     nullptr);
+  Sqlite().BindText(session, 1, startedAt.c_str(), -1, SQLITE_TRANSIENT);
+  Sqlite().BindText(session, 2, version.c_str(), -1, SQLITE_TRANSIENT);
+  const int stepped = Sqlite().Step(session);
+  Sqlite().Finalize(session);
+  if (stepped != SQLITE_DONE) return FailWriting(stepped);
+  SessionId = Sqlite().LastInsertRowid(Db);
+  if (Sqlite().PrepareV2(Db, (std::string("INSERT INTO answers ") + AnswerColumns).c_str(), -1,
+                         &InsertAnswer, nullptr) != SQLITE_OK ||
+      Sqlite().PrepareV2(Db,
+                         "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
+                         -1, &UpdateComparison, nullptr) != SQLITE_OK) {
+    return Fail(HistoryProblem::CannotOpen, Sqlite().Errmsg(Db));
+  }
+  LastFault = {};
+  return true;
+}
+
+// Two runs may meet a new file at once: the schema goes in under the write lock, after a second
+// look.
+bool HistoryDatabase::PrepareSchema(int& failure) {
+  if (!Execute(Db, "BEGIN IMMEDIATE", &failure)) return false;
+  int64_t version = 0;
+  int64_t objects = 0;
+  int code = SQLITE_OK;
+  bool ok = QueryInteger(Db, "PRAGMA user_version", version, code) &&
+            QueryInteger(Db, "SELECT count(*) FROM sqlite_schema", objects, code);
+  if (!ok) failure = code;
+  if (ok && version == 0) {
+    if (objects != 0) failure = SQLITE_CONSTRAINT;
+    ok = objects == 0 && Execute(Db, Schema, &failure) &&
+         Execute(Db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str(), &failure);
+  }
+  if (!ok) {
+    Execute(Db, "ROLLBACK");
+    return false;
+  }
+  return Execute(Db, "COMMIT", &failure);
+}
+
+WriteResult HistoryDatabase::Step(sqlite3_stmt* statement) {
+  const int code = Sqlite().Step(statement);
+  Sqlite().Reset(statement);
+  if (code == SQLITE_DONE) return WriteResult::Written;
+  return Failed(code);
+}
+
+WriteResult HistoryDatabase::Failed(int code) {
+  if (Busy(code)) return WriteResult::Busy;
+  if (NoRoom(code, Sqlite().SystemErrno(Db))) {
+    LastFault = {HistoryProblem::DiskFull, ""};
+  } else {
+    LastFault = {Damage(code) ? HistoryProblem::Damaged : HistoryProblem::WriteFailed,
+                 Sqlite().Errmsg(Db)};
+  }
+  return WriteResult::Failed;
+}
+
+// The session a journal's run goes into: its own when the history has it (by its id, or by its
+// start and its first answer, for a run that had none and was added before), else a new one.
+int64_t HistoryDatabase::SessionOf(const PendingRun& run, int& code) {
+  sqlite3_stmt* s = nullptr;
+  int64_t found = 0;
+  const PendingChange* first = nullptr;
+  for (const PendingChange& change : run.Changes)
+    if (!change.Comparison && !first) first = &change;
+  if (run.Session > 0) {
+    Sqlite().PrepareV2(Db, "SELECT id FROM sessions WHERE id = ? AND started = ? AND version = ?",
+                       -1, &s, nullptr);
+    Sqlite().BindInt64(s, 1, run.Session);
+  } else if (first) {
+    Sqlite().PrepareV2(Db,
+                       "SELECT s.id FROM sessions s JOIN answers a ON a.session = s.id WHERE "
+                       "s.started = ?2 AND s.version = ?3 AND a.answer = ?4 AND a.answered_at = ?5",
+                       -1, &s, nullptr);
+    Sqlite().BindInt64(s, 4, first->Row.Answer);
+    Sqlite().BindText(s, 5, first->AnsweredAt.c_str(), -1, SQLITE_TRANSIENT);
+  }
+  if (s) {
+    Sqlite().BindText(s, 2, run.StartedAt.c_str(), -1, SQLITE_TRANSIENT);
+    Sqlite().BindText(s, 3, run.Version.c_str(), -1, SQLITE_TRANSIENT);
+    code = Sqlite().Step(s);
+    if (code == SQLITE_ROW) found = Sqlite().ColumnInt64(s, 0);
+    Sqlite().Finalize(s);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return 0;
+    if (found > 0) return found;
+  }
+  Sqlite().PrepareV2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &s, nullptr);
+  Sqlite().BindText(s, 1, run.StartedAt.c_str(), -1, SQLITE_TRANSIENT);
+  Sqlite().BindText(s, 2, run.Version.c_str(), -1, SQLITE_TRANSIENT);
+  code = Sqlite().Step(s);
+  Sqlite().Finalize(s);
+  return code == SQLITE_DONE ? Sqlite().LastInsertRowid(Db) : 0;
+}
+
+WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
+  if (!Db) return WriteResult::Failed;
+  int code = Sqlite().Exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) return Failed(Sqlite().ExtendedErrcode(Db));
+  sqlite3_stmt* insert = nullptr;
+  Sqlite().PrepareV2(Db, (std::string("INSERT OR IGNORE INTO answers ") + AnswerColumns).c_str(),
+                     -1, &insert, nullptr);
+  sqlite3_stmt* update = nullptr;
+  Sqlite().PrepareV2(Db, "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
+                     -1, &update, nullptr);
+  code = SQLITE_DONE;
+  for (const PendingRun& run : runs) {
+    const int64_t session = SessionOf(run, code);
+    if (session == 0) break;
+    for (const PendingChange& change : run.Changes) {
+      const AnswerRow& row = change.Row;
+      if (change.Comparison) {
+        Sqlite().BindInt(update, 1, row.ComparisonPlays);
+        Sqlite().BindInt64(update, 2, session);
+        Sqlite().BindInt64(update, 3, row.Answer);
+        code = Sqlite().Step(update);
+        Sqlite().Reset(update);
+      } else {
+        BindAnswer(insert, session, row, change.AnsweredAt);
+        code = Sqlite().Step(insert);
+        Sqlite().Reset(insert);
+      }
+      if (code != SQLITE_DONE) break;
+    }
+    if (code != SQLITE_DONE) break;
+  }
+  Sqlite().Finalize(insert);
+  Sqlite().Finalize(update);
+  if (code != SQLITE_DONE) {
+    const int failure = Sqlite().ExtendedErrcode(Db);
+    Sqlite().Exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return Failed(failure);
+  }
+  code = Sqlite().Exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) {
+    const int failure = Sqlite().ExtendedErrcode(Db);
+    Sqlite().Exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return Failed(failure);
+  }
+  return WriteResult::Written;
+}
+
+WriteResult HistoryDatabase::Insert(const AnswerRow& row, const std::string& answeredAt) {
+  if (!InsertAnswer) return WriteResult::Failed;
+  BindAnswer(InsertAnswer, SessionId, row, answeredAt);
+  return Step(InsertAnswer);
+}
+
+WriteResult HistoryDatabase::SetComparison(uint32_t answer, int plays) {
+  if (!UpdateComparison) return WriteResult::Failed;
+  Sqlite().BindInt(UpdateComparison, 1, plays);
+  Sqlite().BindInt64(UpdateComparison, 2, SessionId);
+  Sqlite().BindInt64(UpdateComparison, 3, answer);
+  return Step(UpdateComparison);
+}
+
+}  // namespace host

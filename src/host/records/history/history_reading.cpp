@@ -1,0 +1,122 @@
+#include "host/records/history/history_reading.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "host/records/places/civil_date.h"
+#include "host/records/history/history_checks.h"
+#include "host/records/history/sqlite_library.h"
+
+namespace host {
+
+namespace {
+
+enum ReadColumn { AtColumn, AskedColumn, PlayedColumn, CorrectColumn, MsColumn, SessionColumn,
+                  SetColumn, LowOctaveColumn, OctavesColumn };
+
+constexpr int MidiNotes = 128;
+
+// The row under the query's cursor, when every value is one a Tonaril could have written.
+bool TakeRow(sqlite3_stmt* query, StoredAnswer& answer) {
+  for (int column = AskedColumn; column <= OctavesColumn; ++column)
+    if (Sqlite().ColumnType(query, column) != SQLITE_INTEGER) return false;
+  const auto value = [query](int column) { return Sqlite().ColumnInt64(query, column); };
+  const auto within = [](int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; };
+  const int64_t lowOctave = value(LowOctaveColumn);
+  const int64_t octaves = value(OctavesColumn);
+  if (!within(value(AskedColumn), 0, MidiNotes - 1) ||
+      !within(value(PlayedColumn), 0, MidiNotes - 1) || !within(value(CorrectColumn), 0, 1) ||
+      !within(value(MsColumn), 0, UINT32_MAX) || !within(value(SetColumn), 2, 12) ||
+      !within(lowOctave, 0, MidiNotes / 12) || !within(octaves, 1, MidiNotes / 12) ||
+      12 * (lowOctave + octaves) > MidiNotes) {
+    return false;
+  }
+  const unsigned char* at = Sqlite().ColumnText(query, AtColumn);
+  CivilDate date;
+  if (Sqlite().ColumnType(query, AtColumn) != SQLITE_TEXT || !at ||
+      !ParseTimestamp(reinterpret_cast<const char*>(at), date)) {
+    return false;
+  }
+  answer.AnsweredAt = reinterpret_cast<const char*>(at);
+  answer.QuestionNote = static_cast<int>(value(AskedColumn));
+  answer.AnswerNote = static_cast<int>(value(PlayedColumn));
+  answer.Correct = value(CorrectColumn) != 0;
+  answer.ResponseMs = static_cast<uint32_t>(value(MsColumn));
+  answer.Session = value(SessionColumn);
+  answer.NoteCount = static_cast<int>(value(SetColumn));
+  answer.LowOctave = static_cast<int>(lowOctave);
+  answer.OctaveCount = static_cast<int>(octaves);
+  return true;
+}
+
+}  // namespace
+
+HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount) {
+  HistoryReading reading;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    // Only a name that is not there is a missing history; a folder that may not be searched is not.
+    if (errno == ENOENT) {
+      reading.Missing = true;
+    } else {
+      reading.Fault = {HistoryProblem::CannotOpen, std::strerror(errno)};
+    }
+    return reading;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    reading.Fault = {HistoryProblem::CannotOpen, "not a regular file"};
+    return reading;
+  }
+  if (std::string why; !LoadSqlite(why)) {
+    reading.Fault = {HistoryProblem::NoSqlite, why};
+    return reading;
+  }
+  sqlite3* db = nullptr;
+  int code =
+      Sqlite().OpenV2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+  auto fail = [&](HistoryProblem problem, std::string detail) {
+    reading.Fault = {problem, std::move(detail)};
+    Sqlite().CloseV2(db);
+    return reading;
+  };
+  if (code != SQLITE_OK)
+    return fail(HistoryProblem::CannotOpen, db ? Sqlite().Errmsg(db) : Sqlite().Errstr(code));
+  Sqlite().BusyTimeout(db, HistoryDatabase::BusyTimeoutMs);
+  int64_t version = 0;
+  if (!CheckHistory(db, reading.Fault, version)) {
+    const bool locked = reading.Fault.Problem == HistoryProblem::Locked;
+    return fail(reading.Fault.Problem, locked ? "" : reading.Fault.Detail);
+  }
+  if (version == 0) return fail(HistoryProblem::None, "");  // an empty file: no answers yet
+  sqlite3_stmt* query = nullptr;
+  code = Sqlite().PrepareV2(db,
+                            "SELECT answered_at, question_note, answer_note, correct, response_ms, "
+                            "session, note_count, low_octave, octave_count FROM answers "
+                            "WHERE (?1 = '' OR answered_at >= ?1) "
+                            "AND (?2 = 0 OR note_count = ?2) ORDER BY id",
+                            -1, &query, nullptr);
+  if (code != SQLITE_OK) return fail(HistoryProblem::CannotOpen, Sqlite().Errmsg(db));
+  Sqlite().BindText(query, 1, since.c_str(), -1, SQLITE_TRANSIENT);
+  Sqlite().BindInt(query, 2, noteCount);
+  while ((code = Sqlite().Step(query)) == SQLITE_ROW) {
+    StoredAnswer answer;
+    if (TakeRow(query, answer)) {
+      reading.Answers.push_back(std::move(answer));
+    } else {
+      ++reading.DamagedRows;
+    }
+  }
+  Sqlite().Finalize(query);
+  if (code != SQLITE_DONE) {
+    reading.Answers.clear();
+    return fail(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen,
+                Sqlite().Errmsg(db));
+  }
+  Sqlite().CloseV2(db);
+  return reading;
+}
+
+}  // namespace host

@@ -1,0 +1,253 @@
+#include "host/records/history/stats_report.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+
+#include "host/records/places/user_folders.h"
+#include "host/records/history/session_summary.h"
+#include "host/records/history/stats_csv.h"
+#include "host/records/history/stats_progress.h"
+#include "host/records/history/history_reading.h"
+
+namespace host {
+namespace {
+
+constexpr int BarCells = 10;
+constexpr int ChartRows = 4;  // 25 percent each
+constexpr int ChartLeft = 6;  // columns before the first day
+
+// A cell filled to level eighths (0..8), growing from the left (bars) or from the bottom (chart).
+std::string Cell(int level, bool vertical, bool unicode) {
+  level = std::clamp(level, 0, 8);
+  if (!unicode) return std::string(1, " ..::==##"[level]);
+  static const char* const up[] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+  static const char* const right[] = {" ", "▏", "▎", "▍", "▌", "▋", "▊", "▉", "█"};
+  return vertical ? up[level] : right[level];
+}
+
+// A bar of BarCells cells for fraction (0..1), then padding to its full width.
+std::string Bar(double fraction, bool unicode) {
+  const int eighths = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * BarCells * 8 + 0.5);
+  std::string bar;
+  for (int cell = 0; cell < BarCells; ++cell) bar += Cell(eighths - cell * 8, false, unicode);
+  return bar;
+}
+
+std::string Format(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+std::string Seconds(uint32_t ms) { return Format("%.2f s", ms / 1000.0); }
+
+std::string NoteTable(const HistoryStats& stats, bool unicode) {
+  uint32_t slowest = 1;
+  for (const NoteTally& note : stats.Notes) slowest = std::max(slowest, note.MedianMs);
+  std::string text = Format("%-4s%9s%7s%-11s%11s\n", "Note", "Answers", "Right", "", "Median");
+  for (const NoteTally& note : stats.Notes) {
+    text +=
+        Format("%-4s%9d%6d%% ", PitchClassName(note.PitchClass), note.Answers, note.PercentRight());
+    text += Bar(note.PercentRight() / 100.0, unicode);
+    text += Format("%11s ", Seconds(note.MedianMs).c_str());
+    text += Bar(static_cast<double>(note.MedianMs) / slowest, unicode);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text += "\n";
+  }
+  return text;
+}
+
+std::string ConfusionTable(const HistoryStats& stats) {
+  std::array<bool, 12> column{};
+  int most = 0;
+  for (const NoteTally& note : stats.Notes) {
+    column[note.PitchClass] = true;
+    for (int answered = 0; answered < 12; ++answered) {
+      const int count = stats.Confusion[note.PitchClass][answered];
+      if (count > 0) column[answered] = true;
+      most = std::max(most, count);
+    }
+  }
+  const int width = std::max(5, static_cast<int>(std::to_string(most).size()) + 1);
+  std::string text = "Answers by the note asked (rows) and the note played (columns)\n    ";
+  for (int pc = 0; pc < 12; ++pc)
+    if (column[pc]) text += Format("%*s", width, PitchClassName(pc));
+  text += "\n";
+  for (const NoteTally& note : stats.Notes) {
+    text += Format("%-4s", PitchClassName(note.PitchClass));
+    for (int pc = 0; pc < 12; ++pc) {
+      if (!column[pc]) continue;
+      const int count = stats.Confusion[note.PitchClass][pc];
+      text += count ? Format("%*d", width, count) : Format("%*s", width, ".");
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string ShortDate(const CivilDate& date) { return Format("%02d-%02d", date.Month, date.Day); }
+
+std::string DayChart(const HistoryStats& stats, const CivilDate& today, bool unicode) {
+  const CivilDate first = AddDays(today, 1 - StatsDays);
+  std::array<const DayTally*, StatsDays> days{};
+  int most = 0;
+  for (const DayTally& day : stats.Days) {
+    const int index = DaysBetween(first, day.Date);
+    if (index < 0 || index >= StatsDays) continue;
+    days[index] = &day;
+    most = std::max(most, day.Answers);
+  }
+  std::string text = "Per day, " + DateText(first) + " to " + DateText(today) +
+                     ": percent right, answers (n), median time (s)\n";
+  if (most == 0) return text + "No answers on these days.\n";
+  auto trimmed = [](std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + "\n";
+  };
+  const std::string tick = unicode ? "┤" : "|";
+  for (int row = ChartRows - 1; row >= 0; --row) {
+    std::string line = Format("%3d%% ", (row + 1) * 100 / ChartRows) + tick;
+    for (const DayTally* day : days) {
+      // Eighths of this row's 25 percent that the day's percentage fills.
+      const int level = day ? (day->PercentRight() * ChartRows * 8 + 50) / 100 - row * 8 : 0;
+      line += Cell(level, true, unicode) + " ";
+    }
+    text += trimmed(line);
+  }
+  // Below the percentages, a row each for the answers and the median response time, each day's
+  // cell scaled to the largest (every day with answers shows at least the lowest block).
+  uint32_t slowest = 1;
+  for (const DayTally* day : days)
+    if (day) slowest = std::max(slowest, day->MedianMs);
+  auto scaled = [](uint64_t value, uint64_t largest) {
+    return std::max(1, static_cast<int>((value * 8 + largest / 2) / largest));
+  };
+  std::string counts = "   n " + tick;
+  std::string times = "   s " + tick;
+  for (const DayTally* day : days) {
+    counts += day ? Cell(scaled(day->Answers, most), true, unicode) + " " : "  ";
+    times += day ? Cell(scaled(day->MedianMs, slowest), true, unicode) + " " : "  ";
+  }
+  text += trimmed(counts + " most " + std::to_string(most));
+  text += trimmed(times + " max " + Seconds(slowest));
+  std::string axis = unicode ? "     └" : "     +";
+  std::string labels(ChartLeft, ' ');
+  for (int index = 0; index < StatsDays; ++index) {
+    const bool labelled = index % 7 == 0 || index == StatsDays - 1;
+    axis += labelled ? (unicode ? "┬" : "+") : (unicode ? "─" : "-");
+    axis += unicode ? "─" : "-";
+    if (labelled) {
+      labels.resize(ChartLeft + 2 * index, ' ');
+      labels += ShortDate(AddDays(first, index));
+    }
+  }
+  text += axis + "\n" + labels + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
+  std::string text = Format("Tonaril history: %d %s in %d %s, %s to %s\n", stats.Total.Answers,
+                            stats.Total.Answers == 1 ? "answer" : "answers", stats.Sessions,
+                            stats.Sessions == 1 ? "session" : "sessions",
+                            DateText(stats.First).c_str(), DateText(stats.Last).c_str());
+  if (!request.Since.empty() || request.Set != 0) {
+    std::string only = "Only answers";
+    if (!request.Since.empty()) only += " since " + request.Since;
+    if (request.Set != 0)
+      only += (request.Since.empty() ? " in drills of " : ", in drills of ") +
+              std::to_string(request.Set) + " notes";
+    text += only + ".\n";
+  }
+  text += Format("%d percent right, median response time %s\n\n", stats.Total.PercentRight(),
+                 Seconds(stats.Total.MedianMs).c_str());
+  text += NoteTable(stats, request.Unicode) + "\n";
+  text += ConfusionTable(stats) + "\n";
+  text += DayChart(stats, request.Today, request.Unicode) + "\n";
+  text += SessionLines(stats) + Advice(stats);
+  return text;
+}
+
+bool LocaleIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out,
+               std::FILE* err) {
+  CivilDate since;
+  if (!request.Since.empty() && !ParseDate(request.Since, since)) {
+    std::fprintf(err, "%s: --since takes a date as YYYY-MM-DD, not '%s'\n", programName.c_str(),
+                 request.Since.c_str());
+    return 2;
+  }
+  const std::string file = request.File.empty() ? DefaultHistoryFile() : request.File;
+  if (file.empty()) {
+    std::fprintf(err,
+                 "%s: there is no home directory to find the history in (try --history=FILE)\n",
+                 programName.c_str());
+    return 1;
+  }
+  const HistoryReading reading = ReadHistory(file, request.Since, request.Set);
+  if (reading.Missing && !request.File.empty()) {
+    std::fprintf(err, "%s: %s: no such file\n", programName.c_str(), file.c_str());
+    return 1;
+  }
+  if (reading.Fault.Problem == HistoryProblem::NoSqlite) {
+    std::fprintf(err, "%s: %s cannot be read: %s\n", programName.c_str(), file.c_str(),
+                 reading.Fault.Detail.c_str());
+    return 1;
+  }
+  if (reading.Fault.Problem != HistoryProblem::None) {
+    const std::string detail =
+        reading.Fault.Detail.empty() ? "" : " (" + reading.Fault.Detail + ")";
+    const char* what = "cannot be read";
+    switch (reading.Fault.Problem) {
+      case HistoryProblem::Damaged:
+        what = "is damaged";
+        break;
+      case HistoryProblem::NotHistory:
+        what = "is not a Tonaril history";
+        break;
+      case HistoryProblem::Newer:
+        what = "is from a later Tonaril";
+        break;
+      case HistoryProblem::Locked:
+        what = "is locked by another program";
+        break;
+      default:
+        break;
+    }
+    std::fprintf(err, "%s: %s %s%s\n", programName.c_str(), file.c_str(), what, detail.c_str());
+    return 1;
+  }
+  const HistoryStats stats = Tabulate(reading.Answers);
+  if (const int damaged = reading.DamagedRows + stats.DamagedRows; damaged > 0) {
+    std::fprintf(err, "%s: %d damaged %s skipped in %s\n", programName.c_str(), damaged,
+                 damaged == 1 ? "row" : "rows", file.c_str());
+  }
+  if (reading.Missing || stats.Total.Answers == 0) {
+    if (request.Csv) {
+      std::fputs(StatsCsv({}, Tabulate({}), request.Table).c_str(), out);
+    } else {
+      std::fprintf(out,
+                   reading.Missing || (request.Since.empty() && request.Set == 0)
+                       ? "No answers in %s yet.\n"
+                       : "No answers in %s match these filters.\n",
+                   file.c_str());
+    }
+    return 0;
+  }
+  std::fputs((request.Csv ? StatsCsv(reading.Answers, stats, request.Table)
+                           : StatsText(stats, request))
+                 .c_str(),
+             out);
+  return 0;
+}
+
+}  // namespace host

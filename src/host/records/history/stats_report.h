@@ -1,0 +1,41 @@
+#pragma once
+// tonaril --stats: the history as text for a terminal, a pipe or ssh (80 columns, Unicode block
+// characters when the locale is UTF-8, plain ASCII otherwise), or as CSV for spreadsheets:
+//   per pitch class asked: answers, percent right and median response time, each with a bar;
+//   the confusions: answers by the pitch class asked and the one played;
+//   per day: percent right and answers over the last four weeks as a chart (CSV: every day);
+//   the last sessions, the trend of their percentage and a piece of advice (stats_progress).
+// CSV is one table (stats_csv): a row per answer, or the table named.
+#include <cstdio>
+#include <string>
+
+#include "host/records/history/answer_row.h"
+#include "host/records/places/civil_date.h"
+#include "host/records/history/stats_tables.h"
+
+namespace host {
+
+struct StatsRequest {
+  std::string File;   // "" for the default place
+  std::string Since;  // "YYYY-MM-DD" or ""
+  int Set = 0;        // 2..12, or 0 for every practice set
+  bool Csv = false;
+  std::string Table;  // with Csv: "" for the answers, or one of StatsTableNames
+  bool Unicode = true;
+  CivilDate Today;
+};
+
+constexpr int StatsDays = 28;  // the chart's days, today the last
+
+std::string StatsText(const HistoryStats& stats, const StatsRequest& request);
+
+// Reads the history and prints the report on out, or why not on err (the program's name first).
+// Gives the exit code: 0, 1 when the history cannot be read (a file named that does not exist
+// included; the default place with none yet has no answers), 2 for a date that is no date.
+int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out,
+               std::FILE* err);
+
+// Whether the locale (from the environment) is UTF-8.
+bool LocaleIsUtf8();
+
+}  // namespace host

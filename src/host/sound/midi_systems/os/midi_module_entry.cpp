@@ -1,0 +1,11 @@
+// The module's entry: what the binary looks up once it has opened the module.
+#include "host/sound/midi_systems/os/alsa_back_end.h"
+#include "host/sound/midi_systems/os/jack_back_end.h"
+#include "host/sound/midi_systems/os/quiet_midi_libraries.h"
+#include "host/sound/midi_systems/os_midi_module.h"
+
+extern "C" const host::OsMidiModule* TonarilMidiModule() {
+  static const host::OsMidiModule module{host::OsMidiModule::CurrentVersion, &host::OpenAlsaMidi,
+                                         &host::OpenJackMidi, &host::SendMidiLibraryMessagesTo};
+  return &module;
+}

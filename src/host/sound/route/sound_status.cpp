@@ -1,0 +1,111 @@
+#include "host/sound/route/sound_status.h"
+
+#include <filesystem>
+
+#include "host/sound/synth/general_midi.h"
+
+namespace host {
+
+std::string SynthStatusText(const SynthView& synth) {
+  const std::string failed = std::filesystem::path(synth.FailedFile).filename().string();
+  switch (synth.State) {
+    case AudioState::Loading:
+      return "loading";
+    case AudioState::Playing:
+      if (synth.JackGone) return "no audio output: JACK server gone";
+      return synth.Trouble == SynthTrouble::SoundFontFailed
+                 ? synth.Driver + ", cannot load " + failed
+                 : synth.Driver;
+    case AudioState::Silent:
+      break;
+  }
+  switch (synth.Trouble) {
+    case SynthTrouble::NoEngine:
+      return "no synthesizer module";
+    case SynthTrouble::NoSoundFont:
+      return "no GM soundfont: install fluid-soundfont-gm";
+    case SynthTrouble::SoundFontFailed:
+      return "cannot load " + failed;
+    case SynthTrouble::NoAudio:
+      return "no audio output";
+    case SynthTrouble::None:
+      break;
+  }
+  return "silent";
+}
+
+namespace {
+
+// An audio driver as its users know it.
+std::string DriverTitle(const std::string& driver) {
+  static const std::pair<const char*, const char*> titles[] = {
+      {"pipewire", "PipeWire"}, {"pulseaudio", "PulseAudio"}, {"alsa", "ALSA"}, {"jack", "JACK"},
+      {"sdl2", "SDL2"},         {"portaudio", "PortAudio"},   {"oss", "OSS"}};
+  for (const auto& [name, title] : titles)
+    if (driver == name) return title;
+  return driver;
+}
+
+}  // namespace
+
+std::string SynthFailureText(const SynthView& synth, const std::vector<std::string>& tried) {
+  const std::string failed = std::filesystem::path(synth.FailedFile).filename().string();
+  if (synth.State == AudioState::Loading) return "";
+  if (synth.State == AudioState::Playing) {
+    return synth.Trouble == SynthTrouble::SoundFontFailed
+               ? "soundfont: cannot load " + failed + ", another played instead"
+               : "";
+  }
+  switch (synth.Trouble) {
+    case SynthTrouble::NoEngine:
+      return "no sound: the synthesizer's module (FluidSynth) cannot be opened";
+    case SynthTrouble::NoSoundFont:
+      return "no sound: no General MIDI soundfont found (install fluid-soundfont-gm)";
+    case SynthTrouble::SoundFontFailed:
+      return "no sound: cannot load " + failed;
+    case SynthTrouble::NoAudio: {
+      std::string names;
+      for (const auto& driver : tried) names += (names.empty() ? "" : ", ") + DriverTitle(driver);
+      if (tried.size() == 1) return "no sound: the " + names + " audio output did not open";
+      return "no sound: no audio output opened" + (names.empty() ? "" : " (" + names + " tried)");
+    }
+    case SynthTrouble::None:
+      break;
+  }
+  return "no sound";
+}
+
+std::string NoMidiSystemReason(MidiChoice choice, const std::string& moduleProblem) {
+  if (!moduleProblem.empty() && choice != MidiChoice::None) return moduleProblem;
+  switch (choice) {
+    case MidiChoice::Jack:
+      return "no JACK server is running";
+    case MidiChoice::Alsa:
+      return "the ALSA sequencer cannot be opened";
+    case MidiChoice::Auto:
+    case MidiChoice::None:
+      break;
+  }
+  return "no JACK server is running and the ALSA sequencer cannot be opened";
+}
+
+std::string ProgramStatusText(const std::optional<ProgramSent>& program) {
+  if (!program) return "";
+  return "ch " + std::to_string(program->Channel) + " \u00B7 " + GeneralMidiName(program->Patch);
+}
+
+std::string MissingMidiText(MidiChoice choice, bool noModule) {
+  if (noModule && choice != MidiChoice::None) return "MIDI: no module";
+  switch (choice) {
+    case MidiChoice::Jack:
+      return "JACK: no server";
+    case MidiChoice::Alsa:
+      return "ALSA: no sequencer";
+    case MidiChoice::Auto:
+    case MidiChoice::None:
+      break;
+  }
+  return "";
+}
+
+}  // namespace host

@@ -1,0 +1,161 @@
+// The status line's account of the drill: the verdict on each answer for a few seconds, the count
+// towards a goal and its comparison with the last session on the same notes, and the line after
+// "Bye"; then a whole drill on the scripted PC, its answers fanned out as the program's entry wires
+// them, with the status line read on the virtual clock a second after each answer.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/records/history/answer_fan_out.h"
+#include "host/records/history/drill_status.h"
+#include "host/console/piano/piano.h"
+#include "practice/answer_history.h"
+#include "practice/practice_loop.h"
+#include "practice/program.h"
+#include "shared/module_state.h"
+#include "support/scripted_pc.h"
+
+namespace {
+
+using host::DrillStatus;
+constexpr uint64_t Second = 1'000'000;
+
+host::SessionTally Past(int64_t session, int noteCount, int answers, int right) {
+  host::SessionTally tally;
+  tally.Session = session;
+  tally.NoteCount = noteCount;
+  tally.Answers = answers;
+  tally.Right = right;
+  return tally;
+}
+
+// The verdict, and when it goes: the terminal wakes then to draw the line without it.
+TEST(DrillStatus, TheVerdictStaysThreeSecondsOrUntilTheNextAnswer) {
+  struct Case {
+    bool Unicode;
+    uint64_t After;
+    std::string Text;
+    std::optional<uint64_t> ChangesAt;
+  };
+  const std::optional<uint64_t> due = 13 * Second;
+  for (const Case& c : std::vector<Case>{{false, 0, "right: D", due},
+                                         {false, 1 * Second, "right: D", due},
+                                         {false, 3 * Second - 1, "right: D", due},
+                                         {false, 3 * Second, "", std::nullopt},
+                                         {true, 1 * Second, "\u2713 right: D", due}}) {
+    DrillStatus drill({0, c.Unicode, {}});
+    drill.Answered(62, 50, true, 3, 10 * Second);
+    EXPECT_EQ(drill.Text(10 * Second + c.After), c.Text) << c.After;
+    EXPECT_EQ(drill.ChangesAt(10 * Second + c.After), c.ChangesAt) << c.After;
+  }
+  EXPECT_EQ(DrillStatus({}).ChangesAt(0), std::nullopt) << "no answer yet";
+  DrillStatus drill({0, false, {}});
+  drill.Answered(62, 62, true, 3, 0);
+  drill.Answered(64, 76, true, 3, Second);
+  EXPECT_EQ(drill.Text(Second), "right: E, 2 in a row");
+  drill.Answered(62, 60, false, 3, 2 * Second);
+  EXPECT_EQ(drill.Text(3 * Second), "wrong: D, you played C") << "the next answer's verdict";
+  EXPECT_EQ(drill.ChangesAt(3 * Second), 5 * Second) << "the next answer's verdict's end";
+  DrillStatus unicode({0, true, {}});
+  unicode.Answered(62, 60, false, 3, 0);
+  EXPECT_EQ(unicode.Text(0), "\u2717 wrong: D, you played C");
+  EXPECT_EQ(DrillStatus({}).Text(0), "");
+  EXPECT_EQ(DrillStatus({}).SummaryText(), "") << "no goal, nothing to report";
+}
+
+TEST(DrillStatus, AGoalIsCountedThenReachedAndComparedWithTheLastSessionOnTheseNotes) {
+  // Sessions on 3 notes (70 and 50 percent, the later one last) and on 2 notes.
+  const std::vector<host::SessionTally> past = {Past(1, 3, 10, 7), Past(2, 3, 4, 2),
+                                                Past(3, 2, 5, 5)};
+  DrillStatus drill({3, false, past});
+  EXPECT_EQ(drill.Text(0), "0/3");
+  EXPECT_EQ(drill.SummaryText(), "Goal: 3 answers, not reached: 0 given, 3 to go\n");
+  drill.Answered(60, 60, true, 3, 0);
+  EXPECT_EQ(drill.Text(5 * Second), "1/3");
+  drill.Answered(62, 61, false, 3, 6 * Second);
+  EXPECT_EQ(drill.Text(7 * Second), "wrong: D, you played C#  2/3");
+  drill.Answered(64, 64, true, 3, 8 * Second);
+  EXPECT_EQ(drill.Text(20 * Second), "goal 3 reached: 66% right, last time 50% (better)");
+  EXPECT_EQ(drill.SummaryText(), "Goal: 3 answers, reached: 66% right, last time 50% (better)\n");
+  // Answers past the goal leave its account as it was at the goal.
+  drill.Answered(64, 60, false, 3, 9 * Second);
+  EXPECT_EQ(drill.GoalText(), "goal 3 reached: 66% right, last time 50% (better)");
+
+  DrillStatus first({2, false, past});
+  first.Answered(60, 60, true, 4, 0);
+  first.Answered(62, 60, false, 4, 0);
+  EXPECT_EQ(first.GoalText(), "goal 2 reached: 50% right, first session on these notes");
+  DrillStatus worse({1, false, past});
+  worse.Answered(60, 61, false, 2, 0);
+  EXPECT_EQ(worse.GoalText(), "goal 1 reached: 0% right, last time 100% (worse)");
+}
+
+// The drill on the scripted PC: C and D, a right answer, then a wrong one. A second after each the
+// status line (the piano's, with the drill's account as its notice) holds the verdict; once the
+// verdict's seconds are over it holds only the count towards the goal.
+TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
+  ModuleState::ResetAll();
+  DrillStatus drill({3, false, {}});
+  tonaril::test::ScriptedPc pc;
+  host::AnswerFanOut answers{nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }};
+  SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent, AnswerRecord>, &answers);
+  host::Piano status(
+      nullptr,
+      [&] {
+        host::PianoStatus line;
+        line.Notice = drill.Text(pc.NowMicros());
+        return line;
+      },
+      nullptr);
+  std::vector<std::string> seen;
+  const auto look = [&](tonaril::test::ScriptedPc&) { seen.push_back(status.StatusLine()); };
+  const auto answer = [](int shift) {
+    return [shift](tonaril::test::ScriptedPc& p) {
+      const uint8_t bytes[] = {0x90, static_cast<uint8_t>(Practice.CurrentNote + shift), 64};
+      p.Machine().FeedMidiIn(bytes, 3);
+    };
+  };
+  std::vector<int> asked;
+  pc.When("Choose the Notes to Practice").Enter();
+  pc.When("Choose the octave the notes will be played in").Enter();
+  pc.When("Play the note")
+      .After(2500)
+      .Do(
+          [&](tonaril::test::ScriptedPc& p) {
+            asked.push_back(Practice.CurrentNote);
+            answer(12)(p);
+          },
+          "a right answer");
+  pc.After(1000).Do(look, "a second later");
+  pc.When("Note Number 2")
+      .When("Play the note")
+      .After(2500)
+      .Do(
+          [&](tonaril::test::ScriptedPc& p) {
+            asked.push_back(Practice.CurrentNote);
+            answer(1)(p);
+          },
+          "a wrong answer");
+  pc.After(1000).Do(look, "a second later");
+  pc.After(2500).Do(look, "the verdict's time over");
+  pc.When("Press <space> to continue").Type(" ");
+  pc.When("Note Number 3").When("Play the note").Type("q");
+  EXPECT_EQ(pc.Run(RunTonaril), 0);
+  SetAnswerSink(nullptr, nullptr);
+  ASSERT_EQ(asked.size(), 2u);
+  ASSERT_EQ(seen.size(), 3u);
+  const std::string names[] = {"C", "C#", "D"};
+  const std::string first = names[asked[0] % 12];
+  const std::string second = names[asked[1] % 12];
+  const std::string played = names[(asked[1] + 1) % 12];
+  EXPECT_NE(seen[0].find("  right: " + first + "  1/3  "), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("  wrong: " + second + ", you played " + played + "  2/3  "),
+            std::string::npos)
+      << seen[1];
+  EXPECT_EQ(seen[2].find("wrong"), std::string::npos) << seen[2];
+  EXPECT_NE(seen[2].find("  2/3  "), std::string::npos) << seen[2];
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The lines after "Bye": counts, percent, longest streak, median time, and the notes missed most.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/records/history/session_summary.h"
+
+namespace {
+
+host::AnswerRow Row(int asked, int answered, uint32_t ms) {
+  host::AnswerRow row;
+  row.QuestionNote = asked;
+  row.AnswerNote = answered;
+  row.Correct = asked % 12 == answered % 12;
+  row.ResponseMs = ms;
+  return row;
+}
+
+TEST(SessionSummary, NothingWithoutAnswers) { EXPECT_EQ(host::SessionSummary().Text(), ""); }
+
+TEST(SessionSummary, CountsStreakMedianAndTheNotesMissedMost) {
+  host::SessionSummary summary;
+  // Right, right, wrong, right x3, then misses: F# for G twice and for F once, C# for D twice,
+  // A for B once, and E for F once (the fourth note missed: not shown).
+  const host::AnswerRow rows[] = {
+      Row(60, 72, 900),  Row(62, 50, 1100), Row(66, 67, 2000), Row(64, 64, 700),
+      Row(64, 52, 650),  Row(60, 60, 800),  Row(66, 67, 1900), Row(61, 62, 1300),
+      Row(66, 65, 2500), Row(61, 62, 1200), Row(69, 71, 3000), Row(64, 65, 1000),
+  };
+  for (const auto& row : rows) summary.Add(row);
+  // Times sorted: 650 700 800 900 1000 1100 | 1200 1300 1900 2000 2500 3000: median (1100 + 1200)
+  // / 2.
+  EXPECT_EQ(summary.Text(),
+            "\n"
+            "This session: 12 answers, 5 right (41 percent), longest streak 3\n"
+            "Median response time: 1.15 s\n"
+            "Missed most: F# 3 times (taken for G 2, F 1)\n"
+            "             C# 2 times (taken for D 2)\n"
+            "             E 1 time (taken for F 1)\n");
+}
+
+TEST(SessionSummary, ANoteTakenForManyWrapsAt80Columns) {
+  host::SessionSummary summary;
+  for (int answered = 61; answered <= 71; ++answered) summary.Add(Row(60, answered, 1000));
+  const std::string text = summary.Text();
+  EXPECT_EQ(text.substr(text.find("Missed")),
+            "Missed most: C 11 times (taken for C# 1, D 1, D# 1, E 1, F 1, F# 1, G 1, G# 1,\n"
+            "               A 1, A# 1, B 1)\n");
+  EXPECT_NE(text.find("0 right (0 percent), longest streak 0"), std::string::npos);
+}
+
+}  // namespace

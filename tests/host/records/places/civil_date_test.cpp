@@ -1,0 +1,47 @@
+// Dates and times as the history writes them.
+#include <gtest/gtest.h>
+
+#include "host/records/places/civil_date.h"
+
+namespace {
+
+using host::CivilDate;
+
+TEST(CivilDate, TimesFromThePcClockGoOnPastMidnightAndMonthEnds) {
+  const CivilDate leapDay{2024, 2, 29};
+  EXPECT_EQ(host::LocalTimeText(leapDay, 0), "2024-02-29 00:00:00.000");
+  EXPECT_EQ(host::LocalTimeText(leapDay, 12ull * 3'600'000 + 61'234), "2024-02-29 12:01:01.234");
+  EXPECT_EQ(host::LocalTimeText(leapDay, 86'400'000 + 5), "2024-03-01 00:00:00.005");
+  EXPECT_EQ(host::LocalTimeText({2023, 12, 31}, 86'399'999), "2023-12-31 23:59:59.999");
+  EXPECT_EQ(host::LocalTimeText({2023, 12, 31}, 86'400'000), "2024-01-01 00:00:00.000");
+}
+
+TEST(CivilDate, DaysApart) {
+  EXPECT_EQ(host::AddDays({2024, 3, 14}, -27), (CivilDate{2024, 2, 16}));
+  EXPECT_EQ(host::AddDays({2023, 3, 14}, -27), (CivilDate{2023, 2, 15}));
+  EXPECT_EQ(host::DaysBetween({2024, 2, 16}, {2024, 3, 14}), 27);
+  EXPECT_EQ(host::DaysBetween({2024, 3, 14}, {2024, 2, 16}), -27);
+}
+
+TEST(CivilDate, ParsesOnlyRealDates) {
+  struct Case {
+    const char* Text;
+    bool Ok;
+  };
+  const Case cases[] = {{"2024-02-29", true},
+                        {"2023-02-29", false},
+                        {"2024-04-31", false},
+                        {"2024-13-01", false},
+                        {"2024-3-01", false},
+                        {"2024-03-01 12:00:00.000", true},
+                        {"", false}};
+  for (const Case& c : cases) {
+    CivilDate date;
+    EXPECT_EQ(host::ParseDate(c.Text, date), c.Ok) << c.Text;
+  }
+  CivilDate date;
+  ASSERT_TRUE(host::ParseDate("2024-03-05 09:00:00.000", date));
+  EXPECT_EQ(date, (CivilDate{2024, 3, 5}));
+}
+
+}  // namespace
