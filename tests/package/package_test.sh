@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the Debian package in OUTDIR as a user's system would take it: lintian finds no error,
-# the desktop entry and the AppStream file validate, apt resolves its dependencies on this system,
+# Checks the Debian package in OUTDIR as a user's system would take it: lintian, pedantic, finds
+# nothing but the findings known below, the desktop entry and the AppStream file validate (the
+# latter pedantic, with its one known note), apt resolves its dependencies on this system,
 # and the packaged binary, unpacked, runs. The package is the build's (its target deb, which
 # scripts/test builds before the tests); where it is missing or older than the source tree, this
 # builds it first, with scripts/package --update, so that it is always the tree's as it is.
@@ -22,8 +23,11 @@ case "$(basename "$deb")" in
 esac
 
 # lintian and apt, the slow checks, run beside the others; their outcome is read at the end.
-# Errors fail; warnings and notes are shown. lintian says so when run as root, which is no finding.
-(lintian --fail-on error --info "$deb" >"$checks/lintian.out" 2>&1; echo $? >"$checks/lintian.rc") &
+# Every tag down to the pedantic ones is a finding, but these (README, "The package", says why):
+# the compiler's two stores of " more" that lintian reads as a misspelt word.
+lintianKnown='^I: tonaril: spelling-error-in-binary mor more '
+(lintian --fail-on error --pedantic --display-level '>=pedantic' "$deb" >"$checks/lintian.out" 2>&1
+ echo $? >"$checks/lintian.rc") &
 lintian=$!
 # Resolves against this system's packages: every dependency can be installed.
 (cd "$(dirname "$deb")" && apt-get install --simulate "./$(basename "$deb")" >"$checks/apt.txt" 2>&1
@@ -45,8 +49,18 @@ desktop-file-validate "$root/usr/share/applications/org.tonaril.Tonaril.desktop"
   fail "desktop-file-validate"
 grep -qx 'Terminal=true' "$root/usr/share/applications/org.tonaril.Tonaril.desktop" ||
   fail "the desktop entry does not open a terminal"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.tonaril.Tonaril.metainfo.xml" ||
-  fail "appstreamcli validate"
+# Its one note: the upper-case letter of the id, which is the desktop entry's name as well.
+metainfo="$root/usr/share/metainfo/org.tonaril.Tonaril.metainfo.xml"
+appstreamcli validate --pedantic --no-net "$metainfo" >"$checks/appstream.txt" 2>&1 ||
+  { cat "$checks/appstream.txt"; fail "appstreamcli validate"; }
+if grep -E '^[EWIP]: ' "$checks/appstream.txt" | grep -qv 'cid-contains-uppercase-letter'; then
+  cat "$checks/appstream.txt"
+  fail "appstreamcli validate --pedantic has findings"
+fi
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+  fail "the AppStream file names no GPL-3.0-or-later licence"
+grep -qx 'License: GPL-3+' "$root/usr/share/doc/tonaril/copyright" ||
+  fail "debian/copyright grants no GPL-3+ licence"
 zcat "$root/usr/share/man/man1/tonaril.1.gz" | grep -q '^\.SH KEYS' ||
   fail "the man page has no KEYS"
 
@@ -91,6 +105,9 @@ fi
 wait "$lintian" "$apt"
 grep -v 'running with root privileges' "$checks/lintian.out" | tee "$checks/lintian.txt"
 [ "$(cat "$checks/lintian.rc" 2>/dev/null)" = 0 ] || fail "lintian reports an error"
+if grep -E '^[EWIPX]: ' "$checks/lintian.txt" | grep -Ev "$lintianKnown" | grep -q .; then
+  fail "lintian --pedantic has findings"
+fi
 [ "$(cat "$checks/apt.rc" 2>/dev/null)" = 0 ] ||
   { cat "$checks/apt.txt"; fail "apt-get install --simulate"; }
 
