@@ -131,7 +131,8 @@ TEST(StatusLayout, EveryCombinationKeepsWhatMattersWholeAndGivesWayOnlyWhereTher
           for (size_t f = 0; f < line.Right.Forms.size(); ++f) {
             if (layout.Right == host::Widen(line.Right.Forms[f])) rightForm = static_cast<int>(f);
           }
-          ASSERT_TRUE(layout.Right.empty() || rightForm < static_cast<int>(line.Right.Forms.size()));
+          const int rightForms = static_cast<int>(line.Right.Forms.size());
+          ASSERT_TRUE(layout.Right.empty() || rightForm < rightForms);
 
           EXPECT_LE(Total(line.Left, *shown, line.Right, rightForm), width);
           EXPECT_LT((*shown)[0], static_cast<int>(line.Left[0].Forms.size())) << "no switch";
