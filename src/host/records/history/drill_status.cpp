@@ -41,7 +41,7 @@ const SessionTally* DrillStatus::LastOn(int noteCount) const {
 }
 
 std::string DrillStatus::Comparison() const {
-  const int percent = 100 * GoalRight / Given.Goal;
+  const int percent = (200 * GoalRight + Given.Goal) / (2 * Given.Goal);  // rounded
   std::string text = std::to_string(percent) + "% right";
   const SessionTally* last = LastOn(GoalNoteCount);
   if (!last) return text + ", first session on these notes";

@@ -23,18 +23,29 @@ int SetHolding(int a, int b) { return std::max({2, SetPosition(a) + 1, SetPositi
 
 }  // namespace
 
+// Weighted by each session's answers, so that a session of one answer moves the line as little as
+// one answer would.
 double PercentTrend(const std::vector<SessionTally>& sessions) {
-  const double n = static_cast<double>(sessions.size());
   if (sessions.size() < 2) return 0;
-  double meanX = (n - 1) / 2, meanY = 0;
-  for (const SessionTally& s : sessions) meanY += 100.0 * s.Right / s.Answers / n;
+  double weights = 0, meanX = 0, meanY = 0;
+  for (size_t i = 0; i < sessions.size(); ++i) {
+    const double weight = sessions[i].Answers;
+    weights += weight;
+    meanX += weight * static_cast<double>(i);
+    meanY += 100.0 * sessions[i].Right;  // the weight times the session's percentage
+  }
+  if (weights <= 0) return 0;
+  meanX /= weights;
+  meanY /= weights;
   double covariance = 0, variance = 0;
   for (size_t i = 0; i < sessions.size(); ++i) {
+    const double weight = sessions[i].Answers;
+    if (weight <= 0) continue;
     const double x = static_cast<double>(i) - meanX;
-    covariance += x * (100.0 * sessions[i].Right / sessions[i].Answers - meanY);
-    variance += x * x;
+    covariance += weight * x * (100.0 * sessions[i].Right / weight - meanY);
+    variance += weight * x * x;
   }
-  return covariance / variance;
+  return variance > 0 ? covariance / variance : 0;
 }
 
 std::string SessionLines(const HistoryStats& stats) {

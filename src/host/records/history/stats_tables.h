@@ -15,7 +15,8 @@ struct Tally {
   int Answers = 0;
   int Right = 0;
   uint32_t MedianMs = 0;
-  int PercentRight() const { return Answers ? 100 * Right / Answers : 0; }
+  // Rounded to the nearest, a half up: 2 of 3 is 67.
+  int PercentRight() const { return Answers ? (200 * Right + Answers) / (2 * Answers) : 0; }
 };
 
 struct NoteTally : Tally {

@@ -77,11 +77,11 @@ TEST(DrillStatus, AGoalIsCountedThenReachedAndComparedWithTheLastSessionOnTheseN
   drill.Answered(62, 61, false, 3, 6 * Second);
   EXPECT_EQ(drill.Text(7 * Second), "wrong: D, you played C#  2/3");
   drill.Answered(64, 64, true, 3, 8 * Second);
-  EXPECT_EQ(drill.Text(20 * Second), "goal 3 reached: 66% right, last time 50% (better)");
-  EXPECT_EQ(drill.SummaryText(), "Goal: 3 answers, reached: 66% right, last time 50% (better)\n");
+  EXPECT_EQ(drill.Text(20 * Second), "goal 3 reached: 67% right, last time 50% (better)");
+  EXPECT_EQ(drill.SummaryText(), "Goal: 3 answers, reached: 67% right, last time 50% (better)\n");
   // Answers past the goal leave its account as it was at the goal.
   drill.Answered(64, 60, false, 3, 9 * Second);
-  EXPECT_EQ(drill.GoalText(), "goal 3 reached: 66% right, last time 50% (better)");
+  EXPECT_EQ(drill.GoalText(), "goal 3 reached: 67% right, last time 50% (better)");
 
   DrillStatus first({2, false, past});
   first.Answered(60, 60, true, 4, 0);

@@ -123,7 +123,7 @@ Last 3 sessions: date, answers, percent right, median time, notes
   2024-01-10      1     0%     1.00 s  C D
   2024-03-01      4    50%     1.15 s  C D
   2024-03-13      5    60%     0.90 s  C D E
-Trend: rising, +30.0 points of percent right a session over the last 3
+Trend: rising, +22.7 points of percent right a session over the last 3
 Advice: C is taken for D most (1 time): practise C D with --focus
 )";
 
@@ -386,10 +386,11 @@ TEST(StatsWidth, AllTwelveNotesWithLargeCountsFitIn80Columns) {
 
 namespace {
 
-std::string Width5(int percent) {
-  const std::string text = std::to_string(percent);
-  return std::string(5 - text.size(), ' ') + text;
+std::string Width(int width, int number) {
+  const std::string text = std::to_string(number);
+  return std::string(width - text.size(), ' ') + text;
 }
+std::string Width5(int percent) { return Width(5, percent); }
 
 // Answers asked as one pitch class and played as another, in one session each day given.
 std::vector<host::StoredAnswer> Taken(int asked, int played, int times, int64_t session = 1,
@@ -433,28 +434,38 @@ TEST(StatsAdvice, NamesTheConfusionMostOftenAndTheSmallestSetHoldingBoth) {
 
 TEST(StatsTrend, RisingSteadyAndFallingFromSessionToSession) {
   struct Case {
-    std::vector<int> Right;  // of 10 answers, session by session
+    std::vector<int> Right;  // session by session
     std::string Trend;
+    std::vector<int> Answers = {10, 10, 10, 10};
   };
   const Case cases[] = {
       {{2, 4, 6, 8}, "Trend: rising, +20.0 points of percent right a session over the last 4\n"},
       {{5, 5, 5}, "Trend: steady, +0.0 points of percent right a session over the last 3\n"},
       {{9, 6}, "Trend: falling, -30.0 points of percent right a session over the last 2\n"},
       {{7}, "Trend: one session so far\n"},
+      // A session of one answer weighs as one answer: 50 %, 50 %, then 1 of 1 is no rise of 25.
+      {{10, 10, 1},
+       "Trend: rising, +6.0 points of percent right a session over the last 3\n",
+       {20, 20, 1}},
+      {{10, 10, 0},
+       "Trend: falling, -6.0 points of percent right a session over the last 3\n",
+       {20, 20, 1}},
   };
   for (const Case& c : cases) {
     std::vector<host::StoredAnswer> answers;
     for (size_t s = 0; s < c.Right.size(); ++s) {
       const std::string day = "2024-03-1" + std::to_string(s) + " 12:00:00.000";
       const auto right = Taken(0, 0, c.Right[s], static_cast<int64_t>(s + 1), day.c_str());
-      const auto wrong = Taken(0, 2, 10 - c.Right[s], static_cast<int64_t>(s + 1), day.c_str());
+      const int wrongs = c.Answers[s] - c.Right[s];
+      const auto wrong = Taken(0, 2, wrongs, static_cast<int64_t>(s + 1), day.c_str());
       answers.insert(answers.end(), right.begin(), right.end());
       answers.insert(answers.end(), wrong.begin(), wrong.end());
     }
     const std::string lines = host::SessionLines(host::Tabulate(answers));
     EXPECT_EQ(lines.substr(lines.find("Trend: ")), c.Trend);
     EXPECT_NE(
-        lines.find("  2024-03-10     10 " + Width5(c.Right[0] * 10) + "%     1.00 s  C D E\n"),
+        lines.find("  2024-03-10 " + Width(6, c.Answers[0]) + " " +
+                   Width5(100 * c.Right[0] / c.Answers[0]) + "%     1.00 s  C D E\n"),
         std::string::npos)
         << lines;
   }
