@@ -18,7 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import FakeKeyboard, check, run_jack_test, x10_mouse  # noqa: E402
-from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
+from tmux_pane import Tmux, ends_with_bye, has, to_first_question, wait_for  # noqa: E402
 
 WIDTH = 160  # room for the whole status line
 
@@ -41,13 +41,6 @@ class Run:
         self.tmux = Tmux("tonaril-connect-%s-%d" % (name, os.getpid()), binary, workdir,
                          {"JACK_DEFAULT_SERVER": env["JACK_DEFAULT_SERVER"]}, width=WIDTH,
                          arguments=args)
-
-    def to_question(self):
-        wait_for("the note-set menu", has(self.tmux, "Choose the Notes to Practice"))
-        self.tmux.keys("Enter")
-        wait_for("the octave-range menu", has(self.tmux, "Choose the octave"))
-        self.tmux.keys("Enter")
-        wait_for("the answer prompt", has(self.tmux, "Play the note"))
 
     def quit(self):
         self.tmux.keys("q")
@@ -88,7 +81,7 @@ def main():
               "usbkeys connected: %s" % jack.connections().get("usbkeys:capture"))
         wait_for("the status line with one input",
                  has(run.tmux, "in JACK Tonaril:midi_in +1 input"))
-        run.to_question()
+        to_first_question(run.tmux)
         wait_for("the patch in the status line", has(run.tmux, "ch 2 \u00b7 Acoustic Grand Piano"))
         run.quit()
         run.close()
@@ -101,7 +94,7 @@ def main():
                   "--soundfont=" + missing)
         setup.pane(run.tmux)
         wait_for("the soundfont named", has(run.tmux, "[x] synth: jack, cannot load missing.sf2"))
-        run.to_question()
+        to_first_question(run.tmux)
         screen = run.quit()
         check(ends_with_bye(screen), "the last screen:\n" + screen)
         after_bye = screen[screen.find("Bye\n"):].split("EXIT=")[0]
@@ -125,7 +118,7 @@ def main():
                   "--connect=none")
         setup.pane(run.tmux)
         wait_for("the status line", has(run.tmux, "[ ] synth: off  in JACK Tonaril:midi_in  out"))
-        run.to_question()
+        to_first_question(run.tmux)
         connections = jack.connections()
         check(all(not connections.get(k + ":capture") for k in ("usbkeys", "padkeys")),
               "a keyboard connected with --connect=none: %s" % connections)

@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import check, piano_cell, run_jack_test, x10_mouse  # noqa: E402
-from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
+from tmux_pane import Tmux, ends_with_bye, has, to_first_question, wait_for  # noqa: E402
 
 
 def main():
@@ -25,14 +25,10 @@ def main():
         tmux = run.pane(Tmux("tonaril-jack-death-%d" % os.getpid(), run.binary, run.workdir,
                              {"JACK_DEFAULT_SERVER": run.server}))
 
-        wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
-        tmux.keys("Enter")
-        wait_for("the octave-range menu", has(tmux, "Choose the octave"))
-        tmux.keys("Enter")
+        to_first_question(tmux)
         wait_for("the status line wired to JACK",
                  has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
         wait_for("the built-in synthesizer on JACK audio", has(tmux, "[x] synth: jack"))
-        wait_for("the answer prompt", has(tmux, "Play the note"))
 
         # The server dies at once, as on a crash: no client is told beforehand.
         os.killpg(jack.process.pid, signal.SIGKILL)

@@ -19,8 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import check, run_jack_test  # noqa: E402
-from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
-
+from tmux_pane import Tmux, ends_with_bye, has, to_first_question, wait_for  # noqa: E402
 
 
 def program_pid(tmux):
@@ -55,12 +54,9 @@ def main():
         wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"), timeout=8)
         check(time.monotonic() - began < 6,
               "the title box came after %.1f s" % (time.monotonic() - began))
-        tmux.keys("Enter")
-        wait_for("the octave-range menu", has(tmux, "Choose the octave"))
-        tmux.keys("Enter")
+        to_first_question(tmux)
         wait_for("the status line telling JACK not answering",
                  has(tmux, "in JACK: server not answering"))
-        wait_for("the answer prompt", has(tmux, "Play the note"))
 
         # The server goes on: Tonaril joins it by itself.
         os.kill(jack.process.pid, signal.SIGCONT)
@@ -85,13 +81,9 @@ def main():
         # SIGTERM in the question screen, the server stopped after Tonaril joined it.
         os.kill(jack.process.pid, signal.SIGCONT)
         tmux = run.pane(start("tonaril-jack-frozen-c-%d" % os.getpid(), run.binary, run.workdir))
-        wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
-        tmux.keys("Enter")
-        wait_for("the octave-range menu", has(tmux, "Choose the octave"))
-        tmux.keys("Enter")
+        to_first_question(tmux)
         wait_for("the status line wired to JACK",
                  has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
-        wait_for("the answer prompt", has(tmux, "Play the note"))
         os.kill(jack.process.pid, signal.SIGSTOP)
         os.kill(program_pid(tmux), signal.SIGTERM)
         screen = tmux.ended(timeout=1.0)

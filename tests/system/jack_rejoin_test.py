@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_system_test import FakeKeyboard, Jack, Tester, check, run_jack_test  # noqa: E402
-from tmux_pane import Tmux, ends_with_bye, has, wait_for  # noqa: E402
+from tmux_pane import Tmux, ends_with_bye, has, pass_start_menus, wait_for  # noqa: E402
 
 
 def answer_with(tmux, tester, keyboard, answered):
@@ -47,10 +47,7 @@ def main():
                              {"JACK_DEFAULT_SERVER": run.server}))
         tester = run.closing(Tester())
         tester.connect()
-        wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
-        tmux.keys("Enter")
-        wait_for("the octave-range menu", has(tmux, "Choose the octave"))
-        tmux.keys("Enter")
+        pass_start_menus(tmux)
         wait_for("the status line wired to JACK",
                  has(tmux, "in JACK Tonaril:midi_in  out Tonaril:midi_out"))
 

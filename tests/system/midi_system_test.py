@@ -32,7 +32,8 @@ import time
 
 import rtmidi
 
-from tmux_pane import TIME_SCALE, Failure, Tmux, ends_with_bye, has, sample_settings, wait_for
+from tmux_pane import (TIME_SCALE, Failure, Tmux, ends_with_bye, has, pass_start_menus,
+                       sample_settings, wait_for)
 
 NOTE_LENGTH_MS = 100  # the shortest the program takes: the answer is read after the note
 ROWS = 30  # the PC's 25 rows and the host's panel below
@@ -468,10 +469,7 @@ def main():
         tester.connect()
 
         # Start-up: the note set and the octave range as they come.
-        wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
-        tmux.keys("Enter")
-        wait_for("the octave-range menu", has(tmux, "Choose the octave"))
-        tmux.keys("Enter")
+        pass_start_menus(tmux)
 
         # The hardware input was connected at start, and the status line says so.
         wait_for("the keyboard connected to Tonaril",

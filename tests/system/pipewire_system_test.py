@@ -26,7 +26,7 @@ import tempfile
 
 import numpy as np
 
-from tmux_pane import Failure, Tmux, has, wait_for
+from tmux_pane import Failure, Tmux, has, pass_start_menus, to_first_question, wait_for
 
 RATE = 48000
 SINK = "tonaril_desktop_sink"
@@ -198,12 +198,8 @@ def desktop_sound(session, binary, workdir):
     tmux = Tmux(TAG + "-pulse", binary, workdir, variables=variables, width=100, height=30)
     session.stack.callback(tmux.kill)
     try:
-        wait_for("the first menu", has(tmux, "Choose the Notes to Practice"))
-        tmux.keys("Enter")
-        wait_for("the octave menu", has(tmux, "Choose the octave"))
-        tmux.keys("Enter")
+        to_first_question(tmux)
         wait_for("the synthesizer on PipeWire's PulseAudio", has(tmux, "[x] synth: pulseaudio"))
-        wait_for("the question", has(tmux, "Play the note"))
         onset, x = wait_for("the question note on the sink's monitor", recording.note, timeout=20)
         note_samples = x[onset:onset + RATE * NOTE_LENGTH_MS // 1000]
         peak_dbfs = 20 * np.log10(float(np.abs(note_samples).max()))
@@ -334,9 +330,7 @@ def jack_on_pipewire(session, binary, workdir):
         wait_for("Tonaril on PipeWire's JACK", has(tmux, "in JACK Tonaril:midi_in"))
         check(client.connect("Tonaril:midi_out", "desktop:in"), "Tonaril:midi_out not connected")
         check(client.connect("desktop:out", "Tonaril:midi_in"), "Tonaril:midi_in not connected")
-        tmux.keys("Enter")
-        wait_for("the octave menu", has(tmux, "Choose the octave"))
-        tmux.keys("Enter")
+        pass_start_menus(tmux)
         wait_for("the question note on the JACK client", lambda: client.heard, timeout=15)
         channel, note, velocity = client.heard[0]
         print("the JACK client heard note-on channel %d, note %d (%s%d), velocity %d"

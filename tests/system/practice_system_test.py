@@ -32,7 +32,7 @@ import sys
 import time
 
 from midi_system_test import Tester, check, run_jack_test
-from tmux_pane import (Failure, Tmux, changes_from, ends_with_bye, has, sample_settings,
+from tmux_pane import (Failure, Tmux, ends_with_bye, has, pass_start_menus, sample_settings,
                        wait_for)
 
 PLAIN_QUESTIONS, PLAIN_MOST_D = 20, 14
@@ -76,14 +76,7 @@ def drill(run, tester, arguments, questions, during=None):
                          run.workdir, {"JACK_DEFAULT_SERVER": run.server, "ESCDELAY": "25"},
                          height=30, arguments=arguments))
     tester.connect()
-    wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
-    # The program drops keys typed ahead: Enter only once Down has moved the highlight.
-    look = tmux.pc_look()
-    tmux.keys("Down")  # from C D to C D E
-    wait_for("the highlight on C D E", changes_from(tmux, look))
-    tmux.keys("Enter")
-    wait_for("the octave-range menu", has(tmux, "Choose the octave"))
-    tmux.keys("Enter")
+    pass_start_menus(tmux, moves=["Down"])  # from C D to C D E
     asked = []
     for number in range(1, questions + 1):
         note = question_note(tester, tmux, number)

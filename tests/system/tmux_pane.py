@@ -127,6 +127,29 @@ def changes_from(tmux, look):
     return lambda: tmux.pc_look() != look
 
 
+def pass_start_menus(tmux, moves=()):
+    """Passes the start-up menus: the note-set menu under the title box, where the keys in moves
+    are pressed first, then Enter, and the octave menu, Enter. The program empties its type-ahead
+    after each key it takes, so each key goes only once the screen it is meant for shows: the menu
+    it opens, or a look of the PC's rows it changes from (the counterpart of PassStartMenus in
+    tmux_pane.h)."""
+    wait_for("the note-set menu", has(tmux, "Choose the Notes to Practice"))
+    for key in moves:
+        look = tmux.pc_look()
+        tmux.keys(key)
+        wait_for("the note-set menu to take %s" % key, changes_from(tmux, look))
+    tmux.keys("Enter")
+    wait_for("the octave-range menu", has(tmux, "Choose the octave"))
+    tmux.keys("Enter")
+
+
+def to_first_question(tmux, moves=()):
+    """Passes the start-up menus (see pass_start_menus) and waits for the first question's answer
+    prompt, which shows once its note has sounded."""
+    pass_start_menus(tmux, moves)
+    wait_for("the answer prompt", has(tmux, "Play the note"))
+
+
 def ends_with_bye(screen):
     """The pane's last screen ends as a program's end leaves it: "Bye", the session's summary when
     there were answers, and the shell's line with exit code 0 (the report of the sound libraries'
