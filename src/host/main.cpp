@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/console/console.h"
 #include "host/port_list.h"
 #include "host/real_host.h"
 #include "host/records/records.h"

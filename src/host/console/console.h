@@ -10,3 +10,4 @@
 #include "host/console/terminal/terminal.h"          // the ncursesw screen and raw input
 #include "host/console/terminal/terminal_restore.h"  // the terminal put back, from a crash too
 #include "host/console/terminal/terminfo_keys.h"     // the terminal's own key sequences
+#include "host/console/text/utf8_locale.h"            // whether the terminal takes UTF-8

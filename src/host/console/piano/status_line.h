@@ -33,8 +33,9 @@ std::string StatusLineText(const PianoStatus& status);
 bool KeysTextNeededFor(const PianoStatus& status, bool pianoClickable);
 // What the computer keyboard does, for the line's right end.
 std::string KeysTextFor(const PianoStatus& status, bool needed);
-// The UTF-8 text as cells: a byte that is not part of a well-formed character, and a character
-// that would not show as one cell, is '?'.
+// The UTF-8 text as cells, one a character: a malformed sequence is U+FFFD, as a terminal shows
+// it, and a character that would not take one column (a control character, a combining mark, a
+// wide character) is '?', so that the line keeps its width.
 std::u32string Widen(const std::string& text);
 
 }  // namespace host

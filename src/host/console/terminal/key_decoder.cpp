@@ -8,6 +8,7 @@
 
 #include "host/console/terminal/cp437.h"
 #include "host/console/terminal/us_keyboard.h"
+#include "host/console/text/utf8.h"
 
 namespace host {
 namespace {
@@ -132,7 +133,7 @@ size_t KeyDecoder::DecodeOne(std::string_view bytes, bool final,
     events.push_back({TerminalEvent::Kind::Suspend, {}, {}});
     return 1;
   }
-  if (first >= 0x80) return DecodeUtf8(bytes, final, events);
+  if (first >= 0x80) return DecodeCharacter(bytes, final, events);
   if (auto key = KeyOfByte(first)) PushKey(events, *key);
   return 1;
 }
@@ -228,35 +229,15 @@ size_t KeyDecoder::DecodeCsi(std::string_view bytes, bool final,
   return i;  // a byte that cannot be in a sequence ends it; it is decoded on its own
 }
 
-size_t KeyDecoder::DecodeUtf8(std::string_view bytes, bool final,
-                              std::vector<TerminalEvent>& events) const {
-  const uint8_t lead = ByteAt(bytes, 0);
-  size_t length;
-  char32_t code;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 1;  // not a lead byte
+// A character of the PC's code page is a key; any other, and a malformed sequence, is dropped.
+size_t KeyDecoder::DecodeCharacter(std::string_view bytes, bool final,
+                                   std::vector<TerminalEvent>& events) const {
+  const Utf8Step step = DecodeUtf8(bytes);
+  if (step.CutShort && !final) return 0;
+  if (!step.Malformed) {
+    if (auto pcCode = Cp437CodeOf(step.Character)) PushKey(events, {*pcCode, 0});
   }
-  for (size_t k = 1; k < length; ++k) {
-    if (k == bytes.size()) return final ? k : 0;
-    const uint8_t next = ByteAt(bytes, k);
-    if ((next & 0xC0) != 0x80) return k;  // cut short: the byte starts something new
-    code = (code << 6) | (next & 0x3F);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  const bool invalid = overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF;
-  if (!invalid) {
-    if (auto pcCode = Cp437CodeOf(code)) PushKey(events, {*pcCode, 0});
-  }
-  return length;
+  return step.Length;
 }
 
 void KeyDecoder::Lookup(std::string_view sequence, std::vector<TerminalEvent>& events) const {

@@ -71,7 +71,8 @@ class KeyDecoder {
   size_t DecodeOne(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const;
   size_t DecodeEscape(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const;
   size_t DecodeCsi(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const;
-  size_t DecodeUtf8(std::string_view bytes, bool final, std::vector<TerminalEvent>& events) const;
+  size_t DecodeCharacter(std::string_view bytes, bool final,
+                         std::vector<TerminalEvent>& events) const;
   void Drain(bool final, std::vector<TerminalEvent>& events);
   void Lookup(std::string_view sequence, std::vector<TerminalEvent>& events) const;
 

@@ -12,6 +12,7 @@
 
 #include "host/console/terminal/terminal_capabilities.h"
 #include "host/console/terminal/terminal_restore.h"
+#include "host/console/text/text_width.h"
 
 namespace host {
 namespace {
@@ -189,7 +190,7 @@ void Terminal::DrawRequest() {
     size_t end = text.find(' ', at);
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(at, end - at);
-    const int width = static_cast<int>(mbstowcs(nullptr, word.c_str(), 0));
+    const int width = static_cast<int>(TextWidth(word));
     if (column > 0 && column + 1 + width > COLS) {
       ++row;
       column = 0;

@@ -2,13 +2,13 @@
 
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
+
+#include "host/console/text/utf8_locale.h"
 
 namespace host {
 namespace {
@@ -54,8 +54,7 @@ bool CanAddressCursor(std::string& error) {
 }
 
 void UseUtf8Locale() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (!LocaleIsUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 TerminalCapabilities ReadCapabilities() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/console/text/text_width.h"
 #include "host/records/history/session_summary.h"
 #include "host/records/history/history_reading.h"
 
@@ -10,13 +11,6 @@ namespace host {
 namespace {
 
 std::string Percent(double share) { return std::to_string(std::lround(100 * share)) + "%"; }
-
-// Columns on a terminal: one per UTF-8 character.
-size_t Cells(const std::string& text) {
-  size_t cells = 0;
-  for (const unsigned char c : text) cells += (c & 0xC0) != 0x80;
-  return cells;
-}
 
 }  // namespace
 
@@ -77,7 +71,7 @@ std::string FocusSource::SummaryText(bool unicode) const {
       if (LastSet[i] % 12 == pitchClass) now = shares[i];
     const std::string piece = std::string(" ") + PitchClassName(pitchClass) + " " +
                               Percent(FirstShare[pitchClass]) + arrow + Percent(now);
-    if (Cells(line) + Cells(piece) + 1 > 80) {
+    if (TextWidth(line) + TextWidth(piece) + 1 > 80) {
       text += line + "\n";
       line = " ";
     }

@@ -1,10 +1,6 @@
 #include "host/records/history/stats_report.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
-#include <clocale>
-#include <cstring>
 
 #include "host/records/places/user_folders.h"
 #include "host/records/history/session_summary.h"
@@ -170,12 +166,6 @@ std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
   text += DayChart(stats, request.Today, request.Unicode) + "\n";
   text += SessionLines(stats) + Advice(stats);
   return text;
-}
-
-bool LocaleIsUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out,

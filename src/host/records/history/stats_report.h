@@ -35,7 +35,4 @@ std::string StatsText(const HistoryStats& stats, const StatsRequest& request);
 int PrintStats(const StatsRequest& request, const std::string& programName, std::FILE* out,
                std::FILE* err);
 
-// Whether the locale (from the environment) is UTF-8.
-bool LocaleIsUtf8();
-
 }  // namespace host

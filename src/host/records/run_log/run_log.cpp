@@ -5,19 +5,10 @@
 
 #include <cstdlib>
 
+#include "host/console/text/text_width.h"
 #include "host/records/places/user_folders.h"
 
 namespace host {
-namespace {
-
-size_t Columns(const std::string& text) {
-  size_t columns = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
-  return columns;
-}
-
-}  // namespace
 
 std::string RunLogFile() {
   const std::string folder = StateFolder();
@@ -62,7 +53,7 @@ std::string WrapAtSpaces(const std::string& text, size_t width, size_t indent) {
     const std::string word = text.substr(at, end - at);
     at = end + 1;
     if (word.empty()) continue;
-    const size_t columns = Columns(word);
+    const size_t columns = TextWidth(word);
     if (!line.empty() && lineColumns + 1 + columns > width) {
       out += line + "\n";
       line.clear();

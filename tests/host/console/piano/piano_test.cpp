@@ -230,8 +230,15 @@ TEST_F(PianoTest, StatusLineCellsAreCharactersNotBytes) {
   Status = Line("JACK \xC3\xA9t\xC3\xA9:in", "\xFFx", "alsa", true, "ch 2 \u00B7 Flute");
   const std::u32string row = RowText(0);
   const std::u32string expected =
-      U"[x] synth: alsa  in JACK \u00E9t\u00E9:in  out ?x  ch 2 \u00B7 Flute";
+      U"[x] synth: alsa  in JACK \u00E9t\u00E9:in  out \uFFFDx  ch 2 \u00B7 Flute";
   EXPECT_EQ(row.substr(0, expected.size() + 1), expected + U" ");
+}
+
+// One cell a character that takes one column: anything else would shift the rest of the line.
+TEST_F(PianoTest, StatusLineCellsHoldOnlyCharactersOfOneColumn) {
+  Status = Line("\xE4\xB8\xAD:in", "e\xCC\x81\t\xE2\x82", "alsa");
+  const std::u32string expected = U"[x] synth: alsa  in ?:in  out e??\uFFFD ";
+  EXPECT_EQ(RowText(0).substr(0, expected.size()), expected);
 }
 
 TEST_F(PianoTest, ClickOnTheSwitchTogglesTheSynth) {

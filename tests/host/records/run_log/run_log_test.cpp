@@ -25,6 +25,9 @@ TEST(WrapAtSpaces, BreaksOnlyAtSpacesWithinTheWidth) {
       {"two  spaces", 80, "two spaces\n"},
       // columns, not bytes
       {"\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9", 7, "\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\n"},
+      // as the terminal shows them: a wide character two, each malformed sequence one
+      {"\u4e2d\u6587 \u4e2d\u6587", 8, "\u4e2d\u6587\n  \u4e2d\u6587\n"},
+      {"\x80\x80\x80 abcd", 7, "\x80\x80\x80\n  abcd\n"},
       {"", 80, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(WrapAtSpaces(c.Text, c.Width), c.Wrapped) << c.Text;

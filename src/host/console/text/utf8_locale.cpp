@@ -1,0 +1,16 @@
+#include "host/console/text/utf8_locale.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace host {
+
+bool LocaleIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace host
