@@ -139,7 +139,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
       host::StartDate(machine.StartTimeOfDay()));
   host::AnswerFanOut answers{&history, &drill, focus.get(),
                              [&machine] { return machine.NowMicros(); }};
-  SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent, AnswerRecord>, &answers);
+  SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
   history.HoldWakes();
   machine.OnScreenShown([&history] { history.WakeWriter(); });
