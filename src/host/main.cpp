@@ -126,7 +126,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   host::DrillStatus drill({line.Goal, unicode, host::Tabulate(keptAnswers).PerSession});
   std::unique_ptr<host::FocusSource> focus;
   if (line.Focus) focus = std::make_unique<host::FocusSource>(keptAnswers, std::random_device{}());
-  host::RealHost machine;
+  host::RealHost machine(name);
   if (!machine.Start()) return 1;
   // Nothing the libraries print lands on the screen: it goes to the run's log.
   host::StderrKept kept;

@@ -27,7 +27,7 @@ bool RealHost::Start() {
   InstallSignalHandlers(RealTime);
   std::string error;
   if (!Screen.Open(error)) {
-    std::fprintf(stderr, "tonaril: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", Name.c_str(), error.c_str());
     return false;
   }
   EscTimeoutMicros =
@@ -72,9 +72,9 @@ int RealHost::Run(const std::function<void()>& entry) {
   std::fputs(ScreenText(Pc->Display.Shown()).c_str(), stdout);
   std::fflush(stdout);
   if (!runTimeError.empty())
-    std::fputs(WrapAtSpaces("tonaril: run-time error: " + runTimeError).c_str(), stderr);
+    std::fputs(WrapAtSpaces(Name + ": run-time error: " + runTimeError).c_str(), stderr);
   if (const uint64_t dropped = Pc->MidiInDroppedMessages()) {
-    std::fputs(WrapAtSpaces("tonaril: " + std::to_string(dropped) + " MIDI IN messages (" +
+    std::fputs(WrapAtSpaces(Name + ": " + std::to_string(dropped) + " MIDI IN messages (" +
                             std::to_string(Pc->MidiInDroppedBytes()) +
                             " bytes) dropped: they came faster than the program read them")
                    .c_str(),

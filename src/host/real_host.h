@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/console/console.h"
@@ -29,7 +31,8 @@ class RealHost final : public pc::Host {
   // The exit code when the program ends with a run-time error (an exception no one caught).
   static constexpr int RunTimeErrorCode = 1;
 
-  RealHost() = default;
+  // name: the program's, as its messages on stderr begin.
+  explicit RealHost(std::string name) : Name(std::move(name)) {}
   ~RealHost() override;
   RealHost(const RealHost&) = delete;
   RealHost& operator=(const RealHost&) = delete;
@@ -67,6 +70,7 @@ class RealHost final : public pc::Host {
   void Deliver(uint64_t nowMicros);
   static uint32_t LocalTimeOfDay();
 
+  const std::string Name;
   host::RealClock RealTime;
   Terminal Screen;
   std::unique_ptr<pc::Machine> Pc;
