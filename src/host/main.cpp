@@ -142,7 +142,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
   history.HoldWakes();
-  machine.OnScreenShown([&history] { history.WakeWriter(); });
+  const auto historyListens = machine.AddScreenShownListener([&history] { history.WakeWriter(); });
   int code;
   std::vector<std::string> failures;  // of the sound's parts
   // What the libraries print while the sound is closed, after the terminal is back, is kept too.
@@ -162,12 +162,9 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     machine.SetPanel(&sound.PianoPanel());
     machine.SetKeyboardPiano(&sound.TypedPiano());
     sound.SetEchoHardwareInput(line.EchoInput);
-    machine.OnScreenShown([&history, &sound] {
-      history.WakeWriter();
-      sound.ScreenShown();
-    });
+    // After the history's, while the sound is there.
+    const auto soundListens = machine.AddScreenShownListener([&sound] { sound.ScreenShown(); });
     code = machine.Run(RunTonaril);
-    machine.OnScreenShown([&history] { history.WakeWriter(); });
     failures = sound.Failures();
     closing.emplace();
   }
