@@ -127,7 +127,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   host::DrillStatus drill({line.Goal, unicode, host::Tabulate(keptAnswers).PerSession});
   std::unique_ptr<host::FocusSource> focus;
   if (line.Focus) focus = std::make_unique<host::FocusSource>(keptAnswers, std::random_device{}());
-  host::RealHost machine;
+  host::RealHost machine(name);
   if (!machine.Start()) return 1;
   // Nothing the libraries print lands on the screen: it goes to the run's log.
   host::StderrKept kept;
@@ -140,10 +140,10 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
       host::StartDate(machine.StartTimeOfDay()));
   host::AnswerFanOut answers{&history, &drill, focus.get(),
                              [&machine] { return machine.NowMicros(); }};
-  SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent, AnswerRecord>, &answers);
+  SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
   history.HoldWakes();
-  machine.OnScreenShown([&history] { history.WakeWriter(); });
+  const auto historyListens = machine.AddScreenShownListener([&history] { history.WakeWriter(); });
   int code;
   std::vector<std::string> failures;  // of the sound's parts
   // What the libraries print while the sound is closed, after the terminal is back, is kept too.
@@ -163,12 +163,9 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     machine.SetPanel(&sound.PianoPanel());
     machine.SetKeyboardPiano(&sound.TypedPiano());
     sound.SetEchoHardwareInput(line.EchoInput);
-    machine.OnScreenShown([&history, &sound] {
-      history.WakeWriter();
-      sound.ScreenShown();
-    });
+    // After the history's, while the sound is there.
+    const auto soundListens = machine.AddScreenShownListener([&sound] { sound.ScreenShown(); });
     code = machine.Run(RunTonaril);
-    machine.OnScreenShown([&history] { history.WakeWriter(); });
     failures = sound.Failures();
     closing.emplace();
   }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +26,7 @@ bool RealHost::Start() {
   InstallSignalHandlers(RealTime);
   std::string error;
   if (!Screen.Open(error)) {
-    std::fprintf(stderr, "tonaril: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", Name.c_str(), error.c_str());
     return false;
   }
   EscTimeoutMicros =
@@ -36,6 +35,7 @@ bool RealHost::Start() {
   Pc = std::make_unique<pc::Machine>(
       *this, pc::MachineConfig{.Monochrome = Screen.Depth() == ColorDepth::None});
   Router.emplace(Pc->Mouse);
+  RouterDue = Deadlines.Add([this] { return Router->Deadline(); });
   SetSignalledMachine(Pc.get());
   return true;
 }
@@ -43,6 +43,20 @@ bool RealHost::Start() {
 void RealHost::SetPanel(Panel* panel) {
   HostPanel = panel;
   PlacePanel(Placed);
+  PanelDue.Drop();
+  if (!panel) return;
+  // A time already past is no deadline.
+  PanelDue = Deadlines.Add([this, panel]() -> std::optional<uint64_t> {
+    const auto due = panel->Deadline();
+    if (due && *due > NowMicros()) return due;
+    return std::nullopt;
+  });
+}
+
+void RealHost::SetKeyboardPiano(KeyboardPiano* piano) {
+  TypedPiano = piano;
+  PianoDue.Drop();
+  if (piano) PianoDue = Deadlines.Add([piano] { return piano->Deadline(); });
 }
 
 void RealHost::PlacePanel(const ScreenLayout& layout) {
@@ -72,9 +86,9 @@ int RealHost::Run(const std::function<void()>& entry) {
   std::fputs(ScreenText(Pc->Display.Shown()).c_str(), stdout);
   std::fflush(stdout);
   if (!runTimeError.empty())
-    std::fputs(WrapAtSpaces("tonaril: run-time error: " + runTimeError).c_str(), stderr);
+    std::fputs(WrapAtSpaces(Name + ": run-time error: " + runTimeError).c_str(), stderr);
   if (const uint64_t dropped = Pc->MidiInDroppedMessages()) {
-    std::fputs(WrapAtSpaces("tonaril: " + std::to_string(dropped) + " MIDI IN messages (" +
+    std::fputs(WrapAtSpaces(Name + ": " + std::to_string(dropped) + " MIDI IN messages (" +
                             std::to_string(Pc->MidiInDroppedBytes()) +
                             " bytes) dropped: they came faster than the program read them")
                    .c_str(),
@@ -100,7 +114,6 @@ void RealHost::TakeSignals() {
 
 void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
   TakeSignals();
-  uint64_t wakeAt = deadlineMicros;
   const uint8_t* frame = Pc->Display.Shown();
   const pc::CursorState cursor = Pc->Display.Cursor(0);
   if (Screen.NeedsDrawing(frame, cursor, HostPanel)) {
@@ -109,19 +122,15 @@ void RealHost::Wait(uint64_t deadlineMicros, pc::WaitKind kind) {
     if (layout != Placed) PlacePanel(layout);
     Screen.Draw(frame, cursor, HostPanel);
   }
-  if (Shown) Shown();
+  CallAll(ScreenShown);
   // The terminal's key sequences are gathered once the first screen is out, before any input is
   // read: the title box does not wait for them.
-  if (!Decoder) Decoder.emplace(SequencesOfCurrentTerminal(), EscTimeoutMicros);
-  if (const auto escDeadline = Decoder->Deadline()) wakeAt = std::min(wakeAt, *escDeadline);
-  if (const auto mouseDeadline = Router->Deadline()) wakeAt = std::min(wakeAt, *mouseDeadline);
-  if (HostPanel) {
-    const auto panelDue = HostPanel->Deadline();
-    if (panelDue && *panelDue > NowMicros()) wakeAt = std::min(wakeAt, *panelDue);
+  if (!Decoder) {
+    Decoder.emplace(SequencesOfCurrentTerminal(), EscTimeoutMicros);
+    DecoderDue = Deadlines.Add([this] { return Decoder->Deadline(); });
   }
-  if (TypedPiano) {
-    if (const auto noteOff = TypedPiano->Deadline()) wakeAt = std::min(wakeAt, *noteOff);
-  }
+  // An Esc or a click still being decoded, the panel's verdict, a keyboard-piano note to release.
+  const uint64_t wakeAt = Earliest(Deadlines, deadlineMicros);
   // A delay (a played note) ends when it is due; an idle wait or an early wake need not be exact.
   const bool precise = kind == pc::WaitKind::Delay && wakeAt == deadlineMicros;
   const bool readable = RealTime.SleepUntil(wakeAt, WatchInput ? STDIN_FILENO : -1, precise);

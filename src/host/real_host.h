@@ -15,9 +15,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/console/console.h"
+#include "host/hook_list.h"
 #include "host/real_clock.h"
 #include "pc/host.h"
 #include "pc/machine.h"
@@ -29,7 +32,8 @@ class RealHost final : public pc::Host {
   // The exit code when the program ends with a run-time error (an exception no one caught).
   static constexpr int RunTimeErrorCode = 1;
 
-  RealHost() = default;
+  // name: the program's, as its messages on stderr begin.
+  explicit RealHost(std::string name) : Name(std::move(name)) {}
   ~RealHost() override;
   RealHost(const RealHost&) = delete;
   RealHost& operator=(const RealHost&) = delete;
@@ -40,17 +44,21 @@ class RealHost final : public pc::Host {
   pc::Machine& Machine() { return *Pc; }
   // Ends the program thread's current wait early. Any thread, and signal handlers.
   void Wake() { RealTime.Wake(); }
+  // Each replaces the one before; nullptr for none.
   void SetPanel(Panel* panel);
-  void SetKeyboardPiano(KeyboardPiano* piano) { TypedPiano = piano; }
+  void SetKeyboardPiano(KeyboardPiano* piano);
 
   // Runs the program until it ends, puts the terminal back and prints the last screen's text on
   // the normal screen. Gives the program's exit code.
   int Run(const std::function<void()>& entry);
   // Called by Run once the terminal is back, before it prints anything.
   void OnRestored(std::function<void()> restored) { Restored = std::move(restored); }
-  // Called on the program's thread at each of its waits, once the screen shows what the program
-  // wrote before it.
-  void OnScreenShown(std::function<void()> shown) { Shown = std::move(shown); }
+  // Adds a listener, called on the program's thread at each of its waits, once the screen shows
+  // what the program wrote before it; the listeners in the order they were added, each while its
+  // handle lives.
+  [[nodiscard]] Listeners::Handle AddScreenShownListener(std::function<void()> shown) {
+    return ScreenShown.Add(std::move(shown));
+  }
 
   // pc::Host
   uint64_t NowMicros() override { return RealTime.NowMicros(); }
@@ -67,6 +75,7 @@ class RealHost final : public pc::Host {
   void Deliver(uint64_t nowMicros);
   static uint32_t LocalTimeOfDay();
 
+  const std::string Name;
   host::RealClock RealTime;
   Terminal Screen;
   std::unique_ptr<pc::Machine> Pc;
@@ -78,7 +87,10 @@ class RealHost final : public pc::Host {
   bool MouseSeen = false;  // a mouse report came: the terminal reports the mouse
   ScreenLayout Placed;     // the layout the router and the panel were last told
   std::function<void()> Restored;
-  std::function<void()> Shown;
+  Listeners ScreenShown;
+  // The host's own deadlines that end a sleep early, each added where its part is wired.
+  DeadlineSources Deadlines;
+  DeadlineSources::Handle RouterDue, DecoderDue, PanelDue, PianoDue;
   std::vector<TerminalEvent> Events;
   uint32_t StartTod = 0;
   bool WatchInput = true;

@@ -29,8 +29,6 @@ Machine& Current() {
   return *CurrentMachine;
 }
 
-bool HasCurrent() { return CurrentMachine != nullptr; }
-
 Machine::Machine(Host& host, const MachineConfig& config)
     : HostPort(host),
       Timer(host.NowMicros(), host.StartTimeOfDay()),

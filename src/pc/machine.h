@@ -169,6 +169,5 @@ class Machine {
 
 // The one current machine (the last one built that still exists).
 Machine& Current();
-bool HasCurrent();
 
 }  // namespace pc

@@ -7,25 +7,7 @@
 // 8253's counter). With no sink installed the module does nothing at all, not even read the clock.
 #include <cstdint>
 
-// Milliseconds on the PC's clock since the midnight before the run started; past a midnight the
-// count goes on.
-using PcClockMs = uint64_t;
-
-struct AnswerRecord {
-  uint32_t Answer = 0;         // 1 for the run's first answer, and so on
-  int16_t QuestionNumber = 0;  // the "Note Number" on the screen
-  PcClockMs AnsweredAtMs = 0;  // when the note-on's note number arrived
-  uint8_t QuestionNote = 0;    // CurrentNote
-  uint8_t AnswerNote = 0;      // AnswerNote, 0..127
-  bool Correct = false;        // the pitch classes match
-  uint32_t ResponseMs = 0;     // from the end of the question note's last play to the answer
-  int16_t NoteCount = 0;       // the practice set's size
-  int16_t LowOctave = 0;
-  int16_t OctaveCount = 0;
-  uint8_t Patch = 0;
-  uint16_t Replays = 0;          // plays of the note beyond the first (Space or another key)
-  int16_t ComparisonPlays = -1;  // after a wrong answer: -1 while it plays, then 1..7; 0 when Right
-};
+#include "shared/answer_record.h"
 
 enum class AnswerEvent : uint8_t {
   Answered,        // the verdict is on the screen

@@ -21,6 +21,13 @@ cases=(
 # The wiring at the top, which may include every room, reaches a part only through its door: that
 # is check-layers' alone to refuse.
 wiring="port_list.cpp host/sound/midi_systems/midi_module.h"
+# Of the program's headers, a room that stands on shared includes the answer record alone, and a
+# room that does not, not even that: check-layers' to refuse too (the history's include root holds
+# all of shared/).
+shares=(
+  "records/history/stats_csv.cpp shared/settings_record.h"
+  "records/run_log/run_log.cpp   shared/answer_record.h"
+)
 # scripts/check-layers, once, on a copy of the tree with each case's include added.
 mkdir -p "$scratch/tree/scripts"
 cp "$source/scripts/check-layers" "$scratch/tree/scripts/"
@@ -28,6 +35,10 @@ cp -r "$source/src" "$scratch/tree/src"
 cp -r "$source/docs" "$scratch/tree/docs"
 for entry in "${cases[@]}" "- $wiring"; do
   read -r room file header owners <<<"$entry"
+  echo "#include \"$header\"" >>"$scratch/tree/src/host/$file"
+done
+for entry in "${shares[@]}"; do
+  read -r file header <<<"$entry"
   echo "#include \"$header\"" >>"$scratch/tree/src/host/$file"
 done
 if out=$("$scratch/tree/scripts/check-layers"); then
@@ -40,6 +51,13 @@ if ! grep -q "^src/host/$file:.*the wiring includes $header of the sound part, n
   echo "check-layers lets src/host/$file include $header past its part's door"
   failed=1
 fi
+for entry in "${shares[@]}"; do
+  read -r file header <<<"$entry"
+  if ! grep -q "^src/host/$file:.*the host includes $header: only its entry point" <<<"$out"; then
+    echo "check-layers lets src/host/$file include $header, of the program"
+    failed=1
+  fi
+done
 # The compiler, against the room's include root and the PC's, and against the rooms that own the
 # header (which must compile it: the refusal is the order's): every probe at once, each into files
 # of its own, read in the cases' order once all have ended.

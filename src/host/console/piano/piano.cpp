@@ -75,7 +75,6 @@ PianoStatus Piano::Now() const { return Status ? Status() : PianoStatus{}; }
 
 std::string Piano::StatusLine() const { return StatusLineOf(Now()); }
 std::string Piano::KeysText() const { return KeysTextOf(Now()); }
-bool Piano::KeysTextNeeded() const { return KeysTextNeededBy(Now()); }
 int Piano::SwitchWidth() const { return static_cast<int>(Widen(SwitchText(Now())).size()); }
 
 std::string Piano::StatusLineOf(const PianoStatus& status) const { return StatusLineText(status); }

@@ -50,7 +50,6 @@ class Piano : public Panel {
   // when both do not fit, unless it says that the keyboard piano is on or how to answer when
   // nothing else can.
   std::string KeysText() const;
-  bool KeysTextNeeded() const;
   int SwitchWidth() const;  // the switch is the status line's first columns
   std::optional<int> Held() const { return HeldNote; }
 

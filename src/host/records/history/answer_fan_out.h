@@ -2,15 +2,15 @@
 // Every answer the program hands over, to each part of the host that follows the drill: the history
 // session, the status line's account of the drill and, with --focus, the question source.
 //
-// The program's entry installs Sink<AnswerEvent, AnswerRecord> as the program's answer sink, with
-// the fan-out as its context. Program thread.
+// The program's entry installs Sink<AnswerEvent> as the program's answer sink, with the
+// fan-out as its context. Program thread.
 #include <cstdint>
 #include <functional>
 
-#include "host/records/history/answer_row.h"
 #include "host/records/history/drill_status.h"
 #include "host/records/history/focus_source.h"
 #include "host/records/history/history_session.h"
+#include "shared/answer_record.h"
 
 namespace host {
 
@@ -20,18 +20,18 @@ struct AnswerFanOut {
   FocusSource* Focus = nullptr;         // null without --focus
   std::function<uint64_t()> NowMicros;  // the host's clock
 
-  void Answered(const AnswerRow& row) {
+  void Answered(const AnswerRecord& row) {
     if (Drill)
       Drill->Answered(row.QuestionNote, row.AnswerNote, row.Correct, row.NoteCount,
                       NowMicros ? NowMicros() : 0);
     if (Focus) Focus->Answered(row.QuestionNote, row.Correct);
   }
 
-  template <class Event, class Record>
-  static void Sink(void* context, Event event, const Record& record) {
+  template <class Event>
+  static void Sink(void* context, Event event, const AnswerRecord& record) {
     auto* fan = static_cast<AnswerFanOut*>(context);
-    if (fan->History) HistorySession::Sink<Event, Record>(fan->History, event, record);
-    if (event == Event::Answered) fan->Answered(RowOf(record));
+    if (fan->History) HistorySession::Sink<Event>(fan->History, event, record);
+    if (event == Event::Answered) fan->Answered(record);
   }
 };
 

@@ -58,7 +58,7 @@ constexpr const char* AnswerColumns =
     "note_count, low_octave, octave_count, patch, replays, comparison_plays) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRow& row,
+void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRecord& row,
                 const std::string& answeredAt) {
   Sqlite().BindInt64(insert, 1, session);
   Sqlite().BindInt64(insert, 2, row.Answer);
@@ -274,7 +274,7 @@ WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
     const int64_t session = SessionOf(run, code);
     if (session == 0) break;
     for (const PendingChange& change : run.Changes) {
-      const AnswerRow& row = change.Row;
+      const AnswerRecord& row = change.Row;
       if (change.Comparison) {
         Sqlite().BindInt(update, 1, row.ComparisonPlays);
         Sqlite().BindInt64(update, 2, session);
@@ -306,7 +306,7 @@ WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
   return WriteResult::Written;
 }
 
-WriteResult HistoryDatabase::Insert(const AnswerRow& row, const std::string& answeredAt) {
+WriteResult HistoryDatabase::Insert(const AnswerRecord& row, const std::string& answeredAt) {
   if (!InsertAnswer) return WriteResult::Failed;
   BindAnswer(InsertAnswer, SessionId, row, answeredAt);
   return Step(InsertAnswer);

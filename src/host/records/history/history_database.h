@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host/records/history/answer_row.h"
 #include "host/records/history/history_journal.h"
+#include "shared/answer_record.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -73,7 +73,7 @@ class HistoryDatabase {
   void BeforeSession(std::function<void(HistoryDatabase&)> hook) { Before = std::move(hook); }
   int64_t Session() const { return SessionId; }
 
-  WriteResult Insert(const AnswerRow& row, const std::string& answeredAt);
+  WriteResult Insert(const AnswerRecord& row, const std::string& answeredAt);
   WriteResult SetComparison(uint32_t answer, int plays);
   // Runs kept in the journal, in one transaction: an answer already there (the same run's, by its
   // session and number) is not added twice, so the same runs may be added again.

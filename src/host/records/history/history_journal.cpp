@@ -50,7 +50,7 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 std::string Line(const PendingChange& change) {
-  const AnswerRow& r = change.Row;
+  const AnswerRecord& r = change.Row;
   if (change.Comparison)
     return "comparison\t" + std::to_string(r.Answer) + "\t" + std::to_string(r.ComparisonPlays) +
            "\n";
@@ -81,35 +81,35 @@ bool Number(const std::string& text, int64_t low, int64_t high, int64_t& value) 
   return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-// An answer line's fields, each checked against what a drill can give.
+// An answer line's fields, each checked against what a drill can give and the record holds.
 bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
   // kind, answer, question, answered_at, the notes, correct, response_ms, note_count, the octaves,
   // patch, replays, comparison_plays
   constexpr size_t Count = 14;
   if (f.size() != Count) return false;
   int64_t v[Count] = {};
-  const int64_t ranges[Count][2] = {
-      {0, 0}, {1, UINT32_MAX}, {0, INT32_MAX}, {0, 0},  {0, 127},       {0, 127},      {0, 1},
-      {0, UINT32_MAX}, {2, 12}, {0, 10},        {1, 10}, {0, 127}, {0, INT32_MAX}, {-1, 7}};
+  const int64_t ranges[Count][2] = {{0, 0},   {1, UINT32_MAX}, {0, INT16_MAX},  {0, 0},  {0, 127},
+                                    {0, 127}, {0, 1},          {0, UINT32_MAX}, {2, 12}, {0, 10},
+                                    {1, 10},  {0, 127},        {0, UINT16_MAX}, {-1, 7}};
   for (size_t i = 1; i < Count; ++i) {
     if (i == 3) continue;
     if (!Number(f[i], ranges[i][0], ranges[i][1], v[i])) return false;
   }
   CivilDate date;
   if (!ParseTimestamp(f[3], date) || 12 * (v[9] + v[10]) > 128) return false;
-  AnswerRow& r = change.Row;
+  AnswerRecord& r = change.Row;
   r.Answer = static_cast<uint32_t>(v[1]);
-  r.QuestionNumber = static_cast<int>(v[2]);
-  r.QuestionNote = static_cast<int>(v[4]);
-  r.AnswerNote = static_cast<int>(v[5]);
+  r.QuestionNumber = static_cast<int16_t>(v[2]);
+  r.QuestionNote = static_cast<uint8_t>(v[4]);
+  r.AnswerNote = static_cast<uint8_t>(v[5]);
   r.Correct = v[6] != 0;
   r.ResponseMs = static_cast<uint32_t>(v[7]);
-  r.NoteCount = static_cast<int>(v[8]);
-  r.LowOctave = static_cast<int>(v[9]);
-  r.OctaveCount = static_cast<int>(v[10]);
-  r.Patch = static_cast<int>(v[11]);
-  r.Replays = static_cast<int>(v[12]);
-  r.ComparisonPlays = static_cast<int>(v[13]);
+  r.NoteCount = static_cast<int16_t>(v[8]);
+  r.LowOctave = static_cast<int16_t>(v[9]);
+  r.OctaveCount = static_cast<int16_t>(v[10]);
+  r.Patch = static_cast<uint8_t>(v[11]);
+  r.Replays = static_cast<uint16_t>(v[12]);
+  r.ComparisonPlays = static_cast<int16_t>(v[13]);
   change.AnsweredAt = f[3];
   return true;
 }
@@ -136,7 +136,7 @@ std::vector<PendingRun> ReadRuns(const std::string& text, size_t from, int& dama
                Number(f[1], 1, UINT32_MAX, a) && Number(f[2], 0, 7, b)) {
       change.Comparison = true;
       change.Row.Answer = static_cast<uint32_t>(a);
-      change.Row.ComparisonPlays = static_cast<int>(b);
+      change.Row.ComparisonPlays = static_cast<int16_t>(b);
       runs.back().Changes.push_back(std::move(change));
     } else {
       ++damaged;

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "host/records/history/answer_row.h"
+#include "shared/answer_record.h"
 
 namespace host {
 
 struct PendingChange {
   bool Comparison = false;  // the comparison's plays for an answer given before
-  AnswerRow Row;
+  AnswerRecord Row;
   std::string AnsweredAt;  // "YYYY-MM-DD HH:MM:SS.mmm", for an answer
 };
 

@@ -24,12 +24,12 @@ HistorySession::HistorySession(const Choice& choice, const CivilDate& day) {
 
 HistorySession::~HistorySession() = default;
 
-void HistorySession::Answered(const AnswerRow& row) {
+void HistorySession::Answered(const AnswerRecord& row) {
   Answers.Add(row);
   if (Keeper) Keeper->Answered(row);
 }
 
-void HistorySession::ComparisonDone(const AnswerRow& row) {
+void HistorySession::ComparisonDone(const AnswerRecord& row) {
   if (Keeper) Keeper->ComparisonDone(row);
 }
 

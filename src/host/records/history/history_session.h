@@ -2,16 +2,16 @@
 // One run's history: every answer the program hands over goes into this run's summary and, unless
 // the user keeps no history, to the writer of the history file.
 //
-// The program's entry installs Sink<AnswerEvent, AnswerRecord> as the program's answer sink, with
-// the session as its context.
+// The program's entry installs Sink<AnswerEvent> as the program's answer sink, with the
+// session as its context.
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "host/records/history/answer_row.h"
 #include "host/records/places/civil_date.h"
 #include "host/records/history/history_writer.h"
 #include "host/records/history/session_summary.h"
+#include "shared/answer_record.h"
 
 namespace host {
 
@@ -34,8 +34,8 @@ class HistorySession {
   HistorySession& operator=(const HistorySession&) = delete;
 
   // Program thread, at once.
-  void Answered(const AnswerRow& row);
-  void ComparisonDone(const AnswerRow& row);
+  void Answered(const AnswerRecord& row);
+  void ComparisonDone(const AnswerRecord& row);
   // Program thread: the writer's HoldWakes and WakeWriter.
   void HoldWakes() {
     if (Keeper) Keeper->HoldWakes();
@@ -54,13 +54,13 @@ class HistorySession {
   HistoryWriter* Writer() { return Keeper.get(); }
   const std::string& File() const { return Place; }
 
-  template <class Event, class Record>
-  static void Sink(void* context, Event event, const Record& record) {
+  template <class Event>
+  static void Sink(void* context, Event event, const AnswerRecord& record) {
     auto* session = static_cast<HistorySession*>(context);
     if (event == Event::Answered) {
-      session->Answered(RowOf(record));
+      session->Answered(record);
     } else {
-      session->ComparisonDone(RowOf(record));
+      session->ComparisonDone(record);
     }
   }
 

@@ -35,7 +35,7 @@ struct HistoryWriter::Shared {
 
   struct Change {
     bool Comparison = false;
-    AnswerRow Row;
+    AnswerRecord Row;
   };
 
   const Place Where;
@@ -219,7 +219,7 @@ HistoryWriter::~HistoryWriter() {
   if (!Finished) Finish(std::chrono::seconds(1));
 }
 
-void HistoryWriter::Push(bool comparison, const AnswerRow& row) {
+void HistoryWriter::Push(bool comparison, const AnswerRecord& row) {
   Shared& s = *State;
   const uint64_t tail = s.Tail.load(std::memory_order_relaxed);
   if (tail - s.Head.load(std::memory_order_acquire) >= QueueSize) {
@@ -245,8 +245,8 @@ void HistoryWriter::WakeWriter() {
   sem_post(&State->Ready);
 }
 
-void HistoryWriter::Answered(const AnswerRow& row) { Push(false, row); }
-void HistoryWriter::ComparisonDone(const AnswerRow& row) { Push(true, row); }
+void HistoryWriter::Answered(const AnswerRecord& row) { Push(false, row); }
+void HistoryWriter::ComparisonDone(const AnswerRecord& row) { Push(true, row); }
 
 int64_t HistoryWriter::Session() const { return State->SessionId.load(); }
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "host/records/history/answer_row.h"
 #include "host/records/places/civil_date.h"
+#include "shared/answer_record.h"
 
 namespace host {
 
@@ -40,8 +40,8 @@ class HistoryWriter {
   HistoryWriter& operator=(const HistoryWriter&) = delete;
 
   // Program thread: never blocks, locks or allocates.
-  void Answered(const AnswerRow& row);
-  void ComparisonDone(const AnswerRow& row);
+  void Answered(const AnswerRecord& row);
+  void ComparisonDone(const AnswerRecord& row);
   // Program thread. From now on an answer waits in the ring until WakeWriter, which the host calls
   // once the screen shows the answer: waking the writer costs the answer's way to the screen
   // nothing, and the row is written after the user saw the verdict.
@@ -63,7 +63,7 @@ class HistoryWriter {
   struct Shared;
 
  private:
-  void Push(bool comparison, const AnswerRow& row);
+  void Push(bool comparison, const AnswerRecord& row);
 
   std::shared_ptr<Shared> State;
   bool Finished = false;

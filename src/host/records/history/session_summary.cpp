@@ -22,7 +22,7 @@ uint32_t MedianOf(std::vector<uint32_t> values) {
   return static_cast<uint32_t>((uint64_t{lower} + upper) / 2);
 }
 
-void SessionSummary::Add(const AnswerRow& row) {
+void SessionSummary::Add(const AnswerRecord& row) {
   Answers.push_back({static_cast<uint8_t>(row.QuestionNote % 12),
                      static_cast<uint8_t>(row.AnswerNote % 12), row.Correct, row.ResponseMs});
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/records/history/answer_row.h"
+#include "shared/answer_record.h"
 
 namespace host {
 
@@ -20,7 +20,7 @@ class SessionSummary {
   static constexpr int MissedNotesShown = 3;
 
   SessionSummary() { Answers.reserve(1024); }
-  void Add(const AnswerRow& row);
+  void Add(const AnswerRecord& row);
   // The lines, each ending in a newline; "" when there was no answer.
   std::string Text() const;
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "host/records/history/answer_row.h"
 #include "host/records/places/civil_date.h"
 #include "host/records/history/stats_tables.h"
 

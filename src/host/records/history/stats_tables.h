@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/records/history/answer_row.h"
 #include "host/records/places/civil_date.h"
 #include "host/records/history/history_database.h"
 #include "host/records/history/history_reading.h"

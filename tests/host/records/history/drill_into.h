@@ -32,7 +32,7 @@ inline DrillOutcome DrillInto(const std::string& file, const std::vector<DrillAn
   DrillOutcome outcome;
   std::atomic<int> hintChanges{0};
   host::HistorySession session({true, file, [&hintChanges] { ++hintChanges; }}, DrillDay);
-  SetAnswerSink(&host::HistorySession::Sink<AnswerEvent, AnswerRecord>, &session);
+  SetAnswerSink(&host::HistorySession::Sink<AnswerEvent>, &session);
   {
     ScriptedPc pc;
     ScriptKnownDrill(pc, answers, outcome.Played);

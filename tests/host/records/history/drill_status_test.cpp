@@ -100,7 +100,7 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
   DrillStatus drill({3, false, {}});
   tonaril::test::ScriptedPc pc;
   host::AnswerFanOut answers{nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }};
-  SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent, AnswerRecord>, &answers);
+  SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   host::Piano status(
       nullptr,
       [&] {

@@ -78,7 +78,7 @@ TEST(HistoryDrill, HeldWakesLoseNoAnswer) {
   const std::string file = (dir.Path() / "history.db").string();
   host::HistorySession session({true, file, {}}, tonaril::test::DrillDay);
   session.HoldWakes();
-  host::AnswerRow row;
+  AnswerRecord row;
   row.Answer = 1;
   session.Answered(row);
   session.WakeWriter();
@@ -99,7 +99,7 @@ TEST(HistoryDrill, AnOpeningHeldForTheFirstScreenLosesNoAnswer) {
     const std::string file = (dir.Path() / "history.db").string();
     host::HistorySession session({true, file, {}, true}, tonaril::test::DrillDay);
     session.HoldWakes();
-    host::AnswerRow row;
+    AnswerRecord row;
     row.Answer = 1;
     session.Answered(row);
     // The writer waits up to a second for the first wake: the file is not there yet.

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "drill_into.h"
 #include "host/records/history/history_database.h"
 #include "host/records/history/history_journal.h"
 #include "host/records/history/history_session.h"
+#include "shared/answer_record.h"
 #include "sqlite_rows.h"
 #include "support/file_faults.h"
 #include "support/scratch_directory.h"
@@ -79,10 +81,10 @@ struct WatchedSession {
   host::HistorySession Session;  // last: its writer calls Changed until it is finished
 };
 
-host::AnswerRow Row(uint32_t answer, int asked, int played) {
-  host::AnswerRow row;
+AnswerRecord Row(uint32_t answer, int asked, int played) {
+  AnswerRecord row;
   row.Answer = answer;
-  row.QuestionNumber = static_cast<int>(answer);
+  row.QuestionNumber = static_cast<int16_t>(answer);
   row.AnsweredAtMs = 1000 * answer;
   row.QuestionNote = asked;
   row.AnswerNote = played;
@@ -116,7 +118,7 @@ TEST(LockedHistory, AnswersWaitThenGoToTheJournalWhichTheNextRunAddsFirst) {
     WatchedSession run(file);
     run.Session.Answered(Row(1, 60, 60));
     run.Session.Answered(Row(2, 62, 63));
-    host::AnswerRow compared = Row(2, 62, 63);
+    AnswerRecord compared = Row(2, 62, 63);
     compared.ComparisonPlays = 7;
     run.Session.ComparisonDone(compared);
     run.Session.Answered(Row(3, 74, 61));
@@ -191,6 +193,60 @@ TEST(LockedHistory, ALockTakenDuringTheRunKeepsTheRunsSessionAndIsAddedOnce) {
             (Rows{{"1"}, {"2"}}));
 }
 
+// The journal's text: the run's line, then each answer's fields as numbers (the answer's time as
+// text) and each comparison's plays, read back into the same records.
+TEST(HistoryJournal, KeepsEveryFieldOfAnAnswerAsItsNumberAndReadsItBack) {
+  ScratchDirectory dir;
+  const std::string journal = (dir.Path() / "history.db.pending").string();
+  AnswerRecord answer;  // each field a value of its own, the largest its range allows where it can
+  answer.Answer = 4'000'000'000u;
+  answer.QuestionNumber = 32767;
+  answer.QuestionNote = 127;
+  answer.AnswerNote = 61;
+  answer.ResponseMs = 1234;
+  answer.NoteCount = 12;
+  answer.LowOctave = 2;
+  answer.OctaveCount = 8;
+  answer.Patch = 126;
+  answer.Replays = 65535;
+  answer.ComparisonPlays = -1;
+  AnswerRecord compared = answer;
+  compared.ComparisonPlays = 7;
+  const host::PendingRun run{
+      5, "2024-03-05 12:00:00", "1.0",
+      {{false, answer, "2024-03-05 12:00:01.250"}, {true, compared, ""}}};
+  std::string why;
+  ASSERT_TRUE(host::AppendPending(journal, run, why)) << why;
+  EXPECT_EQ(dir.Read("history.db.pending"),
+            "tonaril pending answers 1\n"
+            "run\t5\t2024-03-05 12:00:00\t1.0\n"
+            "answer\t4000000000\t32767\t2024-03-05 12:00:01.250\t127\t61\t0\t1234\t12\t2\t8"
+            "\t126\t65535\t-1\n"
+            "comparison\t4000000000\t7\n");
+
+  std::vector<host::PendingRun> runs;
+  const host::JournalTaking taken = host::TakePending(journal, [&](const auto& read) {
+    runs = read;
+    return true;
+  });
+  EXPECT_EQ(taken.DamagedLines, 0);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Session, 5);
+  ASSERT_EQ(runs[0].Changes.size(), 2u);
+  // What the journal keeps of a record: all but the PC clock's time, which goes as text.
+  const auto kept = [](const AnswerRecord& r) {
+    return std::tuple(r.Answer, r.QuestionNumber, r.QuestionNote, r.AnswerNote, r.Correct,
+                      r.ResponseMs, r.NoteCount, r.LowOctave, r.OctaveCount, r.Patch, r.Replays,
+                      r.ComparisonPlays);
+  };
+  EXPECT_FALSE(runs[0].Changes[0].Comparison);
+  EXPECT_EQ(kept(runs[0].Changes[0].Row), kept(answer));
+  EXPECT_EQ(runs[0].Changes[0].AnsweredAt, "2024-03-05 12:00:01.250");
+  EXPECT_TRUE(runs[0].Changes[1].Comparison);
+  EXPECT_EQ(runs[0].Changes[1].Row.Answer, answer.Answer);
+  EXPECT_EQ(runs[0].Changes[1].Row.ComparisonPlays, 7);
+}
+
 // What is not one of the journal's lines is counted and left out; a journal of a later version is
 // left alone.
 TEST(HistoryJournal, DamagedLinesAreSkippedALaterVersionIsLeftAlone) {
@@ -204,6 +260,9 @@ TEST(HistoryJournal, DamagedLinesAreSkippedALaterVersionIsLeftAlone) {
                 "answer\t3\t3\t2024-03-05 12:00:03.000\t60\t60\t1\t-5\t2\t3\t4\t0\t0\t0\n"
                 "answer\t4\t4\tnot a date\t60\t60\t1\t500\t2\t3\t4\t0\t0\t0\n"
                 "comparison\t1\t99\n"
+                // a question number and replays past what the record's fields hold
+                "answer\t6\t32768\t2024-03-05 12:00:06.000\t60\t60\t1\t500\t2\t3\t4\t0\t0\t0\n"
+                "answer\t7\t7\t2024-03-05 12:00:07.000\t60\t60\t1\t500\t2\t3\t4\t0\t65536\t0\n"
                 "something else\n"
                 "answer\t5\t5\t2024-03-05 12:00:05.000\t60\t60\t1\t500");  // cut short
   std::vector<host::PendingRun> runs;
@@ -212,7 +271,7 @@ TEST(HistoryJournal, DamagedLinesAreSkippedALaterVersionIsLeftAlone) {
     return true;
   });
   EXPECT_EQ(taken.Answers, 1);
-  EXPECT_EQ(taken.DamagedLines, 6);
+  EXPECT_EQ(taken.DamagedLines, 8);
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_EQ(runs[0].Changes.size(), 1u);
   EXPECT_EQ(runs[0].Changes[0].Row.QuestionNote, 60);

@@ -7,8 +7,8 @@
 
 namespace {
 
-host::AnswerRow Row(int asked, int answered, uint32_t ms) {
-  host::AnswerRow row;
+AnswerRecord Row(int asked, int answered, uint32_t ms) {
+  AnswerRecord row;
   row.QuestionNote = asked;
   row.AnswerNote = answered;
   row.Correct = asked % 12 == answered % 12;
@@ -22,7 +22,7 @@ TEST(SessionSummary, CountsStreakMedianAndTheNotesMissedMost) {
   host::SessionSummary summary;
   // Right, right, wrong, right x3, then misses: F# for G twice and for F once, C# for D twice,
   // A for B once, and E for F once (the fourth note missed: not shown).
-  const host::AnswerRow rows[] = {
+  const AnswerRecord rows[] = {
       Row(60, 72, 900),  Row(62, 50, 1100), Row(66, 67, 2000), Row(64, 64, 700),
       Row(64, 52, 650),  Row(60, 60, 800),  Row(66, 67, 1900), Row(61, 62, 1300),
       Row(66, 65, 2500), Row(61, 62, 1200), Row(69, 71, 3000), Row(64, 65, 1000),

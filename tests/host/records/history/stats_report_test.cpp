@@ -50,9 +50,9 @@ class Stats : public ::testing::Test {
           << db.Fault().Detail;
       uint32_t number = 0;
       for (const FixtureAnswer& a : session) {
-        host::AnswerRow row;
+        AnswerRecord row;
         row.Answer = ++number;
-        row.QuestionNumber = static_cast<int>(number);
+        row.QuestionNumber = static_cast<int16_t>(number);
         row.QuestionNote = a.Asked;
         row.AnswerNote = a.Answered;
         row.Correct = a.Asked % 12 == a.Answered % 12;
