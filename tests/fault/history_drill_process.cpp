@@ -1,8 +1,10 @@
 // A drill with many answers on the scripted PC, kept in the history file named on the command line,
 // at a person's pace: each answer waits until the history has taken the one before (so at most one
-// is in flight). It prints "session ID" once the file is open, then "answer N QUESTION ANSWER" as
-// each answer is handed over, and "done" at the end.
-// Usage: history_drill_process FILE ANSWERS   (FILE an absolute path)
+// is in flight). It prints "session ID" once the file is open (ID 0 when another program holds it
+// locked: the answers go to the journal), then "answer N QUESTION ANSWER" as each answer is handed
+// over, and "done" at the end.
+// Usage: history_drill_process FILE ANSWERS [locked]   (FILE an absolute path; locked: the drill
+// goes on once the file is found locked, else it waits for the file to open, five seconds at most)
 #include <unistd.h>
 
 #include <chrono>
@@ -40,9 +42,10 @@ struct Paced {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "locked")) return 2;
   const std::string file = argv[1];
   const int count = std::atoi(argv[2]);
+  const bool locked = argc == 4;
   // The settings file goes into a directory of its own beside the history, which whoever made that
   // directory removes (a killed run cannot).
   std::string directory = file.substr(0, file.find_last_of('/') + 1) + "drill-XXXXXX";
@@ -50,12 +53,15 @@ int main(int argc, char** argv) {
 
   host::HistorySession session({true, file, {}}, {2024, 3, 5});
   // The other run may hold the file a while (the hint then says the answers wait): only a history
-  // that is off ends the wait early.
-  const auto waiting = [&session] { return session.Hint().rfind("history off", 0) != 0; };
-  for (int i = 0; i < 5000 && session.Writer()->Session() == 0 && waiting(); ++i) {
+  // that is off ends the wait early, or, when the drill may start locked out, one that waits.
+  const auto waiting = [&session] { return session.Hint() == "history waiting: file locked"; };
+  const auto opening = [&] {
+    return session.Hint().rfind("history off", 0) != 0 && !(locked && waiting());
+  };
+  for (int i = 0; i < 5000 && session.Writer()->Session() == 0 && opening(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (session.Writer()->Session() == 0) {
+  if (session.Writer()->Session() == 0 && !(locked && waiting())) {
     std::fprintf(stderr, "not opened: %s", session.Finish().c_str());
     return 4;
   }

@@ -88,7 +88,9 @@ void HistoryDatabase::Close() {
   // Statements and the connection exist only once SQLite is loaded.
   if (InsertAnswer) Sqlite().Finalize(InsertAnswer);
   if (UpdateComparison) Sqlite().Finalize(UpdateComparison);
-  InsertAnswer = UpdateComparison = nullptr;
+  if (AddAnswer) Sqlite().Finalize(AddAnswer);
+  if (AddComparison) Sqlite().Finalize(AddComparison);
+  InsertAnswer = UpdateComparison = AddAnswer = AddComparison = nullptr;
   if (Db) Sqlite().CloseV2(Db);
   Db = nullptr;
 }
@@ -162,15 +164,19 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
     return FailWriting(failure);
   }
   if (Before) Before(*this);
-  sqlite3_stmt* session = nullptr;
-  Sqlite().PrepareV2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session,
-                     nullptr);
-  Sqlite().BindText(session, 1, startedAt.c_str(), -1, SQLITE_TRANSIENT);
-  Sqlite().BindText(session, 2, version.c_str(), -1, SQLITE_TRANSIENT);
-  const int stepped = Sqlite().Step(session);
-  Sqlite().Finalize(session);
-  if (stepped != SQLITE_DONE) return FailWriting(stepped);
-  SessionId = Sqlite().LastInsertRowid(Db);
+  if (Resumed > 0) {
+    SessionId = Resumed;
+  } else {
+    sqlite3_stmt* session = nullptr;
+    Sqlite().PrepareV2(Db, "INSERT INTO sessions (started, version) VALUES (?, ?)", -1, &session,
+                       nullptr);
+    Sqlite().BindText(session, 1, startedAt.c_str(), -1, SQLITE_TRANSIENT);
+    Sqlite().BindText(session, 2, version.c_str(), -1, SQLITE_TRANSIENT);
+    const int stepped = Sqlite().Step(session);
+    Sqlite().Finalize(session);
+    if (stepped != SQLITE_DONE) return FailWriting(stepped);
+    SessionId = Sqlite().LastInsertRowid(Db);
+  }
   if (Sqlite().PrepareV2(Db, (std::string("INSERT INTO answers ") + AnswerColumns).c_str(), -1,
                          &InsertAnswer, nullptr) != SQLITE_OK ||
       Sqlite().PrepareV2(Db,
@@ -259,51 +265,78 @@ int64_t HistoryDatabase::SessionOf(const PendingRun& run, int& code) {
   return code == SQLITE_DONE ? Sqlite().LastInsertRowid(Db) : 0;
 }
 
-WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
+WriteResult HistoryDatabase::BeginRuns() {
   if (!Db) return WriteResult::Failed;
-  int code = Sqlite().Exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) return Failed(Sqlite().ExtendedErrcode(Db));
-  sqlite3_stmt* insert = nullptr;
-  Sqlite().PrepareV2(Db, (std::string("INSERT OR IGNORE INTO answers ") + AnswerColumns).c_str(),
-                     -1, &insert, nullptr);
-  sqlite3_stmt* update = nullptr;
-  Sqlite().PrepareV2(Db, "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
-                     -1, &update, nullptr);
-  code = SQLITE_DONE;
-  for (const PendingRun& run : runs) {
-    const int64_t session = SessionOf(run, code);
-    if (session == 0) break;
-    for (const PendingChange& change : run.Changes) {
-      const AnswerRecord& row = change.Row;
-      if (change.Comparison) {
-        Sqlite().BindInt(update, 1, row.ComparisonPlays);
-        Sqlite().BindInt64(update, 2, session);
-        Sqlite().BindInt64(update, 3, row.Answer);
-        code = Sqlite().Step(update);
-        Sqlite().Reset(update);
-      } else {
-        BindAnswer(insert, session, row, change.AnsweredAt);
-        code = Sqlite().Step(insert);
-        Sqlite().Reset(insert);
-      }
-      if (code != SQLITE_DONE) break;
-    }
-    if (code != SQLITE_DONE) break;
-  }
-  Sqlite().Finalize(insert);
-  Sqlite().Finalize(update);
-  if (code != SQLITE_DONE) {
+  if (Sqlite().Exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return Failed(Sqlite().ExtendedErrcode(Db));
+  // An answer's id comes back only when it was not there yet.
+  const std::string insert =
+      std::string("INSERT OR IGNORE INTO answers ") + AnswerColumns + " RETURNING id";
+  if (Sqlite().PrepareV2(Db, insert.c_str(), -1, &AddAnswer, nullptr) != SQLITE_OK ||
+      Sqlite().PrepareV2(Db,
+                         "UPDATE answers SET comparison_plays = ? WHERE session = ? AND answer = ?",
+                         -1, &AddComparison, nullptr) != SQLITE_OK) {
     const int failure = Sqlite().ExtendedErrcode(Db);
-    Sqlite().Exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return Failed(failure);
-  }
-  code = Sqlite().Exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) {
-    const int failure = Sqlite().ExtendedErrcode(Db);
-    Sqlite().Exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    EndRuns(false);
     return Failed(failure);
   }
   return WriteResult::Written;
+}
+
+WriteResult HistoryDatabase::AddRun(const PendingRun& run, int64_t into, int64_t& session,
+                                    int& added) {
+  added = 0;
+  if (!AddAnswer) return WriteResult::Failed;
+  int code = SQLITE_DONE;
+  session = into > 0 ? into : SessionOf(run, code);
+  if (session == 0) return Failed(Sqlite().ExtendedErrcode(Db));
+  for (const PendingChange& change : run.Changes) {
+    const AnswerRecord& row = change.Row;
+    if (change.Comparison) {
+      Sqlite().BindInt(AddComparison, 1, row.ComparisonPlays);
+      Sqlite().BindInt64(AddComparison, 2, session);
+      Sqlite().BindInt64(AddComparison, 3, row.Answer);
+      code = Sqlite().Step(AddComparison);
+      Sqlite().Reset(AddComparison);
+    } else {
+      BindAnswer(AddAnswer, session, row, change.AnsweredAt);
+      code = Sqlite().Step(AddAnswer);
+      if (code == SQLITE_ROW) {
+        ++added;
+        code = Sqlite().Step(AddAnswer);
+      }
+      Sqlite().Reset(AddAnswer);
+    }
+    if (code != SQLITE_DONE) return Failed(Sqlite().ExtendedErrcode(Db));
+  }
+  return WriteResult::Written;
+}
+
+WriteResult HistoryDatabase::EndRuns(bool commit) {
+  if (AddAnswer) Sqlite().Finalize(AddAnswer);
+  if (AddComparison) Sqlite().Finalize(AddComparison);
+  AddAnswer = AddComparison = nullptr;
+  if (!Db) return WriteResult::Failed;
+  if (commit && Sqlite().Exec(Db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+    return WriteResult::Written;
+  const int failure = Sqlite().ExtendedErrcode(Db);
+  Sqlite().Exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return commit ? Failed(failure) : WriteResult::Written;
+}
+
+WriteResult HistoryDatabase::AddRuns(const std::vector<PendingRun>& runs) {
+  WriteResult result = BeginRuns();
+  for (const PendingRun& run : runs) {
+    if (result != WriteResult::Written) break;
+    int64_t session = 0;
+    int added = 0;
+    result = AddRun(run, 0, session, added);
+  }
+  if (result != WriteResult::Written) {
+    if (AddAnswer) EndRuns(false);
+    return result;
+  }
+  return EndRuns(true);
 }
 
 WriteResult HistoryDatabase::Insert(const AnswerRecord& row, const std::string& answeredAt) {

@@ -71,12 +71,22 @@ class HistoryDatabase {
   // Called once the file is known to be a history, before the run's session goes in (for what an
   // earlier run left to add first). Set before Open.
   void BeforeSession(std::function<void(HistoryDatabase&)> hook) { Before = std::move(hook); }
+  // From the hook: the run's session is this one, already in the file (made for the run's own
+  // answers that the journal held), not a new one.
+  void ResumeSession(int64_t session) { Resumed = session; }
   int64_t Session() const { return SessionId; }
 
   WriteResult Insert(const AnswerRecord& row, const std::string& answeredAt);
   WriteResult SetComparison(uint32_t answer, int plays);
-  // Runs kept in the journal, in one transaction: an answer already there (the same run's, by its
-  // session and number) is not added twice, so the same runs may be added again.
+  // Runs kept in the journal, in one transaction: BeginRuns, AddRun for each run or piece of one,
+  // EndRuns. An answer already there (the same run's, by its session and number) is not added
+  // twice, so the same runs may be added again. AddRun adds to session into, or with 0 to the
+  // run's own (by its id, or by its start and first answer for a run that had none and was added
+  // before), else a new one; it gives the session and how many answers were new.
+  WriteResult BeginRuns();
+  WriteResult AddRun(const PendingRun& run, int64_t into, int64_t& session, int& added);
+  WriteResult EndRuns(bool commit);
+  // The three in one.
   WriteResult AddRuns(const std::vector<PendingRun>& runs);
   void Close();
 
@@ -93,7 +103,10 @@ class HistoryDatabase {
   sqlite3* Db = nullptr;
   sqlite3_stmt* InsertAnswer = nullptr;
   sqlite3_stmt* UpdateComparison = nullptr;
+  sqlite3_stmt* AddAnswer = nullptr;  // while runs are added
+  sqlite3_stmt* AddComparison = nullptr;
   int64_t SessionId = 0;
+  int64_t Resumed = 0;
   HistoryFault LastFault;
   std::function<void(HistoryDatabase&)> Before;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -114,50 +115,210 @@ bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
   return true;
 }
 
-// The runs of a journal's text after its header; lines that are none of the format's are counted.
-std::vector<PendingRun> ReadRuns(const std::string& text, size_t from, int& damaged) {
-  std::vector<PendingRun> runs;
-  while (from < text.size()) {
-    const size_t end = text.find('\n', from);
-    // A last line without its end was cut short by a crash mid-append: not taken.
-    if (end == std::string::npos) {
-      ++damaged;
-      break;
+// A journal's lines in turn, read in pieces of a fixed size. A line longer than a piece is none of
+// the format's: it comes as one damaged line, cut to the piece.
+class JournalLines {
+ public:
+  explicit JournalLines(int fd) : Fd(fd), Buffer(PieceBytes, '\0') {}
+  // The next line without its newline; false at the end, or when the reading failed (Error) or
+  // went past JournalLimitBytes (TooLarge). cut: the line is the file's last and has no newline.
+  bool Next(std::string& line, bool& cut) {
+    cut = false;
+    bool overlong = false;
+    for (;;) {
+      const size_t newline = Buffer.find('\n', Start);
+      if (newline != std::string::npos && newline < End) {
+        if (!overlong) line.assign(Buffer, Start, newline - Start);
+        Start = newline + 1;
+        return true;
+      }
+      if (overlong) {
+        Start = End;
+      } else if (Start == 0 && End == Buffer.size()) {
+        line.assign(Buffer, 0, End);  // kept as it is, the rest up to the newline skipped
+        overlong = true;
+        Start = End;
+      }
+      if (AtEnd) {
+        if (overlong) return true;
+        if (Start == End) return false;
+        line.assign(Buffer, Start, End - Start);
+        Start = End;
+        cut = true;
+        return true;
+      }
+      Buffer.erase(0, Start);
+      End -= Start;
+      Start = 0;
+      Buffer.resize(PieceBytes);
+      if (!Fill()) return false;
     }
-    const std::vector<std::string> f = Fields(text.substr(from, end - from));
-    from = end + 1;
+  }
+  int Error = 0;
+  bool TooLarge = false;
+
+ private:
+  static constexpr size_t PieceBytes = 64 * 1024;
+
+  bool Fill() {
+    for (;;) {
+      const ssize_t n = ::read(Fd, Buffer.data() + End, Buffer.size() - End);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        Error = errno;
+        return false;
+      }
+      Total += n;
+      if (Total > JournalLimitBytes) {
+        TooLarge = true;
+        return false;
+      }
+      End += static_cast<size_t>(n);
+      AtEnd = n == 0;
+      return true;
+    }
+  }
+
+  int Fd;
+  std::string Buffer;
+  size_t Start = 0;
+  size_t End = 0;
+  int64_t Total = 0;
+  bool AtEnd = false;
+};
+
+// How many changes of one run go to the history at a time.
+constexpr size_t ChangesPerPiece = 512;
+
+// The runs of a journal's lines after its header, given to adding piece by piece; lines that are
+// none of the format's are counted. False when adding refused a piece.
+class RunReader {
+ public:
+  RunReader(const JournalAdding& adding, JournalTaking& taking) : Adding(adding), Taking(taking) {}
+
+  bool Line(const std::string& line) {
+    const std::vector<std::string> f = Fields(line);
     int64_t a = 0, b = 0;
     PendingChange change;
     if (f[0] == "run" && f.size() == 4 && Number(f[1], 0, INT64_MAX, a) && !f[2].empty()) {
-      runs.push_back({a, f[2], f[3], {}});
-    } else if (!runs.empty() && f[0] == "answer" && ReadAnswer(f, change)) {
-      runs.back().Changes.push_back(std::move(change));
-    } else if (!runs.empty() && f[0] == "comparison" && f.size() == 3 &&
-               Number(f[1], 1, UINT32_MAX, a) && Number(f[2], 0, 7, b)) {
+      if (!Flush()) return false;
+      Run = {a, f[2], f[3], {}};
+      Open = true;
+      Continued = false;
+    } else if (Open && f[0] == "answer" && ReadAnswer(f, change)) {
+      ++Taking.Answers;
+      return Add(std::move(change));
+    } else if (Open && f[0] == "comparison" && f.size() == 3 && Number(f[1], 1, UINT32_MAX, a) &&
+               Number(f[2], 0, 7, b)) {
       change.Comparison = true;
       change.Row.Answer = static_cast<uint32_t>(a);
       change.Row.ComparisonPlays = static_cast<int16_t>(b);
-      runs.back().Changes.push_back(std::move(change));
+      return Add(std::move(change));
+    } else if (const size_t fused = line.find("run\t"); fused != std::string::npos && fused > 0) {
+      // A line cut short (by a crash or a full disk) that an older Tonaril's next run went on
+      // from: the cut part is lost, the run line after it stands.
+      ++Taking.DamagedLines;
+      return Line(line.substr(fused));
     } else {
-      ++damaged;
+      ++Taking.DamagedLines;
+      // The changes after a run line that cannot be read belong to no run that can be named.
+      if (f[0] == "run") {
+        if (!Flush()) return false;
+        Open = false;
+      }
+    }
+    return true;
+  }
+  bool Flush() {
+    if (!Open || Run.Changes.empty()) return true;
+    const bool added = Adding.Add(Run, Continued);
+    Run.Changes.clear();
+    Continued = true;
+    return added;
+  }
+
+ private:
+  bool Add(PendingChange&& change) {
+    Run.Changes.push_back(std::move(change));
+    return Run.Changes.size() < ChangesPerPiece || Flush();
+  }
+
+  const JournalAdding& Adding;
+  JournalTaking& Taking;
+  PendingRun Run;
+  bool Open = false;       // a run line was read, and its changes are taken
+  bool Continued = false;  // Run goes on with the piece given before
+};
+
+// The version a journal's first line names; 0 when it is not a journal's first line.
+int64_t HeaderVersion(const std::string& line) {
+  int64_t version = 0;
+  if (line.rfind(Header, 0) != 0 ||
+      !Number(line.substr(std::strlen(Header)), 1, INT32_MAX, version))
+    return 0;
+  return version;
+}
+
+bool ReadAt(int fd, std::string& text, size_t count, off_t at) {
+  text.assign(count, '\0');
+  const ssize_t n = ::pread(fd, text.data(), count, at);
+  if (n < 0) return false;
+  text.resize(static_cast<size_t>(n));
+  return true;
+}
+
+// Before an append to a journal of size bytes: "" when the file is one of this version's, with
+// from set to where the new lines go (a last line cut short cut off, or a newline to end it when it
+// is too long to find its start) and lead to what must come before them; else why not.
+std::string PrepareAppend(int fd, off_t size, off_t& from, std::string& lead) {
+  const std::string header = std::string(Header) + std::to_string(JournalVersion) + "\n";
+  from = size;
+  lead.clear();
+  if (size > JournalLimitBytes) return JournalLimitText;
+  std::string first;
+  if (!ReadAt(fd, first, 64, 0)) return std::strerror(errno);
+  const size_t newline = first.find('\n');
+  if (newline == std::string::npos) {
+    // A header cut short, as the first append leaves it on a full disk: begun again.
+    if (static_cast<off_t>(first.size()) != size || header.rfind(first, 0) != 0)
+      return "not a file of pending answers";
+    from = 0;
+    lead = header;
+  } else if (const int64_t version = HeaderVersion(first.substr(0, newline)); version == 0) {
+    return "not a file of pending answers";
+  } else if (version > JournalVersion) {
+    return "from a later Tonaril";
+  } else {
+    constexpr off_t Back = 4096;  // far longer than any of the format's lines
+    const off_t at = std::max<off_t>(0, size - Back);
+    std::string tail;
+    if (!ReadAt(fd, tail, static_cast<size_t>(size - at), at)) return std::strerror(errno);
+    const size_t last = tail.rfind('\n');
+    if (last == std::string::npos) {
+      lead = "\n";
+    } else {
+      from = at + static_cast<off_t>(last) + 1;
     }
   }
-  return runs;
+  if (from < size && ::ftruncate(fd, from) != 0) return std::strerror(errno);
+  return "";
 }
 
 }  // namespace
 
 std::string JournalOf(const std::string& historyFile) { return historyFile + ".pending"; }
 
-bool AppendPending(const std::string& journal, const PendingRun& run, std::string& why) {
-  std::string text = "run\t" + std::to_string(run.Session) + "\t" + run.StartedAt + "\t" +
-                     run.Version + "\n";
+bool AppendPending(const std::string& journal, const PendingRun& run, std::string& why,
+                   JournalTail* tail) {
+  const std::string runLine =
+      "run\t" + std::to_string(run.Session) + "\t" + run.StartedAt + "\t" + run.Version + "\n";
+  std::string text;
   for (const PendingChange& change : run.Changes) text += Line(change);
   // The run that takes the journal removes it under the lock: an append that finds its file gone
   // opens it again.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int fd =
-        ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        ::open(journal.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       why = std::strerror(errno);
       return false;
@@ -179,20 +340,42 @@ bool AppendPending(const std::string& journal, const PendingRun& run, std::strin
     }
     const bool created = info.st_size == 0;
     if (created) ::fchmod(fd, 0600);  // whatever the umask
-    const std::string whole =
-        (created ? std::string(Header) + std::to_string(JournalVersion) + "\n" : "") + text;
+    // Nothing came after this run's last append: its lines go on under the run line it wrote.
+    const bool goesOn = tail && !created && tail->Device == info.st_dev &&
+                        tail->Inode == info.st_ino && tail->End == info.st_size;
+    off_t from = info.st_size;
+    std::string lead = created ? std::string(Header) + std::to_string(JournalVersion) + "\n" : "";
+    if (!created && !goesOn) {
+      why = PrepareAppend(fd, info.st_size, from, lead);
+      if (!why.empty()) {
+        ::close(fd);
+        return false;
+      }
+    }
+    const std::string whole = lead + (goesOn ? "" : runLine) + text;
+    // A journal no run would read holds nothing.
+    if (from + static_cast<off_t>(whole.size()) > JournalLimitBytes) {
+      why = JournalLimitText;
+      ::close(fd);
+      return false;
+    }
     const bool written = WriteAll(fd, whole) && ::fsync(fd) == 0;
-    if (!written) why = std::strerror(errno);
+    if (!written) {
+      why = std::strerror(errno);
+      // A short write (a full disk) is taken back, so that the next append finds whole lines.
+      if (::ftruncate(fd, from) == 0) ::fsync(fd);
+    }
     ::close(fd);
     if (written && created) SyncDirectoryOf(journal);
+    if (written && tail)
+      *tail = {info.st_dev, info.st_ino, from + static_cast<off_t>(whole.size()), !goesOn};
     return written;
   }
   why = "it was taken away again and again";
   return false;
 }
 
-JournalTaking TakePending(const std::string& journal,
-                          const std::function<bool(const std::vector<PendingRun>&)>& add) {
+JournalTaking TakePending(const std::string& journal, const JournalAdding& adding) {
   JournalTaking taking;
   const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
@@ -202,6 +385,7 @@ JournalTaking TakePending(const std::string& journal,
   struct stat info {};
   if (!LockWithin(fd) || ::fstat(fd, &info) != 0) {
     taking.Problem = "another program holds it";
+    taking.Busy = true;
     ::close(fd);
     return taking;
   }
@@ -214,33 +398,50 @@ JournalTaking TakePending(const std::string& journal,
     ::close(fd);
     return taking;
   }
-  std::string text;
-  char buffer[8192];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      taking.Problem = std::strerror(errno);
-      ::close(fd);
-      return taking;
-    }
-    text.append(buffer, static_cast<size_t>(n));
+  if (info.st_size > JournalLimitBytes) {
+    taking.Problem = JournalLimitText;
+    ::close(fd);
+    return taking;
   }
-  const size_t headerEnd = text.find('\n');
-  const std::string header = text.substr(0, headerEnd);
-  int64_t version = 0;
-  if (header.rfind(Header, 0) != 0 ||
-      !Number(header.substr(std::strlen(Header)), 1, INT32_MAX, version)) {
+  const std::string header = std::string(Header) + std::to_string(JournalVersion) + "\n";
+  JournalLines lines(fd);
+  std::string line;
+  bool cut = false;
+  const bool headed = lines.Next(line, cut) && !cut;
+  const int64_t version = headed ? HeaderVersion(line) : 0;
+  if (lines.Error != 0) {
+    taking.Problem = std::strerror(lines.Error);
+  } else if (version == 0 && header.rfind(line, 0) == 0 && (cut || info.st_size == 0)) {
+    // Empty, or a header cut short (a first append on a full disk): nothing to add.
+    if (::unlink(journal.c_str()) == 0) SyncDirectoryOf(journal);
+  } else if (version == 0) {
     taking.Problem = "not a file of pending answers";
   } else if (version > JournalVersion) {
     taking.Problem = "from a later Tonaril";
+  } else if (!adding.Begin()) {
+    taking.Problem = "the history could not take them";
   } else {
-    const std::vector<PendingRun> runs =
-        ReadRuns(text, headerEnd == std::string::npos ? text.size() : headerEnd + 1,
-                 taking.DamagedLines);
-    for (const PendingRun& run : runs)
-      for (const PendingChange& change : run.Changes) taking.Answers += change.Comparison ? 0 : 1;
-    if (!add(runs)) {
+    RunReader runs(adding, taking);
+    bool added = true;
+    while (added && lines.Next(line, cut)) {
+      // A last line without its end was cut short by a crash mid-append: not taken.
+      if (cut) {
+        ++taking.DamagedLines;
+      } else {
+        added = runs.Line(line);
+      }
+    }
+    added = added && runs.Flush();
+    if (lines.Error != 0) {
+      taking.Problem = std::strerror(lines.Error);
+    } else if (lines.TooLarge) {
+      taking.Problem = JournalLimitText;
+    } else if (!added) {
       taking.Problem = "the history could not take them";
+    }
+    if (!adding.End(taking.Problem.empty()) && taking.Problem.empty())
+      taking.Problem = "the history could not take them";
+    if (!taking.Problem.empty()) {
       taking.Answers = 0;
     } else if (::unlink(journal.c_str()) == 0) {
       SyncDirectoryOf(journal);

@@ -22,6 +22,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int WriterNice = 10;
 constexpr auto WaitingHintAfter = std::chrono::seconds(1);
 constexpr int OpenWaitSeconds = 1;
+// How long the first opening tries while the file is locked (another run making a new file holds
+// it a moment) before the answers go to the journal; then how often the writer looks again.
+constexpr auto OpenPatience = std::chrono::seconds(1);
+constexpr int RetrySeconds = 1;
+// This run's stretches of lines in the journal while it has no session, each known by its first
+// line; a run interrupted more often than this by others' appends files the rest apart.
+constexpr size_t StintsKnown = 8;
 
 struct HistoryWriter::Shared {
   explicit Shared(Place place) : Where(std::move(place)) {
@@ -57,14 +64,20 @@ struct HistoryWriter::Shared {
   std::atomic<bool> Waiting{false};  // another program holds the file: the answers wait
 
   // Writer thread only, until Done.
-  uint64_t Unwritten = 0;  // answers that are not in the file
-  bool WasKept = false;    // the file was open and written for a while
-  // What waited for a lock until the end, for the journal beside the history.
-  std::vector<PendingChange> Pending;
+  HistoryDatabase Db;
+  bool Opened = false;            // the file is open, the run's session in it
+  bool Locked = false;            // another program holds the file: changes go to the journal
+  uint64_t Unwritten = 0;         // answers that are not in the file since it went off
+  bool WasKept = false;           // the file was open and written for a while
   Clock::time_point BusySince{};  // since when the file has been locked, while it is
-  uint64_t Journaled = 0;         // answers kept in the journal
-  std::string JournalWhy;         // why they could not be, when they could not
-  JournalTaking Taken;            // what an earlier run's journal gave
+  uint64_t Journaled = 0;         // this run's answers in the journal, not yet in the history
+  uint64_t Unkept = 0;            // answers neither the history nor the journal took
+  std::string JournalWhy;         // why the journal did not
+  JournalTail AppendedTo;         // where this run's last append to the journal ended
+  int64_t Resumed = 0;            // the session made for this run's answers from the journal
+  // The first line of each of this run's stretches in the journal while it has no session.
+  std::vector<PendingChange> Stints;
+  JournalTaking Taken;  // what earlier runs' journals gave (Answers: rows added)
 
   mutable std::mutex Lock;
   mutable std::condition_variable Progress;
@@ -77,9 +90,6 @@ struct HistoryWriter::Shared {
     if (Where.HintChanged) Where.HintChanged();
   }
   bool Keeping() const { return Problem.load(std::memory_order_relaxed) == HistoryProblem::None; }
-  bool LockedOut() const {
-    return Problem.load(std::memory_order_relaxed) == HistoryProblem::Locked;
-  }
   void SetWaiting(bool waiting) {
     if (Waiting.exchange(waiting) != waiting && Where.HintChanged) Where.HintChanged();
   }
@@ -93,11 +103,6 @@ struct HistoryWriter::Shared {
     BusySince = {};
     SetWaiting(false);
   }
-  void KeepForJournal(const Change& change) {
-    const std::string at =
-        change.Comparison ? "" : LocalTimeText(Where.Day, change.Row.AnsweredAtMs);
-    Pending.push_back({change.Comparison, change.Row, at});
-  }
   bool PastGiveUp() const {
     return Stopping.load() && Clock::now().time_since_epoch().count() > GiveUpAt.load();
   }
@@ -107,39 +112,170 @@ struct HistoryWriter::Shared {
     Progress.notify_all();
   }
 
-  void Apply(HistoryDatabase& db, const Change& change) {
-    if (LockedOut()) {
-      KeepForJournal(change);
+  // A piece of the journal that is this run's own: its session's, or one of its stretches from
+  // before it had one.
+  bool Own(const PendingRun& piece) const {
+    if (piece.StartedAt != Where.StartedAt || piece.Version != Where.Version) return false;
+    if (piece.Session > 0) return Opened && piece.Session == SessionId.load();
+    if (piece.Changes.empty()) return false;
+    const PendingChange& first = piece.Changes.front();
+    for (const PendingChange& known : Stints) {
+      if (known.Comparison == first.Comparison && known.Row.Answer == first.Row.Answer &&
+          known.Row.ComparisonPlays == first.Row.ComparisonPlays &&
+          known.AnsweredAt == first.AnsweredAt)
+        return true;
+    }
+    return false;
+  }
+
+  enum class Taking : uint8_t { Taken, Busy, Left };
+
+  // The journal into the history, this run's own answers into its session (or the one they make,
+  // which the run then resumes), everything in one transaction.
+  Taking TakeJournal(HistoryDatabase& db) {
+    int64_t own = Opened ? SessionId.load() : Resumed;
+    int64_t last = 0;
+    bool lastOwn = false;
+    bool busy = false;
+    uint64_t earlier = 0;
+    const auto failed = [&busy](WriteResult result) {
+      busy = busy || result == WriteResult::Busy;
+      return false;
+    };
+    const JournalAdding adding{
+        [&] {
+          const WriteResult result = db.BeginRuns();
+          return result == WriteResult::Written || failed(result);
+        },
+        [&](const PendingRun& piece, bool continued) {
+          const bool mine = continued ? lastOwn : Own(piece);
+          int64_t session = 0;
+          int added = 0;
+          const WriteResult result =
+              db.AddRun(piece, continued ? last : (mine ? own : 0), session, added);
+          if (result != WriteResult::Written) return failed(result);
+          last = session;
+          lastOwn = mine;
+          if (mine) {
+            own = session;
+          } else {
+            earlier += static_cast<uint64_t>(added);
+          }
+          return true;
+        },
+        [&](bool commit) {
+          const WriteResult result = db.EndRuns(commit);
+          return result == WriteResult::Written || (commit && failed(result));
+        }};
+    const JournalTaking taking = TakePending(JournalOf(Where.File), adding);
+    if (taking.Problem.empty()) {
+      Taken.Answers += static_cast<int>(earlier);
+      Taken.DamagedLines += taking.DamagedLines;
+      Taken.Problem.clear();
+      Journaled = 0;
+      Stints.clear();
+      AppendedTo = {};
+      if (!Opened && own > 0) {
+        Resumed = own;
+        db.ResumeSession(own);
+      }
+      return Taking::Taken;
+    }
+    if (busy || taking.Busy) return Taking::Busy;
+    Taken.Problem = taking.Problem;
+    return Taking::Left;
+  }
+
+  // Opens the file and starts the run's session, what the journal holds going in first; patient,
+  // for a second while it is locked, else once. False while it is locked (Locked) or off.
+  bool OpenHistory(bool patient) {
+    const auto since = Clock::now();
+    const bool opened = Db.Open(Where.File, Where.StartedAt, Where.Version, [&] {
+      NoteBusy();
+      return patient && !PastGiveUp() && Clock::now() - since < OpenPatience;
+    });
+    if (opened) {
+      Opened = true;
+      SessionId.store(Db.Session());
+      WasKept = true;
+      return true;
+    }
+    if (Db.Fault().Problem == HistoryProblem::Locked) {
+      Locked = true;
+      return false;
+    }
+    Publish(Db.Fault());
+    return false;
+  }
+
+  // While the file was locked: true once it is open and the journal holds nothing of this run's
+  // (the next write tells whether the lock is gone).
+  bool TryBack() {
+    bool wrote = false;
+    if (!Opened) {
+      if (!OpenHistory(false)) return false;
+      wrote = true;
+    }
+    if (Journaled > 0) {
+      const Taking taking = TakeJournal(Db);
+      if (taking == Taking::Busy) {
+        NoteBusy();
+        return false;
+      }
+      wrote = wrote || taking == Taking::Taken;
+    }
+    Locked = false;
+    if (wrote) NoteWritten();
+    return true;
+  }
+
+  // Into the journal at once, synced: a kill loses no more than the change being written.
+  void Journal(const Change& change) {
+    const std::string at =
+        change.Comparison ? "" : LocalTimeText(Where.Day, change.Row.AnsweredAtMs);
+    PendingRun run{Opened ? SessionId.load() : 0, Where.StartedAt, Where.Version, {}};
+    run.Changes.push_back({change.Comparison, change.Row, at});
+    std::string why;
+    if (!AppendPending(JournalOf(Where.File), run, why, &AppendedTo)) {
+      if (!change.Comparison) ++Unkept;
+      JournalWhy = why.empty() ? "it could not be written" : why;
       return;
     }
+    if (!change.Comparison) ++Journaled;
+    if (!Opened && AppendedTo.RunLine && Stints.size() < StintsKnown)
+      Stints.push_back(run.Changes.front());
+  }
+
+  void Apply(const Change& change) {
     if (!Keeping()) {
       if (!change.Comparison) ++Unwritten;
       return;
     }
-    for (;;) {
-      const WriteResult result =
-          change.Comparison
-              ? db.SetComparison(change.Row.Answer, change.Row.ComparisonPlays)
-              : db.Insert(change.Row, LocalTimeText(Where.Day, change.Row.AnsweredAtMs));
-      if (result == WriteResult::Written) {
-        NoteWritten();
-        return;
-      }
-      if (result == WriteResult::Failed) {
-        Publish(db.Fault());
-        db.Close();
+    if (Locked && !TryBack()) {
+      if (!Keeping()) {
         if (!change.Comparison) ++Unwritten;
         return;
       }
-      // Another run or program holds the file past the busy timeout: try again, unless the end
-      // is overdue; then this and what follows go to the journal.
+      Journal(change);
+      return;
+    }
+    const WriteResult result =
+        change.Comparison
+            ? Db.SetComparison(change.Row.Answer, change.Row.ComparisonPlays)
+            : Db.Insert(change.Row, LocalTimeText(Where.Day, change.Row.AnsweredAtMs));
+    if (result == WriteResult::Written) {
+      NoteWritten();
+    } else if (result == WriteResult::Failed) {
+      Publish(Db.Fault());
+      Db.Close();
+      Opened = false;
+      if (!change.Comparison) ++Unwritten;
+    } else {
+      // Another program holds the file past the busy timeout: this and what follows go to the
+      // journal until it lets go.
+      Locked = true;
       NoteBusy();
-      if (PastGiveUp()) {
-        Publish({HistoryProblem::Locked, ""});
-        KeepForJournal(change);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Journal(change);
     }
   }
 
@@ -152,59 +288,51 @@ struct HistoryWriter::Shared {
     }
   }
 
+  // Until the program hands something over; while the file is locked, a while at most, for
+  // another look at it.
+  void AwaitChanges() {
+    if (!(Locked && Keeping())) {
+      while (sem_wait(&Ready) != 0 && errno == EINTR) {
+      }
+      return;
+    }
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += RetrySeconds;
+    for (;;) {
+      if (sem_clockwait(&Ready, CLOCK_MONOTONIC, &until) == 0) return;
+      if (errno == EINTR) continue;
+      if (Head.load() == Tail.load()) TryBack();
+      return;
+    }
+  }
+
   void Run() {
     // Background work: woken by an answer, it should not take the drill's core from it.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WriterNice);
     if (Where.OpenOnFirstWake) AwaitBegin();
-    HistoryDatabase db;
     std::string why;
     if (Where.MakeDirectories && !MakeDirectories(ParentOf(Where.File), why)) {
       Publish({HistoryProblem::CannotOpen, why});
     } else {
       // What an earlier run could not write goes in first, before this run's session.
-      // The opening may be tried again after the journal went in: what each try took adds up.
-      db.BeforeSession([this](HistoryDatabase& open) {
-        const JournalTaking taking =
-            TakePending(JournalOf(Where.File), [&open](const std::vector<PendingRun>& runs) {
-              return open.AddRuns(runs) == WriteResult::Written;
-            });
-        Taken.Answers += taking.Answers;
-        Taken.DamagedLines += taking.DamagedLines;
-        if (!taking.Problem.empty()) Taken.Problem = taking.Problem;
-      });
-      const bool opened = db.Open(Where.File, Where.StartedAt, Where.Version, [this] {
-        NoteBusy();
-        return !PastGiveUp();
-      });
-      if (opened) {
-        NoteWritten();
-        SessionId.store(db.Session());
-        WasKept = true;
-      } else {
-        Publish(db.Fault());
-      }
+      Db.BeforeSession([this](HistoryDatabase& open) { TakeJournal(open); });
+      if (OpenHistory(true)) NoteWritten();
     }
     for (;;) {
-      while (sem_wait(&Ready) != 0 && errno == EINTR) {
-      }
+      AwaitChanges();
       for (uint64_t head = Head.load(std::memory_order_relaxed);
            head != Tail.load(std::memory_order_acquire); ++head) {
-        Apply(db, Ring[head % QueueSize]);
+        Apply(Ring[head % QueueSize]);
         Head.store(head + 1, std::memory_order_release);
         CountHandled();
       }
       if (Stopping.load() && Head.load() == Tail.load()) break;
     }
-    db.Close();
-    if (!Pending.empty()) {
-      for (const PendingChange& change : Pending) Journaled += change.Comparison ? 0 : 1;
-      const PendingRun run{SessionId.load(), Where.StartedAt, Where.Version, std::move(Pending)};
-      if (!AppendPending(JournalOf(Where.File), run, JournalWhy)) {
-        Unwritten += Journaled;
-        Journaled = 0;
-        if (JournalWhy.empty()) JournalWhy = "it could not be written";
-      }
-    }
+    // What the journal holds of this run goes in if the lock goes before the end is overdue.
+    while (Locked && Keeping() && !TryBack() && !PastGiveUp())
+      std::this_thread::sleep_for(std::chrono::milliseconds(HistoryDatabase::OpenRetryMs));
+    Db.Close();
     std::lock_guard<std::mutex> hold(Lock);
     Done = true;
     Progress.notify_all();
@@ -341,10 +469,11 @@ std::string HistoryWriter::Finish(std::chrono::milliseconds bound) {
   auto line = [&](const std::string& text) { report += text + "\n"; };
   const std::string& file = s.Where.File;
   if (!done) {
-    // The writer goes on alone until the process ends; what it has not written is lost.
-    line("history: " + Answers(s.Tail.load() - s.Head.load()) +
-         " still waiting when Tonaril ended were not written to " + file +
-         " (another program held it)");
+    // The writer goes on alone until the process ends; what it has not handled is lost, the one in
+    // its hands among them.
+    if (const uint64_t lost = s.Tail.load() - s.Handled; lost > 0)
+      line("history: " + Answers(lost) + " still waiting when Tonaril ended were not written to " +
+           file + (s.Waiting.load() ? " (another program held it)" : " (its writer was held up)"));
     return report;
   }
   const std::string journal = JournalOf(file);
@@ -356,23 +485,19 @@ std::string HistoryWriter::Finish(std::chrono::milliseconds bound) {
          (s.Taken.DamagedLines == 1 ? "line" : "lines") + " of " + journal + " skipped");
   if (!s.Taken.Problem.empty())
     line("history: " + journal + " was left as it is (" + s.Taken.Problem + ")");
-  const HistoryProblem problem = s.Problem.load(std::memory_order_acquire);
-  if (problem == HistoryProblem::Locked) {
-    if (s.Journaled > 0)
-      line("history: " + Answers(s.Journaled) + " waited for " + file +
-           ", locked by another program, until the end; they are kept in " + journal +
-           " and go into the history at the next start");
-    if (s.Unwritten > 0)
-      line("history: " + Answers(s.Unwritten) + " could not be written to " + file +
-           " (locked by another program) nor kept in " + journal + " (" + s.JournalWhy + ")");
-  } else if (problem != HistoryProblem::None) {
+  if (s.Journaled > 0)
+    line("history: " + Answers(s.Journaled) + " waited for " + file +
+         ", locked by another program, until the end; they are kept in " + journal +
+         " and go into the history at the next start");
+  if (s.Unkept > 0)
+    line("history: " + Answers(s.Unkept) + " could not be written to " + file +
+         " (locked by another program) nor kept in " + journal + " (" + s.JournalWhy + ")");
+  if (const HistoryProblem problem = s.Problem.load(std::memory_order_acquire);
+      problem != HistoryProblem::None) {
     std::string text = "history not kept: " + Explain(s.Fault, file);
     if (s.WasKept && s.Unwritten > 0)
       text += "; " + Answers(s.Unwritten) + " of this run are not in it";
     line(text);
-  } else if (s.Unwritten > 0) {
-    line("history: " + Answers(s.Unwritten) + " could not be written to " + file +
-         " in time (another program held it)");
   }
   if (const uint64_t dropped = s.Dropped.load(); dropped > 0) {
     line("history: " + Answers(dropped) + " came faster than " + file +

@@ -3,10 +3,12 @@
 // program's thread only copies an answer into a fixed-size lock-free ring and posts a semaphore
 // (with wakes held, at the host's word once the screen shows the answer);
 // the writer thread opens the file (the start-up waits for nothing; with OpenOnFirstWake not before
-// the screen is up), then writes each answer as it comes, each a transaction of its own. When the
-// file cannot be kept (it cannot be opened, it is damaged, it belongs to something else or to a
-// later Tonaril, a write fails), the writer stops writing and says so once: a short hint for the
-// status line, and a line for stderr at the end.
+// the screen is up), then writes each answer as it comes, each a transaction of its own. While
+// another program holds the file locked, each change goes to the journal beside it at once, synced,
+// and goes into the history once the lock goes. When the file cannot be kept (it cannot be opened,
+// it is damaged, it belongs to something else or to a later Tonaril, a write fails), the writer
+// stops writing and says so once: a short hint for the status line, and a line for stderr at the
+// end.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -51,8 +53,9 @@ class HistoryWriter {
   // Any thread: "" while the history is kept (or still being opened), else a few words for the
   // status line.
   std::string Hint() const;
-  // Writes what is queued, waiting at most bound (another run may hold the file), and ends the
-  // thread. Gives what the user should be told, one line each, "" when all is well.
+  // Writes what is queued, and what this run left in the journal once the file is no longer
+  // locked, trying for at most bound, and ends the thread. Gives what the user should be told, one
+  // line each, "" when all is well.
   std::string Finish(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
   // For tests: waits at most bound until count changes were written or given up; false on timeout.

@@ -9,11 +9,13 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "drill_into.h"
+#include "journal_runs.h"
 #include "host/records/history/history_database.h"
 #include "host/records/history/history_journal.h"
 #include "host/records/history/history_session.h"
@@ -108,7 +110,15 @@ mode_t ModeOf(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-TEST(LockedHistory, AnswersWaitThenGoToTheJournalWhichTheNextRunAddsFirst) {
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A lock held from before the start: each answer goes to the journal as soon as the writer has it
+// (a kill loses no more than the one being written), under one run line.
+TEST(LockedHistory, ALockHeldFromTheStartSendsEachAnswerToTheJournalAtOnceTheNextRunAddsIt) {
   ScratchDirectory dir;
   const std::string file = CreatedHistory(dir);
   const std::string journal = host::JournalOf(file);
@@ -122,6 +132,11 @@ TEST(LockedHistory, AnswersWaitThenGoToTheJournalWhichTheNextRunAddsFirst) {
     compared.ComparisonPlays = 7;
     run.Session.ComparisonDone(compared);
     run.Session.Answered(Row(3, 74, 61));
+    ASSERT_TRUE(run.Session.Writer()->WaitHandled(4, std::chrono::seconds(10)));
+    const std::string already = dir.Read("history.db.pending");
+    EXPECT_EQ(Count(already, "\nanswer\t"), 3u) << already;
+    EXPECT_EQ(Count(already, "\ncomparison\t2\t7\n"), 1u) << already;
+    EXPECT_EQ(Count(already, "\nrun\t0\t"), 1u) << already;
     EXPECT_TRUE(run.HintBecomes("history waiting: file locked")) << run.Session.Hint();
     const std::string told = run.Session.Writer()->Finish(std::chrono::milliseconds(300));
     EXPECT_EQ(told, "history: 3 answers waited for " + file +
@@ -175,10 +190,7 @@ TEST(LockedHistory, ALockTakenDuringTheRunKeepsTheRunsSessionAndIsAddedOnce) {
   ASSERT_FALSE(kept.empty());
 
   std::vector<host::PendingRun> runs;
-  const host::JournalTaking taken = host::TakePending(journal, [&](const auto& read) {
-    runs = read;
-    return true;
-  });
+  const host::JournalTaking taken = tonaril::test::TakeRuns(journal, runs);
   EXPECT_EQ(taken.Answers, 1);
   EXPECT_EQ(taken.Problem, "");
   ASSERT_EQ(runs.size(), 1u);
@@ -193,100 +205,120 @@ TEST(LockedHistory, ALockTakenDuringTheRunKeepsTheRunsSessionAndIsAddedOnce) {
             (Rows{{"1"}, {"2"}}));
 }
 
-// The journal's text: the run's line, then each answer's fields as numbers (the answer's time as
-// text) and each comparison's plays, read back into the same records.
-TEST(HistoryJournal, KeepsEveryFieldOfAnAnswerAsItsNumberAndReadsItBack) {
-  ScratchDirectory dir;
-  const std::string journal = (dir.Path() / "history.db.pending").string();
-  AnswerRecord answer;  // each field a value of its own, the largest its range allows where it can
-  answer.Answer = 4'000'000'000u;
-  answer.QuestionNumber = 32767;
-  answer.QuestionNote = 127;
-  answer.AnswerNote = 61;
-  answer.ResponseMs = 1234;
-  answer.NoteCount = 12;
-  answer.LowOctave = 2;
-  answer.OctaveCount = 8;
-  answer.Patch = 126;
-  answer.Replays = 65535;
-  answer.ComparisonPlays = -1;
-  AnswerRecord compared = answer;
-  compared.ComparisonPlays = 7;
-  const host::PendingRun run{
-      5, "2024-03-05 12:00:00", "1.0",
-      {{false, answer, "2024-03-05 12:00:01.250"}, {true, compared, ""}}};
-  std::string why;
-  ASSERT_TRUE(host::AppendPending(journal, run, why)) << why;
-  EXPECT_EQ(dir.Read("history.db.pending"),
-            "tonaril pending answers 1\n"
-            "run\t5\t2024-03-05 12:00:00\t1.0\n"
-            "answer\t4000000000\t32767\t2024-03-05 12:00:01.250\t127\t61\t0\t1234\t12\t2\t8"
-            "\t126\t65535\t-1\n"
-            "comparison\t4000000000\t7\n");
+// A lock that goes during the run: what the journal took while it was held goes into the history
+// before the next answer, each answer once, all of them in the run's one session, and the journal
+// is gone; there is nothing to tell at the end.
+class LockGoes : public ::testing::TestWithParam<bool> {};
 
-  std::vector<host::PendingRun> runs;
-  const host::JournalTaking taken = host::TakePending(journal, [&](const auto& read) {
-    runs = read;
-    return true;
-  });
-  EXPECT_EQ(taken.DamagedLines, 0);
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].Session, 5);
-  ASSERT_EQ(runs[0].Changes.size(), 2u);
-  // What the journal keeps of a record: all but the PC clock's time, which goes as text.
-  const auto kept = [](const AnswerRecord& r) {
-    return std::tuple(r.Answer, r.QuestionNumber, r.QuestionNote, r.AnswerNote, r.Correct,
-                      r.ResponseMs, r.NoteCount, r.LowOctave, r.OctaveCount, r.Patch, r.Replays,
-                      r.ComparisonPlays);
-  };
-  EXPECT_FALSE(runs[0].Changes[0].Comparison);
-  EXPECT_EQ(kept(runs[0].Changes[0].Row), kept(answer));
-  EXPECT_EQ(runs[0].Changes[0].AnsweredAt, "2024-03-05 12:00:01.250");
-  EXPECT_TRUE(runs[0].Changes[1].Comparison);
-  EXPECT_EQ(runs[0].Changes[1].Row.Answer, answer.Answer);
-  EXPECT_EQ(runs[0].Changes[1].Row.ComparisonPlays, 7);
+TEST_P(LockGoes, WhatTheJournalTookGoesInOnceIntoTheRunsSession) {
+  const bool fromTheStart = GetParam();
+  ScratchDirectory dir;
+  const std::string file = CreatedHistory(dir);
+  std::optional<ExclusiveLock> lock;
+  if (fromTheStart) lock.emplace(file);
+  WatchedSession run(file);
+  run.Session.Answered(Row(1, 60, 60));
+  ASSERT_TRUE(run.Session.Writer()->WaitHandled(1, std::chrono::seconds(10)));
+  if (!fromTheStart) lock.emplace(file);
+  ASSERT_TRUE(lock->Held);
+  run.Session.Answered(Row(2, 62, 63));
+  run.Session.Answered(Row(3, 64, 64));
+  ASSERT_TRUE(run.Session.Writer()->WaitHandled(3, std::chrono::seconds(10)));
+  EXPECT_EQ(Count(dir.Read("history.db.pending"), "\nanswer\t"), fromTheStart ? 3u : 2u);
+  lock.reset();
+  run.Session.Answered(Row(4, 65, 65));
+  ASSERT_TRUE(run.Session.Writer()->WaitHandled(4, std::chrono::seconds(10)));
+  EXPECT_FALSE(fs::exists(host::JournalOf(file)));
+  const int64_t session = run.Session.Writer()->Session();
+  EXPECT_EQ(run.Session.Writer()->Finish(std::chrono::milliseconds(300)), "");
+  EXPECT_EQ(Query(file, "SELECT session, answer, question_note FROM answers WHERE session != 1 "
+                        "ORDER BY answer"),
+            (Rows{{std::to_string(session), "1", "60"},
+                  {std::to_string(session), "2", "62"},
+                  {std::to_string(session), "3", "64"},
+                  {std::to_string(session), "4", "65"}}));
+  EXPECT_EQ(Query(file, "SELECT count(*) FROM sessions"), (Rows{{"2"}}));
 }
 
-// What is not one of the journal's lines is counted and left out; a journal of a later version is
-// left alone.
-TEST(HistoryJournal, DamagedLinesAreSkippedALaterVersionIsLeftAlone) {
-  ScratchDirectory dir;
-  const std::string journal = (dir.Path() / "history.db.pending").string();
-  const std::string good =
-      "answer\t1\t1\t2024-03-05 12:00:01.000\t60\t60\t1\t500\t2\t3\t4\t0\t0\t0\n";
-  dir.Write("history.db.pending",
-            "tonaril pending answers 1\nrun\t0\t2024-03-05 12:00:00\t1.0\n" + good +
-                "answer\t2\t2\t2024-03-05 12:00:02.000\t-1\t60\t1\t500\t2\t3\t4\t0\t0\t0\n"
-                "answer\t3\t3\t2024-03-05 12:00:03.000\t60\t60\t1\t-5\t2\t3\t4\t0\t0\t0\n"
-                "answer\t4\t4\tnot a date\t60\t60\t1\t500\t2\t3\t4\t0\t0\t0\n"
-                "comparison\t1\t99\n"
-                // a question number and replays past what the record's fields hold
-                "answer\t6\t32768\t2024-03-05 12:00:06.000\t60\t60\t1\t500\t2\t3\t4\t0\t0\t0\n"
-                "answer\t7\t7\t2024-03-05 12:00:07.000\t60\t60\t1\t500\t2\t3\t4\t0\t65536\t0\n"
-                "something else\n"
-                "answer\t5\t5\t2024-03-05 12:00:05.000\t60\t60\t1\t500");  // cut short
-  std::vector<host::PendingRun> runs;
-  const host::JournalTaking taken = host::TakePending(journal, [&](const auto& read) {
-    runs = read;
-    return true;
-  });
-  EXPECT_EQ(taken.Answers, 1);
-  EXPECT_EQ(taken.DamagedLines, 8);
-  ASSERT_EQ(runs.size(), 1u);
-  ASSERT_EQ(runs[0].Changes.size(), 1u);
-  EXPECT_EQ(runs[0].Changes[0].Row.QuestionNote, 60);
-  EXPECT_FALSE(fs::exists(journal));
+INSTANTIATE_TEST_SUITE_P(Cases, LockGoes, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "HeldFromTheStart" : "TakenAfterTheFirstAnswer");
+});
 
-  const std::string later = "tonaril pending answers 2\nwhatever comes later\n";
-  dir.Write("history.db.pending", later);
-  bool called = false;
-  const host::JournalTaking left = host::TakePending(journal, [&](const auto&) {
-    called = true;
-    return true;
-  });
-  EXPECT_FALSE(called);
-  EXPECT_EQ(left.Problem, "from a later Tonaril");
-  EXPECT_EQ(dir.Read("history.db.pending"), later);
+// An earlier run's journal whose last line a full disk cut short, then a run locked out: its
+// answers go under its own run line, and the next run files each run's answers in its own session
+// and tells as many as it added.
+TEST(LockedHistory, AJournalCutShortIsGoneOnFromOnALineOfItsOwn) {
+  ScratchDirectory dir;
+  const std::string file = CreatedHistory(dir);
+  const std::string journal = host::JournalOf(file);
+  dir.Write("history.db.pending",
+            "tonaril pending answers 1\nrun\t0\t2024-03-05 12:00:00\t1.0\n"
+            "answer\t1\t1\t2024-03-05 12:00:01.000\t61\t61\t1\t500\t2\t3\t4\t0\t0\t0\n"
+            "answer\t2\t2\t2024-03-05 12:00:0");
+  {
+    ExclusiveLock lock(file);
+    ASSERT_TRUE(lock.Held);
+    WatchedSession run(file);
+    run.Session.Answered(Row(1, 60, 60));
+    run.Session.Answered(Row(2, 62, 63));
+    EXPECT_NE(run.Session.Writer()->Finish(std::chrono::milliseconds(300)).find(journal),
+              std::string::npos);
+  }
+  const auto next = tonaril::test::DrillInto(file, {{.Shift = 0, .ResponseMs = 400}});
+  EXPECT_EQ(next.Told, "history: 3 answers an earlier run kept in " + journal + " are now in " +
+                           file + "\n");
+  EXPECT_EQ(Query(file,
+                  "SELECT s.started = '2024-03-05 12:00:00', answer, question_note FROM answers a "
+                  "JOIN sessions s ON s.id = a.session WHERE session NOT IN (1, " +
+                      std::to_string(next.Session) + ") ORDER BY a.id"),
+            (Rows{{"1", "1", "61"}, {"0", "1", "60"}, {"0", "2", "62"}}));
+}
+
+// A journal the history already holds (a run ended between adding it and removing it) adds
+// nothing, and no count says otherwise.
+TEST(LockedHistory, AJournalAddedBeforeIsToldAsNothingNew) {
+  ScratchDirectory dir;
+  const std::string file = CreatedHistory(dir);
+  const std::string journal = host::JournalOf(file);
+  const std::string kept =
+      "tonaril pending answers 1\nrun\t0\t2024-03-05 12:00:00\t1.0\n"
+      "answer\t1\t1\t2024-03-05 12:00:01.000\t61\t61\t1\t500\t2\t3\t4\t0\t0\t0\n"
+      "answer\t2\t2\t2024-03-05 12:00:02.000\t62\t62\t1\t500\t2\t3\t4\t0\t0\t0\n";
+  dir.Write("history.db.pending", kept);
+  EXPECT_EQ(tonaril::test::DrillInto(file, {{.Shift = 0, .ResponseMs = 400}}).Told,
+            "history: 2 answers an earlier run kept in " + journal + " are now in " + file + "\n");
+  dir.Write("history.db.pending", kept);
+  EXPECT_EQ(tonaril::test::DrillInto(file, {{.Shift = 0, .ResponseMs = 400}}).Told, "");
+  EXPECT_FALSE(fs::exists(journal));
+  // The first run's answer, the journal's two and one of each drill's.
+  EXPECT_EQ(Query(file, "SELECT count(*) FROM answers"), (Rows{{"5"}}));
+}
+
+// A journal over the limit (a sparse file) is left as it is, and said so; the run's answers go
+// into the history, and with the history locked are told as kept nowhere.
+TEST(LockedHistory, AJournalOverTheLimitIsLeftAsItIsAndTheRunsAnswersAreKept) {
+  ScratchDirectory dir;
+  const std::string file = CreatedHistory(dir);
+  const std::string journal = host::JournalOf(file);
+  dir.Write("history.db.pending", "tonaril pending answers 1\nrun\t0\t2024-03-05 12:00:00\t1.0\n");
+  fs::resize_file(journal, host::JournalLimitBytes + 1);
+  const std::string left = "history: " + journal + " was left as it is (" +
+                           host::JournalLimitText + ")\n";
+  const auto next = tonaril::test::DrillInto(
+      file, {{.Shift = 0, .ResponseMs = 400}, {.Shift = 0, .ResponseMs = 500}});
+  EXPECT_EQ(next.Told, left);
+  EXPECT_EQ(Query(file, "SELECT count(*) FROM answers WHERE session = " +
+                            std::to_string(next.Session)),
+            (Rows{{"2"}}));
+  ExclusiveLock lock(file);
+  ASSERT_TRUE(lock.Held);
+  WatchedSession run(file);
+  run.Session.Answered(Row(1, 60, 60));
+  EXPECT_EQ(run.Session.Writer()->Finish(std::chrono::milliseconds(300)),
+            "history: 1 answer could not be written to " + file +
+                " (locked by another program) nor kept in " + journal + " (" +
+                host::JournalLimitText + ")\n");
+  EXPECT_EQ(fs::file_size(journal), static_cast<uintmax_t>(host::JournalLimitBytes + 1));
 }
 
 // The history and SQLite's files beside it are created for the user alone, whatever the umask.
