@@ -23,58 +23,71 @@ uint32_t MedianOf(std::vector<uint32_t> values) {
 }
 
 void SessionSummary::Add(const AnswerRecord& row) {
-  Answers.push_back({static_cast<uint8_t>(row.QuestionNote % 12),
-                     static_cast<uint8_t>(row.AnswerNote % 12), row.Correct, row.ResponseMs});
+  ++Count;
+  if (row.Correct) {
+    ++Right;
+    Longest = std::max(Longest, ++Streak);
+  } else {
+    Streak = 0;
+    ++Missed[row.QuestionNote % 12];
+    ++Taken[row.QuestionNote % 12][row.AnswerNote % 12];
+  }
+  const auto at = std::lower_bound(Times.begin(), Times.end(), row.ResponseMs,
+                                   [](const auto& time, uint32_t ms) { return time.first < ms; });
+  if (at != Times.end() && at->first == row.ResponseMs) {
+    ++at->second;
+  } else {
+    Times.insert(at, {row.ResponseMs, 1});
+  }
+}
+
+uint32_t SessionSummary::MedianTime() const {
+  // The time of the answer at index among them all, in ascending order.
+  const auto timeAt = [this](int index) {
+    for (const auto& [ms, count] : Times) {
+      if (index < count) return ms;
+      index -= count;
+    }
+    return uint32_t{0};
+  };
+  const uint32_t upper = timeAt(Count / 2);
+  if (Count % 2 == 1) return upper;
+  return static_cast<uint32_t>((uint64_t{timeAt(Count / 2 - 1)} + upper) / 2);
 }
 
 std::string SessionSummary::Text() const {
-  if (Answers.empty()) return "";
-  int right = 0, streak = 0, longest = 0;
-  std::vector<uint32_t> times;
-  std::array<std::array<int, 12>, 12> taken{};  // [asked][answered], wrong answers only
-  std::array<int, 12> missed{};
-  for (const Answer& a : Answers) {
-    times.push_back(a.ResponseMs);
-    if (a.Correct) {
-      ++right;
-      longest = std::max(longest, ++streak);
-    } else {
-      streak = 0;
-      ++missed[a.Asked];
-      ++taken[a.Asked][a.Answered];
-    }
-  }
-  const int count = static_cast<int>(Answers.size());
+  if (Count == 0) return "";
+  const int count = Count;
   char line[160];
   std::string text = "\n";
   std::snprintf(line, sizeof line,
                 "This session: %d %s, %d right (%d percent), longest streak %d\n", count,
-                count == 1 ? "answer" : "answers", right, 100 * right / count, longest);
+                count == 1 ? "answer" : "answers", Right, 100 * Right / count, Longest);
   text += line;
-  std::snprintf(line, sizeof line, "Median response time: %.2f s\n", MedianOf(times) / 1000.0);
+  std::snprintf(line, sizeof line, "Median response time: %.2f s\n", MedianTime() / 1000.0);
   text += line;
 
   std::vector<int> notes;
   for (int pc = 0; pc < 12; ++pc)
-    if (missed[pc] > 0) notes.push_back(pc);
+    if (Missed[pc] > 0) notes.push_back(pc);
   if (notes.empty()) return text + "Missed: none\n";
-  std::stable_sort(notes.begin(), notes.end(), [&](int a, int b) { return missed[a] > missed[b]; });
+  std::stable_sort(notes.begin(), notes.end(), [&](int a, int b) { return Missed[a] > Missed[b]; });
   if (notes.size() > MissedNotesShown) notes.resize(MissedNotesShown);
   const std::string label = "Missed most: ";
   for (size_t i = 0; i < notes.size(); ++i) {
     const int asked = notes[i];
     std::vector<int> answers;
     for (int pc = 0; pc < 12; ++pc)
-      if (taken[asked][pc] > 0) answers.push_back(pc);
+      if (Taken[asked][pc] > 0) answers.push_back(pc);
     std::stable_sort(answers.begin(), answers.end(),
-                     [&](int a, int b) { return taken[asked][a] > taken[asked][b]; });
+                     [&](int a, int b) { return Taken[asked][a] > Taken[asked][b]; });
     // "F# 3 times (taken for G 2, F 1)", wrapped at 80 columns under its first line.
     std::string row = (i == 0 ? label : std::string(label.size(), ' ')) + PitchClassName(asked) +
-                      " " + std::to_string(missed[asked]) +
-                      (missed[asked] == 1 ? " time" : " times") + " (taken for";
+                      " " + std::to_string(Missed[asked]) +
+                      (Missed[asked] == 1 ? " time" : " times") + " (taken for";
     for (size_t k = 0; k < answers.size(); ++k) {
       const std::string piece = std::string(" ") + PitchClassName(answers[k]) + " " +
-                                std::to_string(taken[asked][answers[k]]) +
+                                std::to_string(Taken[asked][answers[k]]) +
                                 (k + 1 < answers.size() ? "," : ")");
       if (row.size() + piece.size() > 80) {
         text += row + "\n";

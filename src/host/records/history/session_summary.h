@@ -2,8 +2,10 @@
 // The few lines on this run that follow "Bye" on the normal screen: answers, percent right, the
 // longest streak, the median response time, and the notes most often missed with what they were
 // taken for.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/answer_record.h"
@@ -15,23 +17,28 @@ const char* PitchClassName(int pitchClass);
 // The middle of the values (the mean of the two middle ones for an even count); 0 for none.
 uint32_t MedianOf(std::vector<uint32_t> values);
 
+// Kept as counts, whatever the number of answers: memory grows only with the number of distinct
+// response times (in milliseconds), which a person's answers soon run out of.
 class SessionSummary {
  public:
   static constexpr int MissedNotesShown = 3;
 
-  SessionSummary() { Answers.reserve(1024); }
   void Add(const AnswerRecord& row);
   // The lines, each ending in a newline; "" when there was no answer.
   std::string Text() const;
 
  private:
-  struct Answer {
-    uint8_t Asked;  // pitch classes
-    uint8_t Answered;
-    bool Correct;
-    uint32_t ResponseMs;
-  };
-  std::vector<Answer> Answers;
+  // The middle of the response times, as MedianOf gives it.
+  uint32_t MedianTime() const;
+
+  int Count = 0;
+  int Right = 0;
+  int Streak = 0;
+  int Longest = 0;
+  std::array<std::array<int, 12>, 12> Taken{};  // [asked][answered] pitch classes, wrong answers
+  std::array<int, 12> Missed{};
+  // Each response time given, in ascending order, with how many answers took it.
+  std::vector<std::pair<uint32_t, int>> Times;
 };
 
 }  // namespace host

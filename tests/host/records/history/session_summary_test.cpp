@@ -1,7 +1,9 @@
 // The lines after "Bye": counts, percent, longest streak, median time, and the notes missed most.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/records/history/session_summary.h"
 
@@ -47,6 +49,30 @@ TEST(SessionSummary, ANoteTakenForManyWrapsAt80Columns) {
             "Missed most: C 11 times (taken for C# 1, D 1, D# 1, E 1, F 1, F# 1, G 1, G# 1,\n"
             "               A 1, A# 1, B 1)\n");
   EXPECT_NE(text.find("0 right (0 percent), longest streak 0"), std::string::npos);
+}
+
+// The median of the times, from a count of each time, as MedianOf gives it from all of them: odd
+// and even counts, times given again and again, one answer, one time for all.
+TEST(SessionSummary, TheMedianOfTheTimesWhateverTheirCountAndRepeats) {
+  std::vector<std::vector<uint32_t>> cases = {
+      {700},
+      {900, 300},
+      {500, 500, 500, 500},
+      {1200, 300, 1200, 4000, 300, 300, 1201},
+      {1, 4'000'000'000u, 2, 4'000'000'000u},
+  };
+  std::vector<uint32_t> many;  // a long run, each time many times over, given out of order
+  for (uint32_t i = 0; i < 20001; ++i) many.push_back(300 + (i * 7919) % 1701);
+  cases.push_back(many);
+  for (const auto& times : cases) {
+    host::SessionSummary summary;
+    for (const uint32_t ms : times) summary.Add(Row(60, 60, ms));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Median response time: %.2f s\n",
+                  host::MedianOf(times) / 1000.0);
+    EXPECT_NE(summary.Text().find(expected), std::string::npos)
+        << times.size() << " times: " << summary.Text();
+  }
 }
 
 }  // namespace
