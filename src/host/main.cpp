@@ -94,10 +94,6 @@ std::vector<host::StoredAnswer> KeptAnswers(const host::CommandLine& line) {
   return host::ReadHistory(file, "", 0).Answers;
 }
 
-void AddPiece(std::string& text, const std::string& piece) {
-  if (!piece.empty()) text += (text.empty() ? "" : "  ") + piece;
-}
-
 // After "Bye": the run's summary, then on stderr a line for each thing that did not work (the
 // settings, the history, the parts of the sound, those sending the user to the log).
 void TellTheEnd(host::HistorySession& history, const std::string& more,
@@ -154,10 +150,12 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
                             {line.Midi, inputs, line.SoundFont, line.NoSynth, line.AudioDriver});
     sound.SetNotice(
         [&] {
-          std::string text = drill.Text(machine.NowMicros());
-          if (focus) AddPiece(text, focus->StatusText());
-          AddPiece(text, history.Hint());
-          return text;
+          // The verdict, the goal and the history's trouble are kept whole in a narrow line.
+          std::vector<host::StatusNotice> notices = {{drill.VerdictText(machine.NowMicros()), true},
+                                                     {drill.GoalText(), true}};
+          if (focus) notices.push_back({focus->StatusText(), false});
+          notices.push_back({history.Hint(), true});
+          return notices;
         },
         [&] { return drill.ChangesAt(machine.NowMicros()); });
     machine.SetPanel(&sound.PianoPanel());

@@ -132,13 +132,17 @@ PianoStatus SoundWiring::Status() const {
     const bool jackGone = driver == "jack" && systemGone;
     status.Audio =
         SynthStatusText({state, built->Trouble(), driver, built->FailedSoundFont(), jackGone});
+    status.AudioTrouble =
+        jackGone || (state == AudioState::Silent && built->Trouble() != SynthTrouble::None);
   } else if (Midi->Opening() && !Options.NoSynth) {
     status.Audio = SynthStatusText({});  // made with the MIDI system: loading
   }
-  status.InputConnected = !Midi->ConnectedInputs().empty();
+  status.MidiTrouble = !Midi->Opening() && (Midi->HasSystem() ? !Midi->SystemAlive()
+                                                                : !status.MidiIn.empty());
+  status.InputsConnected = static_cast<int>(Midi->ConnectedInputs().size());
   status.KeyboardPianoOn = Typed && Typed->On();
   if (Typed) status.KeyboardPianoC = Typed->LowestC();
-  if (Notice) status.Notice = Notice();
+  if (Notice) status.Notices = Notice();
   if (NoticeChangesAt) status.NoticeChangesAt = NoticeChangesAt();
   status.Program = ProgramStatusText(Midi->LastProgram());
   return status;

@@ -42,9 +42,10 @@ class SoundWiring {
   // After the run, one line for each part that did not work ("no sound: ...", "no MIDI: ..."); none
   // for a part the user switched off. Program thread.
   std::vector<std::string> Failures() const;
-  // Another part's one-line state for the status line ("" for none), asked whenever it is drawn,
-  // and when it changes by itself (none when it does not). Set them before the program runs.
-  void SetNotice(std::function<std::string()> notice,
+  // The other parts' notices for the status line (an empty text for none), asked whenever it is
+  // drawn, and when they change by themselves (none when they do not). Set them before the
+  // program runs.
+  void SetNotice(std::function<std::vector<StatusNotice>()> notice,
                  std::function<std::optional<uint64_t>()> changesAt = {}) {
     Notice = std::move(notice);
     NoticeChangesAt = std::move(changesAt);
@@ -80,7 +81,7 @@ class SoundWiring {
   std::shared_ptr<NoteEcho> Echo;  // the machine's MIDI OUT listener holds it weakly
   std::unique_ptr<Piano> Keys;
   std::unique_ptr<KeyboardPiano> Typed;
-  std::function<std::string()> Notice;
+  std::function<std::vector<StatusNotice>()> Notice;
   std::function<std::optional<uint64_t>()> NoticeChangesAt;
 };
 

@@ -105,7 +105,7 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
       nullptr,
       [&] {
         host::PianoStatus line;
-        line.Notice = drill.Text(pc.NowMicros());
+        line.Notices = {{drill.Text(pc.NowMicros()), true}};
         return line;
       },
       nullptr);
