@@ -305,7 +305,8 @@ TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingE
 }
 
 TEST_F(PianoTest, WhenTheLineIsTooLongTheKeysTextGivesWayUnlessItIsNeeded) {
-  Status = {"JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "jack", true, 1, false, 60, {}, ""};
+  Status = {"JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "jack", true, 1, false, 60, {},
+            ""};
   const std::u32string wiring = RowText(0);
   EXPECT_NE(wiring.find(U"out Tonaril:midi_out"), std::u32string::npos) << "the wiring whole";
   EXPECT_EQ(wiring.find(U"F12"), std::u32string::npos);
