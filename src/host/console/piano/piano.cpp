@@ -76,7 +76,8 @@ PianoStatus Piano::Now() const { return Status ? Status() : PianoStatus{}; }
 std::string Piano::StatusLine() const { return StatusLineOf(Now()); }
 std::string Piano::KeysText() const { return KeysTextOf(Now()); }
 int Piano::SwitchWidth() const {
-  return DrawnSwitchCells >= 0 ? DrawnSwitchCells : static_cast<int>(Widen(SwitchText(Now())).size());
+  if (DrawnSwitchCells >= 0) return DrawnSwitchCells;
+  return static_cast<int>(Widen(SwitchText(Now())).size());
 }
 
 std::string Piano::StatusLineOf(const PianoStatus& status) const { return StatusLineText(status); }
