@@ -185,9 +185,10 @@ int main(int argc, char* argv[]) {
   line.HistoryFile = host::AbsoluteIn(start, line.HistoryFile);
   line.SoundFont = host::AbsoluteIn(start, line.SoundFont);
   const host::InputChoice inputs{line.ConnectPatterns, line.ConnectNone};
+  // Before any thread: no library joins JACK but to a server that runs.
   if (line.Act == host::CommandLine::Action::ListPorts ||
       line.Act == host::CommandLine::Action::Play)
-    host::QuietSoundLibraries();
+    host::StartNoJackServer();
   if (const auto code = PrintOnly(line, inputs, settings, name)) return *code;
   // With --no-synth there is no synthesizer to drive, and its engine is never loaded to check.
   if (!line.NoSynth && !AudioDriverBuilt(line.AudioDriver, name)) return host::ExitUsage;

@@ -9,7 +9,6 @@ namespace host {
 
 SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, SoundOptions options)
     : Options(std::move(options)), Wake(wake), Pc(machine) {
-  QuietSoundLibraries();
   Midi = std::make_unique<MidiHost>(machine, nullptr, std::move(wake), Options.Inputs);
   if (Options.NoSynth) Midi->SetSynthOn(false);
   // The synthesizer is fed on this thread.
