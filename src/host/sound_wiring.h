@@ -58,7 +58,6 @@ class SoundWiring {
   // Whether what hardware MIDI inputs play sounds on the built-in synthesizer too, as the pianos'
   // notes always do. Off at start: a keyboard usually has its own sound. Program thread.
   void SetEchoHardwareInput(bool on) { Echo->SetEchoAllInputs(on); }
-  bool EchoHardwareInput() const { return Echo->EchoAllInputs(); }
 
  private:
   std::unique_ptr<Synth> MakeSynth() const;

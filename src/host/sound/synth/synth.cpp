@@ -78,8 +78,6 @@ bool Synth::MakeEngine() {
     return true;
   }
   KeepLibraryMessage("synthesizer", why.c_str());  // told with the libraries' messages at the end
-  std::lock_guard guard(Lock);
-  NoModule = why;
   Problem.store(SynthTrouble::NoEngine);
   return false;
 }
@@ -226,11 +224,6 @@ std::string Synth::FailedSoundFont() const {
 std::string Synth::SoundFont() const {
   std::lock_guard guard(Lock);
   return Used;
-}
-
-std::string Synth::EngineProblem() const {
-  std::lock_guard guard(Lock);
-  return NoModule;
 }
 
 double Synth::Gain() const {

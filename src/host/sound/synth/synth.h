@@ -73,7 +73,6 @@ class Synth : public CycleSound {
   std::string DriverName() const;  // the audio driver playing ("jack" in the carrier), "" when none
   std::string FailedSoundFont() const;  // the first soundfont tried that did not load, "" when none
   std::string SoundFont() const;        // the soundfont in use, "" when none
-  std::string EngineProblem() const;    // why the engine's module did not open, "" when it did
   double Gain() const;                  // the engine's gain, as set for the soundfont
   // Waits for the loading thread; true when the soundfont is in.
   bool WaitUntilLoaded();
@@ -110,10 +109,9 @@ class Synth : public CycleSound {
 
   SynthSetup Setup;
   std::unique_ptr<SynthEngine> Engine;  // made by the loading thread
-  std::string Driven;  // under Lock, as the next three
+  std::string Driven;  // under Lock, as the next two
   std::string Failed;
   std::string Used;
-  std::string NoModule;
   std::atomic<float> GainSet{0};
   std::atomic<AudioState> Audio{AudioState::Loading};
   std::atomic<SynthTrouble> Problem{SynthTrouble::None};
