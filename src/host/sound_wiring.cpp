@@ -25,10 +25,10 @@ SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, Sound
       FirstScreenShown.wait_for(lock, std::chrono::seconds(1),
                                 [this] { return FirstScreen.load(); });
     }
-    auto system = OpenSystemMidi(Options.Midi, &StopSignalled);
-    Carrier = system ? system->Sound() : nullptr;
+    OpenedMidi system = OpenSystemMidi(Options.Midi, &StopSignalled);
+    Carrier = system.Carrier;
     if (!Options.NoSynth) BuiltIn = MakeSynth();
-    return system;
+    return std::move(system.BackEnd);
   });
   Echo = std::make_shared<NoteEcho>([this](const pc::MidiMessage& message) {
     Synth* synth = Built();

@@ -74,7 +74,7 @@ class SoundWiring {
   pc::Machine& Pc;
   // Both set by the MIDI system's opening, the program thread's once it is over.
   std::unique_ptr<Synth> BuiltIn;  // null until switched on, with NoSynth
-  SoundCarrier* Carrier = nullptr;  // the MIDI back end's audio outputs (JACK's), which Midi owns
+  SoundCarrier* Carrier = nullptr;  // the MIDI system's carrier (JACK's), its back end's in Midi
   std::unique_ptr<MidiHost> Midi;
   std::shared_ptr<NoteEcho> Echo;  // the machine's MIDI OUT listener holds it weakly
   std::unique_ptr<Piano> Keys;

@@ -11,13 +11,13 @@
 namespace host {
 
 struct OsMidiModule {
-  static constexpr int CurrentVersion = 1;
+  static constexpr int CurrentVersion = 2;
   int Version = CurrentVersion;
   // nullptr when the ALSA sequencer cannot be opened (os/alsa_back_end.h).
   std::unique_ptr<MidiBackEnd> (*OpenAlsa)();
-  // nullptr when no JACK server runs; stopRequested ends a wait for one that does not answer
-  // (os/jack_back_end.h).
-  std::unique_ptr<MidiBackEnd> (*OpenJack)(const std::function<bool()>& stopRequested);
+  // No back end when no JACK server runs; stopRequested ends a wait for one that does not answer
+  // (os/jack_back_end.h). The back end's carrier is the client's audio outputs.
+  OpenedMidi (*OpenJack)(const std::function<bool()>& stopRequested);
   // Where alsa-lib's and libjack's diagnostics go, from any thread (none go to the screen).
   void (*SendMessagesTo)(void (*keep)(const char* source, const char* text));
 };

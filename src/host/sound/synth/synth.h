@@ -7,7 +7,7 @@
 // loading (3 s at most: it sounds a little late rather than not at all). With no engine, no
 // soundfont or no audio output the synthesizer stays silent, and says why.
 //
-// On JACK it renders inside Tonaril's own client (a CycleSound of the MIDI back end): what it is
+// On JACK it renders inside Tonaril's own client (a CycleSound its carrier renders): what it is
 // given to play is stamped with JACK's frame clock and reaches the engine at the same offset one
 // cycle later, and while no voice sounds (and the effects' tail has died away) a cycle costs the
 // zeros it writes. When that server goes away it plays on another audio output while one opens.
