@@ -9,5 +9,6 @@
 #include "host/sound/midi_systems/midi_module.h"          // the MIDI systems' module
 #include "host/sound/midi_systems/system_midi.h"          // the MIDI system --midi chose
 #include "host/sound/route/quiet_sound_libraries.h"       // every sound library kept quiet
+#include "host/sound/route/sound_route.h"                 // the synthesizer's route and switch
 #include "host/sound/route/sound_status.h"                // the status line's and Bye's texts
 #include "host/sound/synth/synth.h"                       // the built-in synthesizer

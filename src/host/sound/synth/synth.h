@@ -74,6 +74,8 @@ class Synth : public CycleSound {
   std::string FailedSoundFont() const;  // the first soundfont tried that did not load, "" when none
   std::string SoundFont() const;        // the soundfont in use, "" when none
   double Gain() const;                  // the engine's gain, as set for the soundfont
+  // The audio drivers it tries, in their order, while no carrier carries it (none without audio).
+  std::vector<std::string> DriverOrder() const;
   // Waits for the loading thread; true when the soundfont is in.
   bool WaitUntilLoaded();
   // Renders stereo frames; only for a synthesizer built without audio.
