@@ -59,24 +59,15 @@ class SoundWiring {
   // Whether what hardware MIDI inputs play sounds on the built-in synthesizer too, as the pianos'
   // notes always do. Off at start: a keyboard usually has its own sound. Program thread.
   void SetEchoHardwareInput(bool on) { Echo->SetEchoAllInputs(on); }
-  bool EchoHardwareInput() const { return Echo->EchoAllInputs(); }
 
  private:
-  std::unique_ptr<Synth> MakeSynth() const;
-  void ToggleSynth();
-  // The synthesizer once the MIDI system's opening has made it (null before, or while switched off
-  // since start). Program thread.
-  Synth* Built() const;
-
   SoundOptions Options;
   std::function<void()> Wake;
   std::atomic<bool> FirstScreen{false};
   std::mutex FirstScreenLock;
   std::condition_variable FirstScreenShown;
   pc::Machine& Pc;
-  // Both set by the MIDI system's opening, the program thread's once it is over.
-  std::unique_ptr<Synth> BuiltIn;  // null until switched on, with NoSynth
-  SoundCarrier* Carrier = nullptr;  // the MIDI back end's audio outputs (JACK's), which Midi owns
+  std::unique_ptr<SoundRoute> Route;  // the synthesizer, told the MIDI system's carrier
   std::unique_ptr<MidiHost> Midi;
   std::shared_ptr<NoteEcho> Echo;  // the machine's MIDI OUT listener holds it weakly
   std::unique_ptr<Piano> Keys;

@@ -8,5 +8,6 @@
 #include "host/sound/midi_systems/midi_host.h"            // the card's MIDI IN and OUT wired
 #include "host/sound/midi_systems/midi_module.h"          // the module; no JACK server started
 #include "host/sound/midi_systems/system_midi.h"          // the MIDI system --midi chose
+#include "host/sound/route/sound_route.h"                 // the synthesizer's route and switch
 #include "host/sound/route/sound_status.h"                // the status line's and Bye's texts
 #include "host/sound/synth/synth.h"                       // the built-in synthesizer

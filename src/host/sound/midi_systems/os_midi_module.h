@@ -18,9 +18,9 @@ namespace host {
 struct OsMidiModule {
   // nullptr when the ALSA sequencer cannot be opened (os/alsa_back_end.h).
   std::unique_ptr<MidiBackEnd> (*OpenAlsa)();
-  // nullptr when no JACK server runs; stopRequested ends a wait for one that does not answer
-  // (os/jack_back_end.h).
-  std::unique_ptr<MidiBackEnd> (*OpenJack)(const std::function<bool()>& stopRequested);
+  // No back end when no JACK server runs; stopRequested ends a wait for one that does not answer
+  // (os/jack_back_end.h). The back end's carrier is the client's audio outputs.
+  OpenedMidi (*OpenJack)(const std::function<bool()>& stopRequested);
 };
 
 }  // namespace host

@@ -8,11 +8,11 @@ namespace host {
 
 std::string SynthStatusText(const SynthView& synth) {
   const std::string failed = std::filesystem::path(synth.FailedFile).filename().string();
+  if (synth.JackGone) return "no audio output: JACK server gone";
   switch (synth.State) {
     case AudioState::Loading:
       return "loading";
     case AudioState::Playing:
-      if (synth.JackGone) return "no audio output: JACK server gone";
       return synth.Trouble == SynthTrouble::SoundFontFailed
                  ? synth.Driver + ", cannot load " + failed
                  : synth.Driver;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/sound/midi_systems/midi_host.h"
 #include "host/sound/midi_systems/system_midi.h"
+#include "host/sound/route/synth_switch.h"
 #include "host/sound/synth/synth.h"
 
 namespace host {
@@ -16,7 +16,8 @@ struct SynthView {
   SynthTrouble Trouble = SynthTrouble::None;
   std::string Driver;      // the audio driver playing
   std::string FailedFile;  // the first soundfont that did not load
-  // The synthesizer plays on JACK, and the MIDI system's JACK server (the same one) has gone.
+  // The synthesizer played by way of the MIDI system's JACK server, which has gone (and no other
+  // audio output has opened since).
   bool JackGone = false;
 };
 

@@ -26,6 +26,8 @@ TEST(SynthStatus, EveryStateAndReason) {
       {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, "no audio output"},
       {{AudioState::Playing, SynthTrouble::None, "jack", "", true},
        "no audio output: JACK server gone"},
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", "", true},
+       "no audio output: JACK server gone"},  // carried, and no other output opened since
       {{AudioState::Silent, SynthTrouble::NoAudio, "", "/x/broken.sf2"}, "no audio output"},
   };
   for (const auto& c : cases) EXPECT_EQ(SynthStatusText(c.Synth), c.Text);
