@@ -4,6 +4,7 @@
 
 #include "host/signals.h"
 #include "host/sound/sound.h"
+#include "pc/midi_bytes.h"
 
 namespace host {
 
@@ -38,6 +39,7 @@ SoundWiring::SoundWiring(pc::Machine& machine, std::function<void()> wake, Sound
   machine.Card.OnMidiIn = [echo = Echo.get()](uint8_t value) { echo->CardReceived(value); };
   // What the pianos play goes into the card's MIDI IN and to the synthesizer.
   const auto played = [this](const uint8_t* data, size_t count) {
+    if (count == 3 && midi::KindOf(data[0]) == midi::NoteOn && data[2] > 0) PianosPlayed = true;
     Midi->FeedIn(data, count);
     Echo->PianoPlayed(data, count);
   };
@@ -75,8 +77,14 @@ void SoundWiring::ScreenShown() {
 
 std::vector<std::string> SoundWiring::Failures() const {
   std::vector<std::string> lines;
-  if (Options.Midi != MidiChoice::None && !Midi->Opening() && !Midi->HasSystem())
-    lines.push_back("no MIDI: " + NoMidiSystemReason(Options.Midi, MidiModuleProblem()));
+  // No MIDI system is no failure of a run answered on the pianos, unless one was asked for by name.
+  const bool asked = Options.Midi == MidiChoice::Alsa || Options.Midi == MidiChoice::Jack;
+  if (Options.Midi != MidiChoice::None && !Midi->Opening() && !Midi->HasSystem() &&
+      (asked || !PianosPlayed)) {
+    const std::string moduleProblem = MidiModuleProblem();
+    lines.push_back("no MIDI: " + NoMidiSystemReason(Options.Midi, moduleProblem) + "; " +
+                    NoMidiNextStep(Options.Midi, !moduleProblem.empty()));
+  }
   if (std::string why = Route->FailureText(); !why.empty()) lines.push_back(std::move(why));
   return lines;
 }

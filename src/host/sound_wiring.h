@@ -39,8 +39,9 @@ class SoundWiring {
   Panel& PianoPanel() { return *Keys; }
   KeyboardPiano& TypedPiano() { return *Typed; }
   PianoStatus Status() const;
-  // After the run, one line for each part that did not work ("no sound: ...", "no MIDI: ..."); none
-  // for a part the user switched off. Program thread.
+  // After the run, one line for each part that did not work ("no sound: ...", "no MIDI: ..."),
+  // each with its next step; none for a part the user switched off, nor for a MIDI system that
+  // --midi did not name when the pianos played. Program thread.
   std::vector<std::string> Failures() const;
   // The other parts' notices for the status line (an empty text for none), asked whenever it is
   // drawn, and when they change by themselves (none when they do not). Set them before the
@@ -74,6 +75,7 @@ class SoundWiring {
   std::unique_ptr<KeyboardPiano> Typed;
   std::function<std::vector<StatusNotice>()> Notice;
   std::function<std::optional<uint64_t>()> NoticeChangesAt;
+  bool PianosPlayed = false;  // a note played on a piano (the answers came from there)
 };
 
 }  // namespace host

@@ -250,6 +250,8 @@ TEST_P(KeyboardDrill, AWholeDrillFromTheKeyboardAlone) {
   pane.Keys({"Escape"});
   ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
   EXPECT_TRUE(EndsWithByeAndExit(pane.Screen())) << pane.Screen();
+  // Answered on the keyboard piano, with no MIDI system named: no MIDI is no failure.
+  EXPECT_EQ(pane.Screen().find("no MIDI"), std::string::npos) << pane.Screen();
   ExpectTerminalAsFound(pane);
 }
 

@@ -31,6 +31,9 @@ std::string SynthFailureText(const SynthView& synth, const std::vector<std::stri
 // Why the MIDI system chosen could not be opened: "no JACK server is running"; moduleProblem, when
 // the module of the MIDI systems did not open (MidiModuleProblem), says why none could be.
 std::string NoMidiSystemReason(MidiChoice choice, const std::string& moduleProblem = "");
+// What to do when the chosen MIDI system did not open (noModule: the module of the MIDI systems did
+// not open), for the line after "Bye".
+std::string NoMidiNextStep(MidiChoice choice, bool noModule = false);
 // The MIDI IN text when the chosen MIDI system did not open: "JACK: no server", "MIDI: no module"
 // (noModule: the module of the MIDI systems did not open); "" when none was asked for by name.
 std::string MissingMidiText(MidiChoice choice, bool noModule = false);

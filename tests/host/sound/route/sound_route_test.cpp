@@ -145,9 +145,9 @@ TEST_F(RouteWithSoundFont, AJackServerGoneIsToldOnlyOfTheSynthesizerItCarried) {
   carried->SystemOpened(&carrier);
   ASSERT_TRUE(carried.Loaded());
   // Its cycle not running, and no other output: silent.
-  EXPECT_EQ(carried->AudioText(false), "no audio output");
+  EXPECT_EQ(carried->AudioText(false), "no audio output (see --audio)");
   EXPECT_EQ(carried->AudioText(true), "no audio output: JACK server gone");
-  EXPECT_EQ(carried->FailureText(), "no sound: no audio output opened");
+  EXPECT_TRUE(carried->FailureText().starts_with("no sound: no audio output opened; start a"));
   ASSERT_NE(carrier.Carried, nullptr);
   carrier.Carried->CarrierRuns(true);
   EXPECT_EQ(carried->AudioText(false), "jack");
@@ -159,9 +159,11 @@ TEST_F(RouteWithSoundFont, AJackServerGoneIsToldOnlyOfTheSynthesizerItCarried) {
   apart->SystemOpened(&unused);
   ASSERT_TRUE(apart.Loaded());
   EXPECT_EQ(unused.Carried, nullptr);
-  EXPECT_EQ(apart->AudioText(false), "no audio output");
-  EXPECT_EQ(apart->AudioText(true), "no audio output");
-  EXPECT_EQ(apart->FailureText(), "no sound: the no-such-driver audio output did not open");
+  EXPECT_EQ(apart->AudioText(false), "no audio output (see --audio)");
+  EXPECT_EQ(apart->AudioText(true), "no audio output (see --audio)");
+  EXPECT_EQ(apart->FailureText(),
+            "no sound: the no-such-driver audio output did not open; leave --audio out to try "
+            "every output");
 }
 
 struct Rendered {
