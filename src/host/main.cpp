@@ -23,8 +23,8 @@ namespace {
 
 // What the libraries said into the log of this run (it replaces the last run's). Gives the log's
 // name as its user would type it, for the lines that send the user there; "" when the libraries
-// said nothing or the log could not be written.
-std::string LogLibraryMessages() {
+// said nothing or the log could not be written, which trouble then tells.
+std::string LogLibraryMessages(std::string& trouble) {
   const auto lines = host::TakeLibraryMessages();
   const std::time_t now = std::time(nullptr);
   char when[32] = "";
@@ -33,8 +33,12 @@ std::string LogLibraryMessages() {
   header.pop_back();
   header += ", run of " + std::string(when) + ": what the libraries said";
   const std::string file = host::RunLogFile();
-  if (!host::WriteRunLog(file, header, lines) || lines.empty()) return "";
-  return host::ShownPath(file);
+  if (file.empty()) return "";  // no home folder: no log is kept
+  if (std::string why; !host::WriteRunLog(file, header, lines, why)) {
+    trouble = "the log " + host::ShownPath(file) + " could not be written (" + why + ")\n";
+    return "";
+  }
+  return lines.empty() ? "" : host::ShownPath(file);
 }
 
 // Lines of text after "Bye", each as "NAME: LINE", wrapped at spaces to 80 columns.
@@ -59,7 +63,10 @@ std::optional<int> PrintOnly(const host::CommandLine& line, const host::InputCho
     case host::CommandLine::Action::ListPorts: {
       const int code = host::ListPorts(line.Midi, inputs, stdout, stderr);
       std::printf("%s\n", host::SettingsPlaceLine(settings).c_str());
-      LogLibraryMessages();
+      std::fflush(stdout);
+      std::string logTrouble;
+      LogLibraryMessages(logTrouble);
+      Tell(name, logTrouble);
       return code;
     }
     case host::CommandLine::Action::Stats:
@@ -98,10 +105,10 @@ void AddPiece(std::string& text, const std::string& piece) {
 }
 
 // After "Bye": the run's summary, then on stderr a line for each thing that did not work (the
-// settings, the history, the parts of the sound, those sending the user to the log).
+// settings, the history, the parts of the sound, those sending the user to the log, the log).
 void TellTheEnd(host::HistorySession& history, const std::string& more,
                 const host::SettingsFolder& folder, const std::vector<std::string>& soundFailures,
-                const std::string& log, const std::string& name) {
+                const std::string& log, const std::string& logTrouble, const std::string& name) {
   const std::string summary = history.Summary();
   std::fputs((summary.empty() && !more.empty() ? "\n" + more : summary + more).c_str(), stdout);
   std::fflush(stdout);
@@ -112,6 +119,7 @@ void TellTheEnd(host::HistorySession& history, const std::string& more,
     Tell(name, "settings: " + folder.Trouble() + "; " + folder.Place().File + " used instead\n");
   Tell(name, history.Finish());
   host::TellFailures(stderr, name, soundFailures, log);
+  Tell(name, logTrouble);
 }
 
 // The drill on a real machine in this terminal, with its sound and its history, run in the
@@ -172,8 +180,10 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     closing.emplace();
   }
   closing.reset();
+  std::string logTrouble;
+  const std::string log = LogLibraryMessages(logTrouble);
   TellTheEnd(history, drill.SummaryText() + (focus ? focus->SummaryText(unicode) : ""), folder,
-             failures, LogLibraryMessages(), name);
+             failures, log, logTrouble, name);
   return code;
 }
 

@@ -132,6 +132,75 @@ TEST(HistoryTrouble, ADirectoryInTheFilesPlace) {
   EXPECT_TRUE(fs::is_empty(dir.Path() / "history.db"));
 }
 
+// What is put in the history's place rather than a history: a link (to a history, to nothing) is
+// not followed, a FIFO is not opened, a device is not a regular file, not a read-only folder's
+// file; what they point at stays as it was.
+struct Planted {
+  const char* Name;
+  // Puts it in place in the directory; gives the file the drill is told to keep its history in.
+  std::string (*Plant)(const fs::path& dir);
+  const char* Why;
+};
+
+void PrintTo(const Planted& p, std::ostream* out) { *out << p.Name; }
+
+const Planted PlantedFiles[] = {
+    {"LinkToAHistory",
+     [](const fs::path& dir) {
+       const std::string theirs = (dir / "theirs.db").string();
+       EXPECT_EQ(tonaril::test::DrillInto(theirs, TwoAnswers).Told, "");
+       fs::create_symlink(theirs, dir / "history.db");
+       return (dir / "history.db").string();
+     },
+     "a symbolic link, not followed"},
+    {"LinkToNothing",
+     [](const fs::path& dir) {
+       fs::create_symlink(dir / "theirs.db", dir / "history.db");
+       return (dir / "history.db").string();
+     },
+     "a symbolic link, not followed"},
+    {"Fifo",
+     [](const fs::path& dir) {
+       ::mkfifo((dir / "history.db").c_str(), 0600);
+       return (dir / "history.db").string();
+     },
+     "not a regular file"},
+    {"DevZero", [](const fs::path&) { return std::string("/dev/zero"); }, "not a regular file"},
+};
+
+class PlantedHistory : public ::testing::TestWithParam<Planted> {};
+
+TEST_P(PlantedHistory, IsNotOpenedAndToldWhatItIs) {
+  ScratchDirectory dir;
+  const std::string file = GetParam().Plant(dir.Path());
+  const std::string theirs = dir.Read("theirs.db");
+  const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
+  EXPECT_EQ(outcome.Played.size(), 2u);
+  EXPECT_EQ(outcome.Hint, "history off: cannot open");
+  EXPECT_EQ(outcome.Told,
+            "history not kept: " + file + " cannot be opened (" + GetParam().Why + ")\n");
+  EXPECT_EQ(dir.Read("theirs.db"), theirs) << "the file linked to changed";
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "history.db" || name == "theirs.db" || name == "Tonaril.ini")
+        << "a file beside it: " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlantedHistory, ::testing::ValuesIn(PlantedFiles), CaseName());
+
+// The folders on the way may be links (a home on another disk): only the file's own name counts.
+TEST(PlantedHistory, AFolderThatIsALinkKeepsTheHistory) {
+  ScratchDirectory dir;
+  fs::create_directory(dir.Path() / "disk");
+  fs::create_directory_symlink(dir.Path() / "disk", dir.Path() / "state");
+  const std::string file = (dir.Path() / "state" / "history.db").string();
+  EXPECT_EQ(tonaril::test::DrillInto(file, TwoAnswers).Told, "");
+  EXPECT_EQ(tonaril::test::Query((dir.Path() / "disk" / "history.db").string(),
+                                 "SELECT count(*) FROM answers"),
+            (tonaril::test::Rows{{"2"}}));
+}
+
 // A file the user may not write, in a directory the user may or may not write, and a file the user
 // may write in a directory the user may not (where SQLite's files beside it cannot go). Root may
 // write any file, so as root the drill runs in a child process that has given up root for nobody's
