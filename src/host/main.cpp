@@ -203,6 +203,14 @@ int main(int argc, char* argv[]) {
       line.Act == host::CommandLine::Action::Play)
     host::QuietSoundLibraries();
   if (const auto code = PrintOnly(line, inputs, settings, name)) return *code;
+  // A file named by --settings that cannot be one (a history, say) is neither read nor replaced.
+  if (settings.Where == host::SettingsPlace::Kind::Named) {
+    if (const std::string why = host::SettingsFileRefusal(settings.File); !why.empty()) {
+      std::fprintf(stderr, "%s: --settings: %s %s; it was left as it is\n", name.c_str(),
+                   settings.File.c_str(), why.c_str());
+      return host::ExitUsage;
+    }
+  }
   // With --no-synth there is no synthesizer to drive, and its engine is never loaded to check.
   if (!line.NoSynth && !AudioDriverBuilt(line.AudioDriver, name)) return host::ExitUsage;
   return Play(line, inputs, settings, name);

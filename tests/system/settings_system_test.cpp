@@ -120,6 +120,35 @@ TEST_F(SettingsPlace, ANamedFileIsReadAndSavedAndTheLinkGoes) {
   EXPECT_TRUE(fs::is_empty(pane.Dir / "run")) << "the run's link folder is left behind";
 }
 
+// A history named by --settings by mistake is refused before the terminal is taken, and left as it
+// is, as a settings save would have replaced it.
+TEST_F(SettingsPlace, AHistoryNamedAsTheSettingsIsRefusedAndLeftAsItIs) {
+  const auto prepare = [this](const fs::path& dir) {
+    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    fs::create_directory(dir / "run");
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    tonaril::system_test::Run({"/usr/bin/sqlite3", (dir / "history.db").string(),
+                               "CREATE TABLE answers (note INTEGER); "
+                               "INSERT INTO answers VALUES (60);"});
+  };
+  std::vector<std::string> arguments = Quiet;
+  arguments.push_back("--settings=history.db");
+  Pane pane("tmux-256color", 100, 30, "", prepare, arguments);
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(pane.Shows("EXIT=2")) << pane.Screen();
+  EXPECT_NE(Unwrapped(pane.Tmux({"capture-pane", "-p", "-J"}).Output)
+                .find("tonaril: --settings: " + (pane.Dir / "history.db").string() +
+                      " is an SQLite database, not a settings file; it was left as it is\n"),
+            std::string::npos)
+      << pane.Screen();
+  EXPECT_EQ(tonaril::system_test::Run({"/usr/bin/sqlite3", (pane.Dir / "history.db").string(),
+                                       "SELECT note FROM answers"})
+                .Output,
+            "60\n");
+  EXPECT_TRUE(fs::is_empty(pane.Dir / "run")) << "a link folder was made";
+  ExpectTerminalAsFound(pane);
+}
+
 TEST_F(SettingsPlace, HelpAndListPortsNameTheFileInUse) {
   setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
   const std::string line = "Settings: " + UserFile().string();
