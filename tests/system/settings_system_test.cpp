@@ -1,6 +1,7 @@
 // Where the settings live: the user's settings folder, the same whichever folder Tonaril starts
 // in; a folder's own Tonaril.ini; a file named with --settings.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -118,6 +119,37 @@ TEST_F(SettingsPlace, ANamedFileIsReadAndSavedAndTheLinkGoes) {
   EXPECT_FALSE(fs::exists(pane.Dir / "Tonaril.ini"));
   EXPECT_FALSE(fs::exists(Config / "tonaril"));
   EXPECT_TRUE(fs::is_empty(pane.Dir / "run")) << "the run's link folder is left behind";
+}
+
+// A run killed with SIGKILL leaves its link folder; the next run removes it, and its own goes at
+// its end.
+TEST_F(SettingsPlace, AKilledRunsLinkFolderGoesAtTheNextStart) {
+  const fs::path run = Config / "run";
+  fs::create_directory(run);
+  const auto prepare = [this, &run](const fs::path&) {
+    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  };
+  std::vector<std::string> arguments = Quiet;
+  arguments.push_back("--settings=mine.ini");
+  {
+    Pane killed("tmux-256color", 100, 30, "", prepare, arguments);
+    ASSERT_TRUE(killed.Shows("Choose the Notes to Practice")) << killed.Screen();
+    Signal(killed, SIGKILL);
+    ASSERT_TRUE(killed.Shows("EXIT=")) << killed.Screen();
+  }
+  ASSERT_FALSE(fs::is_empty(run)) << "the killed run left no folder";
+  {
+    Pane next("tmux-256color", 100, 30, "", prepare, arguments);
+    ASSERT_TRUE(next.Shows("Choose the Notes to Practice")) << next.Screen();
+    size_t folders = 0;
+    for (const auto& entry : fs::directory_iterator(run)) folders += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(folders, 1u) << "the killed run's folder is still there beside this run's";
+    next.Keys({"Escape"});
+    ASSERT_TRUE(next.Shows("EXIT=0")) << next.Screen();
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_TRUE(fs::is_empty(run));
 }
 
 // A history named by --settings by mistake is refused before the terminal is taken, and left as it
