@@ -15,6 +15,7 @@
 #include "drill_into.h"
 #include "sqlite_rows.h"
 #include "support/case_name.h"
+#include "support/file_faults.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -133,13 +134,15 @@ TEST(HistoryTrouble, ADirectoryInTheFilesPlace) {
 }
 
 // What is put in the history's place rather than a history: a link (to a history, to nothing) is
-// not followed, a FIFO is not opened, a device is not a regular file, not a read-only folder's
-// file; what they point at stays as it was.
+// not followed, a FIFO is not opened, a device is not a regular file, and not a file of a folder
+// the user may not write (as a user, not root, in a child that a hang would keep); what they point
+// at stays as it was.
 struct Planted {
   const char* Name;
   // Puts it in place in the directory; gives the file the drill is told to keep its history in.
   std::string (*Plant)(const fs::path& dir);
   const char* Why;
+  bool AsUser = false;  // the drill runs as a user root is not, where root would pass
 };
 
 void PrintTo(const Planted& p, std::ostream* out) { *out << p.Name; }
@@ -165,7 +168,8 @@ const Planted PlantedFiles[] = {
        return (dir / "history.db").string();
      },
      "not a regular file"},
-    {"DevZero", [](const fs::path&) { return std::string("/dev/zero"); }, "not a regular file"},
+    {"DevZero", [](const fs::path&) { return std::string("/dev/zero"); }, "not a regular file",
+     true},
 };
 
 class PlantedHistory : public ::testing::TestWithParam<Planted> {};
@@ -174,11 +178,18 @@ TEST_P(PlantedHistory, IsNotOpenedAndToldWhatItIs) {
   ScratchDirectory dir;
   const std::string file = GetParam().Plant(dir.Path());
   const std::string theirs = dir.Read("theirs.db");
-  const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
-  EXPECT_EQ(outcome.Played.size(), 2u);
-  EXPECT_EQ(outcome.Hint, "history off: cannot open");
-  EXPECT_EQ(outcome.Told,
-            "history not kept: " + file + " cannot be opened (" + GetParam().Why + ")\n");
+  const tonaril::test::ChildResult child = tonaril::test::InChild(
+      [&](std::string& out) {
+        if (GetParam().AsUser && !tonaril::test::BecomeUnprivileged()) return 3;
+        const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
+        out = outcome.Hint + "|" + outcome.Told + "|" + std::to_string(outcome.Played.size());
+        return 0;
+      },
+      std::chrono::seconds(20));
+  ASSERT_TRUE(child.Ended) << "the drill was held up";
+  ASSERT_EQ(child.Code, 0);
+  EXPECT_EQ(child.Text, "history off: cannot open|history not kept: " + file +
+                            " cannot be opened (" + GetParam().Why + ")\n|2");
   EXPECT_EQ(dir.Read("theirs.db"), theirs) << "the file linked to changed";
   for (const auto& entry : fs::directory_iterator(dir.Path())) {
     const std::string name = entry.path().filename().string();
