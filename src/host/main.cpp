@@ -24,8 +24,8 @@ namespace {
 
 // What the libraries said into the log of this run (it replaces the last run's). Gives the log's
 // name as its user would type it, for the lines that send the user there; "" when the libraries
-// said nothing or the log could not be written.
-std::string LogLibraryMessages() {
+// said nothing or the log could not be written, which trouble then tells.
+std::string LogLibraryMessages(std::string& trouble) {
   const auto lines = host::TakeLibraryMessages();
   const std::time_t now = std::time(nullptr);
   char when[32] = "";
@@ -34,8 +34,12 @@ std::string LogLibraryMessages() {
   header.pop_back();
   header += ", run of " + std::string(when) + ": what the libraries said";
   const std::string file = host::RunLogFile();
-  if (!host::WriteRunLog(file, header, lines) || lines.empty()) return "";
-  return host::ShownPath(file);
+  if (file.empty()) return "";  // no home folder: no log is kept
+  if (std::string why; !host::WriteRunLog(file, header, lines, why)) {
+    trouble = "the log " + host::ShownPath(file) + " could not be written (" + why + ")\n";
+    return "";
+  }
+  return lines.empty() ? "" : host::ShownPath(file);
 }
 
 // Lines of text after "Bye", each as "NAME: LINE", wrapped at spaces to 80 columns.
@@ -60,7 +64,10 @@ std::optional<int> PrintOnly(const host::CommandLine& line, const host::InputCho
     case host::CommandLine::Action::ListPorts: {
       const int code = host::ListPorts(line.Midi, inputs, stdout, stderr);
       std::printf("%s\n", host::SettingsPlaceLine(settings).c_str());
-      LogLibraryMessages();
+      std::fflush(stdout);
+      std::string logTrouble;
+      LogLibraryMessages(logTrouble);
+      Tell(name, logTrouble);
       return code;
     }
     case host::CommandLine::Action::Stats:
@@ -95,10 +102,10 @@ std::vector<host::StoredAnswer> KeptAnswers(const host::CommandLine& line) {
 }
 
 // After "Bye": the run's summary, then on stderr a line for each thing that did not work (the
-// settings, the history, the parts of the sound, those sending the user to the log).
+// settings, the history, the parts of the sound, those sending the user to the log, the log).
 void TellTheEnd(host::HistorySession& history, const std::string& more,
                 const host::SettingsFolder& folder, const std::vector<std::string>& soundFailures,
-                const std::string& log, const std::string& name) {
+                const std::string& log, const std::string& logTrouble, const std::string& name) {
   const std::string summary = history.Summary();
   std::fputs((summary.empty() && !more.empty() ? "\n" + more : summary + more).c_str(), stdout);
   std::fflush(stdout);
@@ -109,6 +116,7 @@ void TellTheEnd(host::HistorySession& history, const std::string& more,
     Tell(name, "settings: " + folder.Trouble() + "; " + folder.Place().File + " used instead\n");
   Tell(name, history.Finish());
   host::TellFailures(stderr, name, soundFailures, log);
+  Tell(name, logTrouble);
 }
 
 // The drill on a real machine in this terminal, with its sound and its history, run in the
@@ -168,8 +176,10 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     closing.emplace();
   }
   closing.reset();
+  std::string logTrouble;
+  const std::string log = LogLibraryMessages(logTrouble);
   TellTheEnd(history, drill.SummaryText() + (focus ? focus->SummaryText(unicode) : ""), folder,
-             failures, LogLibraryMessages(), name);
+             failures, log, logTrouble, name);
   return code;
 }
 
@@ -190,6 +200,14 @@ int main(int argc, char* argv[]) {
       line.Act == host::CommandLine::Action::Play)
     host::StartNoJackServer();
   if (const auto code = PrintOnly(line, inputs, settings, name)) return *code;
+  // A file named by --settings that cannot be one (a history, say) is neither read nor replaced.
+  if (settings.Where == host::SettingsPlace::Kind::Named) {
+    if (const std::string why = host::SettingsFileRefusal(settings.File); !why.empty()) {
+      std::fprintf(stderr, "%s: --settings: %s %s; it was left as it is\n", name.c_str(),
+                   settings.File.c_str(), why.c_str());
+      return host::ExitUsage;
+    }
+  }
   // With --no-synth there is no synthesizer to drive, and its engine is never loaded to check.
   if (!line.NoSynth && !AudioDriverBuilt(line.AudioDriver, name)) return host::ExitUsage;
   return Play(line, inputs, settings, name);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "host/records/places/civil_date.h"
+#include "host/records/places/own_file.h"
 #include "host/records/history/history_checks.h"
 #include "host/records/places/user_folders.h"
 #include "host/records/history/sqlite_library.h"
@@ -116,6 +117,7 @@ bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt
     if (LastFault.Problem == HistoryProblem::ReadOnly) {
       LastFault.Problem = ReadOnlyCause(path);
     } else if (LastFault.Problem == HistoryProblem::CannotOpen && !LastFault.Busy &&
+               PlantedAt(path).empty() &&
                ReadOnlyCause(path) == HistoryProblem::FolderNotWritable) {
       LastFault = {HistoryProblem::FolderNotWritable, ""};
     }
@@ -130,20 +132,21 @@ bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt
 bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& startedAt,
                                const std::string& version) {
   if (std::string why; !LoadSqlite(why)) return Fail(HistoryProblem::NoSqlite, why);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return Fail(HistoryProblem::CannotOpen, "not a regular file");
-  }
+  // Only a regular file at the file's own name: a link or a FIFO put there is not opened.
+  if (const std::string planted = PlantedAt(path); !planted.empty())
+    return Fail(HistoryProblem::CannotOpen, planted);
   if (const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                               0600);
       made >= 0) {
     ::fchmod(made, 0600);
     ::close(made);
   }
-  const int code = Sqlite().OpenV2(
-      path.c_str(), &Db,
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-      nullptr);
+  // SQLite refuses a link anywhere on the way: the folders' links are resolved for it.
+  const int code =
+      Sqlite().OpenV2(InResolvedFolder(path).c_str(), &Db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                          SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW,
+                      nullptr);
   if (code != SQLITE_OK) {
     return Fail(HistoryProblem::CannotOpen, Db ? Sqlite().Errmsg(Db) : Sqlite().Errstr(code));
   }

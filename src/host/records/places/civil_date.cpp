@@ -98,9 +98,20 @@ std::string LocalTimeNow() {
   return text;
 }
 
+uint32_t LocalHundredths(std::time_t seconds, long nanoseconds) {
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return ((local.tm_hour * 60u + local.tm_min) * 60u + local.tm_sec) * 100u +
+         static_cast<uint32_t>(nanoseconds / 10'000'000);
+}
+
 CivilDate StartDate(uint32_t startHundredths) {
-  const std::tm local = LocalNow();
-  const uint32_t now = ((local.tm_hour * 60u + local.tm_min) * 60u + local.tm_sec) * 100u;
+  // The time now to the hundredth, as the start's: a start earlier in this very second is today's.
+  timespec moment{};
+  clock_gettime(CLOCK_REALTIME, &moment);
+  std::tm local{};
+  localtime_r(&moment.tv_sec, &local);
+  const uint32_t now = LocalHundredths(moment.tv_sec, moment.tv_nsec);
   const CivilDate today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   return now < startHundredths ? AddDays(today, -1) : today;
 }
