@@ -98,7 +98,7 @@ bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
   if (version > HistoryDatabase::SchemaVersion) {
     return failed(HistoryProblem::Newer, "schema version " + std::to_string(version));
   }
-  if (version == 0 && objects > 0) return failed(HistoryProblem::NotHistory, "");
+  if (version < 0 || (version == 0 && objects > 0)) return failed(HistoryProblem::NotHistory, "");
   if (version > 0) {
     int64_t tables = 0;
     if (!QueryInteger(db,
