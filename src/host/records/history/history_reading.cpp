@@ -19,8 +19,13 @@ enum ReadColumn { AtColumn, AskedColumn, PlayedColumn, CorrectColumn, MsColumn, 
 
 constexpr int MidiNotes = 128;
 
-// The row under the query's cursor, when every value is one a Tonaril could have written.
-bool TakeRow(sqlite3_stmt* query, StoredAnswer& answer) {
+}  // namespace
+
+const char* const ReadColumns =
+    "answered_at, question_note, answer_note, correct, response_ms, session, note_count, "
+    "low_octave, octave_count";
+
+bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer) {
   for (int column = AskedColumn; column <= OctavesColumn; ++column)
     if (Sqlite().ColumnType(query, column) != SQLITE_INTEGER) return false;
   const auto value = [query](int column) { return Sqlite().ColumnInt64(query, column); };
@@ -52,10 +57,8 @@ bool TakeRow(sqlite3_stmt* query, StoredAnswer& answer) {
   return true;
 }
 
-}  // namespace
-
-HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount) {
-  HistoryReading reading;
+sqlite3* OpenForReading(const std::string& path, bool wholeCheck, int busyMs,
+                        HistoryReading& reading, int64_t& version) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     // Only a name that is not there is a missing history; a folder that may not be searched is not.
@@ -64,46 +67,57 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
     } else {
       reading.Fault = {HistoryProblem::CannotOpen, std::strerror(errno)};
     }
-    return reading;
+    return nullptr;
   }
   if (!S_ISREG(info.st_mode)) {
     reading.Fault = {HistoryProblem::CannotOpen, "not a regular file"};
-    return reading;
+    return nullptr;
   }
   if (std::string why; !LoadSqlite(why)) {
     reading.Fault = {HistoryProblem::NoSqlite, why};
-    return reading;
+    return nullptr;
   }
   sqlite3* db = nullptr;
-  int code =
+  const int code =
       Sqlite().OpenV2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+  if (code != SQLITE_OK) {
+    reading.Fault = {HistoryProblem::CannotOpen, db ? Sqlite().Errmsg(db) : Sqlite().Errstr(code)};
+    Sqlite().CloseV2(db);
+    return nullptr;
+  }
+  Sqlite().BusyTimeout(db, busyMs);
+  if (!CheckHistory(db, reading.Fault, version, wholeCheck)) {
+    if (reading.Fault.Problem == HistoryProblem::Locked) reading.Fault.Detail.clear();
+    Sqlite().CloseV2(db);
+    return nullptr;
+  }
+  return db;
+}
+
+HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount) {
+  HistoryReading reading;
+  int64_t version = 0;
+  sqlite3* db = OpenForReading(path, true, HistoryDatabase::BusyTimeoutMs, reading, version);
+  if (!db) return reading;
   auto fail = [&](HistoryProblem problem, std::string detail) {
     reading.Fault = {problem, std::move(detail)};
     Sqlite().CloseV2(db);
     return reading;
   };
-  if (code != SQLITE_OK)
-    return fail(HistoryProblem::CannotOpen, db ? Sqlite().Errmsg(db) : Sqlite().Errstr(code));
-  Sqlite().BusyTimeout(db, HistoryDatabase::BusyTimeoutMs);
-  int64_t version = 0;
-  if (!CheckHistory(db, reading.Fault, version)) {
-    const bool locked = reading.Fault.Problem == HistoryProblem::Locked;
-    return fail(reading.Fault.Problem, locked ? "" : reading.Fault.Detail);
-  }
   if (version == 0) return fail(HistoryProblem::None, "");  // an empty file: no answers yet
   sqlite3_stmt* query = nullptr;
-  code = Sqlite().PrepareV2(db,
-                            "SELECT answered_at, question_note, answer_note, correct, response_ms, "
-                            "session, note_count, low_octave, octave_count FROM answers "
-                            "WHERE (?1 = '' OR answered_at >= ?1) "
-                            "AND (?2 = 0 OR note_count = ?2) ORDER BY id",
-                            -1, &query, nullptr);
+  int code = Sqlite().PrepareV2(db,
+                                (std::string("SELECT ") + ReadColumns +
+                                 " FROM answers WHERE (?1 = '' OR answered_at >= ?1) "
+                                 "AND (?2 = 0 OR note_count = ?2) ORDER BY id")
+                                    .c_str(),
+                                -1, &query, nullptr);
   if (code != SQLITE_OK) return fail(HistoryProblem::CannotOpen, Sqlite().Errmsg(db));
   Sqlite().BindText(query, 1, since.c_str(), -1, SQLITE_TRANSIENT);
   Sqlite().BindInt(query, 2, noteCount);
   while ((code = Sqlite().Step(query)) == SQLITE_ROW) {
     StoredAnswer answer;
-    if (TakeRow(query, answer)) {
+    if (TakeAnswer(query, answer)) {
       reading.Answers.push_back(std::move(answer));
     } else {
       ++reading.DamagedRows;
