@@ -26,32 +26,33 @@ const char* const ReadColumns =
     "low_octave, octave_count";
 
 bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer) {
-  for (int column = AskedColumn; column <= OctavesColumn; ++column)
-    if (Sqlite().ColumnType(query, column) != SQLITE_INTEGER) return false;
-  const auto value = [query](int column) { return Sqlite().ColumnInt64(query, column); };
+  const SqliteLibrary& sqlite = Sqlite();
+  int64_t value[OctavesColumn + 1];
+  for (int column = AskedColumn; column <= OctavesColumn; ++column) {
+    if (sqlite.ColumnType(query, column) != SQLITE_INTEGER) return false;
+    value[column] = sqlite.ColumnInt64(query, column);
+  }
   const auto within = [](int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; };
-  const int64_t lowOctave = value(LowOctaveColumn);
-  const int64_t octaves = value(OctavesColumn);
-  if (!within(value(AskedColumn), 0, MidiNotes - 1) ||
-      !within(value(PlayedColumn), 0, MidiNotes - 1) || !within(value(CorrectColumn), 0, 1) ||
-      !within(value(MsColumn), 0, UINT32_MAX) || !within(value(SetColumn), 2, 12) ||
+  const int64_t lowOctave = value[LowOctaveColumn];
+  const int64_t octaves = value[OctavesColumn];
+  if (!within(value[AskedColumn], 0, MidiNotes - 1) ||
+      !within(value[PlayedColumn], 0, MidiNotes - 1) || !within(value[CorrectColumn], 0, 1) ||
+      !within(value[MsColumn], 0, UINT32_MAX) || !within(value[SetColumn], 2, 12) ||
       !within(lowOctave, 0, MidiNotes / 12) || !within(octaves, 1, MidiNotes / 12) ||
       12 * (lowOctave + octaves) > MidiNotes) {
     return false;
   }
-  const unsigned char* at = Sqlite().ColumnText(query, AtColumn);
-  CivilDate date;
-  if (Sqlite().ColumnType(query, AtColumn) != SQLITE_TEXT || !at ||
-      !ParseTimestamp(reinterpret_cast<const char*>(at), date)) {
-    return false;
-  }
-  answer.AnsweredAt = reinterpret_cast<const char*>(at);
-  answer.QuestionNote = static_cast<int>(value(AskedColumn));
-  answer.AnswerNote = static_cast<int>(value(PlayedColumn));
-  answer.Correct = value(CorrectColumn) != 0;
-  answer.ResponseMs = static_cast<uint32_t>(value(MsColumn));
-  answer.Session = value(SessionColumn);
-  answer.NoteCount = static_cast<int>(value(SetColumn));
+  if (sqlite.ColumnType(query, AtColumn) != SQLITE_TEXT) return false;
+  const unsigned char* at = sqlite.ColumnText(query, AtColumn);
+  if (!at) return false;
+  answer.AnsweredAt = reinterpret_cast<const char*>(at);  // into the room it has
+  if (CivilDate date; !ParseTimestamp(answer.AnsweredAt, date)) return false;
+  answer.QuestionNote = static_cast<int>(value[AskedColumn]);
+  answer.AnswerNote = static_cast<int>(value[PlayedColumn]);
+  answer.Correct = value[CorrectColumn] != 0;
+  answer.ResponseMs = static_cast<uint32_t>(value[MsColumn]);
+  answer.Session = value[SessionColumn];
+  answer.NoteCount = static_cast<int>(value[SetColumn]);
   answer.LowOctave = static_cast<int>(lowOctave);
   answer.OctaveCount = static_cast<int>(octaves);
   return true;
@@ -78,8 +79,10 @@ sqlite3* OpenForReading(const std::string& path, bool wholeCheck, int busyMs,
     return nullptr;
   }
   sqlite3* db = nullptr;
+  // One thread's connection: no mutex around each of SQLite's calls.
   const int code =
-      Sqlite().OpenV2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+      Sqlite().OpenV2(path.c_str(), &db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
   if (code != SQLITE_OK) {
     reading.Fault = {HistoryProblem::CannotOpen, db ? Sqlite().Errmsg(db) : Sqlite().Errstr(code)};
     Sqlite().CloseV2(db);
@@ -95,9 +98,19 @@ sqlite3* OpenForReading(const std::string& path, bool wholeCheck, int busyMs,
 }
 
 HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount) {
+  std::vector<StoredAnswer> answers;
+  HistoryReading reading = ReadHistory(path, since, noteCount,
+                                       [&answers](const StoredAnswer& a) { answers.push_back(a); });
+  if (reading.Fault.Problem == HistoryProblem::None) reading.Answers = std::move(answers);
+  return reading;
+}
+
+HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount,
+                           const std::function<void(const StoredAnswer&)>& take) {
   HistoryReading reading;
   int64_t version = 0;
-  sqlite3* db = OpenForReading(path, true, HistoryDatabase::BusyTimeoutMs, reading, version);
+  // Each row is checked as it is read: SQLite's check of the whole file would read it twice.
+  sqlite3* db = OpenForReading(path, false, HistoryDatabase::BusyTimeoutMs, reading, version);
   if (!db) return reading;
   auto fail = [&](HistoryProblem problem, std::string detail) {
     reading.Fault = {problem, std::move(detail)};
@@ -115,17 +128,16 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
   if (code != SQLITE_OK) return fail(HistoryProblem::CannotOpen, Sqlite().Errmsg(db));
   Sqlite().BindText(query, 1, since.c_str(), -1, SQLITE_TRANSIENT);
   Sqlite().BindInt(query, 2, noteCount);
+  StoredAnswer answer;  // one for every row: its time's text keeps its room
   while ((code = Sqlite().Step(query)) == SQLITE_ROW) {
-    StoredAnswer answer;
     if (TakeAnswer(query, answer)) {
-      reading.Answers.push_back(std::move(answer));
+      take(answer);
     } else {
       ++reading.DamagedRows;
     }
   }
   Sqlite().Finalize(query);
   if (code != SQLITE_DONE) {
-    reading.Answers.clear();
     return fail(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen,
                 Sqlite().Errmsg(db));
   }

@@ -2,6 +2,7 @@
 // The history as --stats reads it: every answer of the file, each value checked; and the opening
 // and the check of a row that the drill's bounded readings (history_recent) share.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct HistoryReading {
 // (notes 0..127, times from 0, a practice set of 2..12 notes, octaves that fit the keyboard, a
 // date); the others are counted, never used.
 HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount);
+// The same reading, each answer handed to take in order and none kept (Answers stays empty), for
+// --stats: what it holds does not grow with the file. After a failure part way, take has had the
+// answers before it.
+HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount,
+                           const std::function<void(const StoredAnswer&)>& take);
 
 // The columns TakeAnswer takes, in its order: "SELECT " + ReadColumns + " FROM answers ...".
 extern const char* const ReadColumns;
