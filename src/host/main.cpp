@@ -93,12 +93,13 @@ bool AudioDriverBuilt(const std::string& driver, const std::string& name) {
   return false;
 }
 
-// The answers kept so far, for --focus and --goal; none when there is no history to read.
-std::vector<host::StoredAnswer> KeptAnswers(const host::CommandLine& line) {
-  if (line.NoHistory || (!line.Focus && line.Goal == 0)) return {};
-  const std::string file = line.HistoryFile.empty() ? host::DefaultHistoryFile() : line.HistoryFile;
-  if (file.empty()) return {};
-  return host::ReadHistory(file, "", 0).Answers;
+// The answers kept so far, for --focus and --goal, read when they first need them and without this
+// run's own; none when there is no history to read.
+std::unique_ptr<host::RecentHistory> KeptAnswers(const host::CommandLine& line,
+                                                 host::HistorySession& history) {
+  if (line.NoHistory || (!line.Focus && line.Goal == 0) || history.File().empty()) return nullptr;
+  return std::make_unique<host::RecentHistory>(
+      history.File(), [&history] { return history.Writer() ? history.Writer()->Session() : 0; });
 }
 
 // After "Bye": the run's summary, then on stderr a line for each thing that did not work (the
@@ -125,12 +126,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
          const host::SettingsPlace& settings, const std::string& name) {
   // The PC's current folder, where the program finds its Tonaril.ini.
   const host::SettingsFolder folder(settings);
-  // Read before this run's session begins in the same file.
-  const std::vector<host::StoredAnswer> keptAnswers = KeptAnswers(line);
   const bool unicode = host::LocaleIsUtf8();
-  host::DrillStatus drill({line.Goal, unicode, host::Tabulate(keptAnswers).PerSession});
-  std::unique_ptr<host::FocusSource> focus;
-  if (line.Focus) focus = std::make_unique<host::FocusSource>(keptAnswers, std::random_device{}());
   host::RealHost machine(name);
   if (!machine.Start()) return 1;
   // Nothing the libraries print lands on the screen: it goes to the run's log.
@@ -142,6 +138,16 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   host::HistorySession history(
       {!line.NoHistory, line.HistoryFile, [&machine] { machine.Wake(); }, true},
       host::StartDate(machine.StartTimeOfDay()));
+  const std::unique_ptr<host::RecentHistory> past = KeptAnswers(line, history);
+  host::DrillStatus::Setup goal{line.Goal, unicode, {}, nullptr};
+  if (past) goal.LastSessionOn = [&past](int noteCount) { return past->LastSessionOn(noteCount); };
+  host::DrillStatus drill(std::move(goal));
+  std::unique_ptr<host::FocusSource> focus;
+  if (line.Focus) {
+    focus = std::make_unique<host::FocusSource>(
+        [&past] { return past ? past->LastAnswers() : host::FocusTally(); },
+        std::random_device{}());
+  }
   host::AnswerFanOut answers{&history, &drill, focus.get(),
                              [&machine] { return machine.NowMicros(); }};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);

@@ -14,6 +14,8 @@ namespace host {
 const char* PitchClassName(int pitchClass);
 // The middle of the values (the mean of the two middle ones for an even count); 0 for none.
 uint32_t MedianOf(std::vector<uint32_t> values);
+// The same of the values in [begin, end), reordered in place.
+uint32_t MedianIn(uint32_t* begin, uint32_t* end);
 
 class SessionSummary {
  public:

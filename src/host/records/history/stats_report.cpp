@@ -183,7 +183,21 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
                  programName.c_str());
     return 1;
   }
-  const HistoryReading reading = ReadHistory(file, request.Since, request.Set);
+  // The answers' table goes out a row at a time as they are read; the report's figures are
+  // collected as they are read. Neither keeps the answers.
+  const bool answerRows = request.Csv && request.Table.empty();
+  bool headed = false;
+  StatsCollector collector;
+  const HistoryReading reading =
+      ReadHistory(file, request.Since, request.Set, [&](const StoredAnswer& answer) {
+        if (!answerRows) {
+          collector.Add(answer);
+          return;
+        }
+        if (!headed) std::fputs(AnswerCsvHeader, out);
+        headed = true;
+        std::fputs(AnswerCsvRow(answer).c_str(), out);
+      });
   if (reading.Missing && !request.File.empty()) {
     std::fprintf(err, "%s: %s: no such file\n", programName.c_str(), file.c_str());
     return 1;
@@ -216,14 +230,18 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     std::fprintf(err, "%s: %s %s%s\n", programName.c_str(), file.c_str(), what, detail.c_str());
     return 1;
   }
-  const HistoryStats stats = Tabulate(reading.Answers);
+  const HistoryStats stats = collector.Done();
   if (const int damaged = reading.DamagedRows + stats.DamagedRows; damaged > 0) {
     std::fprintf(err, "%s: %d damaged %s skipped in %s\n", programName.c_str(), damaged,
                  damaged == 1 ? "row" : "rows", file.c_str());
   }
+  if (answerRows) {
+    if (!headed) std::fputs(AnswerCsvHeader, out);
+    return 0;
+  }
   if (reading.Missing || stats.Total.Answers == 0) {
     if (request.Csv) {
-      std::fputs(StatsCsv({}, Tabulate({}), request.Table).c_str(), out);
+      std::fputs(StatsCsv({}, stats, request.Table).c_str(), out);
     } else {
       std::fprintf(out,
                    reading.Missing || (request.Since.empty() && request.Set == 0)
@@ -233,9 +251,7 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     }
     return 0;
   }
-  std::fputs((request.Csv ? StatsCsv(reading.Answers, stats, request.Table)
-                           : StatsText(stats, request))
-                 .c_str(),
+  std::fputs((request.Csv ? StatsCsv({}, stats, request.Table) : StatsText(stats, request)).c_str(),
              out);
   return 0;
 }

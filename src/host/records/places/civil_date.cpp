@@ -59,12 +59,22 @@ int DaysBetween(const CivilDate& from, const CivilDate& to) {
   return static_cast<int>((ToDays(to) - ToDays(from)).count());
 }
 
+namespace {
+
+// The number written by the digits at text[at .. at + count), known to be digits.
+int Digits(const std::string& text, size_t at, size_t count) {
+  int value = 0;
+  for (size_t i = at; i < at + count; ++i) value = 10 * value + (text[i] - '0');
+  return value;
+}
+
+}  // namespace
+
 bool ParseDate(const std::string& text, CivilDate& date) {
   if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (text[i] < '0' || text[i] > '9') return false;
-  const CivilDate read{std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)),
-                       std::stoi(text.substr(8, 2))};
+  const CivilDate read{Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2)};
   const year_month_day calendar{year{read.Year}, month{static_cast<unsigned>(read.Month)},
                                 day{static_cast<unsigned>(read.Day)}};
   if (!calendar.ok()) return false;
@@ -80,8 +90,8 @@ bool ParseTimestamp(const std::string& text, CivilDate& date) {
     const bool digit = text[i] >= '0' && text[i] <= '9';
     if (Shape[i] == '0' ? !digit : text[i] != Shape[i]) return false;
   }
-  const int hours = std::stoi(text.substr(11, 2)), minutes = std::stoi(text.substr(14, 2));
-  const int seconds = std::stoi(text.substr(17, 2));
+  const int hours = Digits(text, 11, 2), minutes = Digits(text, 14, 2);
+  const int seconds = Digits(text, 17, 2);
   if (hours > 23 || minutes > 59 || seconds > 60) return false;
   return ParseDate(text, date);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drill_into.h"
+#include "host/records/history/history_schema.h"
 #include "sqlite_rows.h"
 #include "support/case_name.h"
 #include "support/file_faults.h"
@@ -40,20 +41,21 @@ std::string RandomBytes(size_t count) {
   return bytes;
 }
 
-// A history of a schema version this Tonaril does not know.
+// A history of a schema version this Tonaril does not know, the one after its own.
+const std::string NewerVersion = std::to_string(host::SchemaVersion + 1);
+
 void WriteNewerHistory(const std::string& file) {
-  ASSERT_TRUE(tonaril::test::Execute(
-      file,
+  const std::string tables =
       "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started TEXT, version TEXT);"
-      "CREATE TABLE answers (id INTEGER PRIMARY KEY, session INTEGER, hue TEXT);"
-      "PRAGMA user_version = 2;"));
+      "CREATE TABLE answers (id INTEGER PRIMARY KEY, session INTEGER, hue TEXT);";
+  ASSERT_TRUE(tonaril::test::Execute(file, tables + "PRAGMA user_version = " + NewerVersion));
 }
 
 struct Trouble {
   const char* Name;
   void (*Make)(const std::string& file);
   const char* Hint;
-  const char* Told;  // what the stderr line says after the file's name
+  std::string Told;  // what the stderr line says after the file's name
 };
 
 void PrintTo(const Trouble& t, std::ostream* out) { *out << t.Name; }
@@ -75,7 +77,15 @@ const Trouble Troubles[] = {
      },
      "history off: file damaged", " is damaged ("},
     {"NewerSchema", WriteNewerHistory, "history off: newer version",
-     " is from a later Tonaril (schema version 2); it was left as it is"},
+     " is from a later Tonaril (schema version " + NewerVersion + "); it was left as it is"},
+    {"NegativeVersion",
+     [](const std::string& f) {
+       ASSERT_TRUE(tonaril::test::Execute(
+           f, "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started TEXT, version TEXT);"
+              "CREATE TABLE answers (id INTEGER PRIMARY KEY, session INTEGER);"
+              "PRAGMA user_version = -1;"));
+     },
+     "history off: not a history", " is not a Tonaril history; it was left as it is"},
     {"SomethingElse",
      [](const std::string& f) {
        ASSERT_TRUE(tonaril::test::Execute(f, "CREATE TABLE recipes (name TEXT);"));
