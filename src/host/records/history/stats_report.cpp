@@ -144,7 +144,36 @@ std::string DayChart(const HistoryStats& stats, const CivilDate& today, bool uni
   return text;
 }
 
+// Every session, oldest first, as the last sessions are shown.
+std::string SessionTable(const HistoryStats& stats) {
+  std::string text = "Session  Date        Answers  Right    Median  Notes\n";
+  for (const SessionTally& s : stats.PerSession) {
+    text += Format("%7lld  %s %8d %5d%% %9s  %s\n", static_cast<long long>(s.Session),
+                   DateText(s.Date).c_str(), s.Answers, s.PercentRight(),
+                   Seconds(s.MedianMs).c_str(), PracticeSetText(s.NoteCount).c_str());
+  }
+  return text;
+}
+
+// Every day with answers, oldest first.
+std::string DayTable(const HistoryStats& stats) {
+  std::string text = "Day         Answers  Right    Median\n";
+  for (const DayTally& day : stats.Days) {
+    text += Format("%s %8d %5d%% %9s\n", DateText(day.Date).c_str(), day.Answers,
+                   day.PercentRight(), Seconds(day.MedianMs).c_str());
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string StatsTableText(const HistoryStats& stats, const std::string& table, bool unicode) {
+  if (table == "notes") return NoteTable(stats, unicode);
+  if (table == "confusion") return ConfusionTable(stats);
+  if (table == "sessions") return SessionTable(stats);
+  if (table == "days") return DayTable(stats);
+  return "";
+}
 
 std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
   std::string text = Format("Tonaril history: %d %s in %d %s, %s to %s\n", stats.Total.Answers,
@@ -251,8 +280,11 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     }
     return 0;
   }
-  std::fputs((request.Csv ? StatsCsv({}, stats, request.Table) : StatsText(stats, request)).c_str(),
-             out);
+  const std::string text = request.Csv             ? StatsCsv({}, stats, request.Table)
+                           : !request.Table.empty() ? StatsTableText(stats, request.Table,
+                                                                     request.Unicode)
+                                                    : StatsText(stats, request);
+  std::fputs(text.c_str(), out);
   return 0;
 }
 

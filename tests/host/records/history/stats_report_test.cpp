@@ -209,6 +209,44 @@ TEST_F(Stats, CsvForSpreadsheets) {
   }
 }
 
+// --table without CSV: that table alone as text, the sessions and the days every one of them.
+TEST_F(Stats, OneTableAsText) {
+  struct Case {
+    std::string Table;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {"sessions",
+       "Session  Date        Answers  Right    Median  Notes\n"
+       "      3  2024-01-10        1     0%    1.00 s  C D\n"
+       "      1  2024-03-01        4    50%    1.15 s  C D\n"
+       "      2  2024-03-13        5    60%    0.90 s  C D E\n"},
+      {"days",
+       "Day         Answers  Right    Median\n"
+       "2024-01-10        1     0%    1.00 s\n"
+       "2024-03-01        4    50%    1.15 s\n"
+       "2024-03-13        5    60%    0.90 s\n"},
+      {"confusion",
+       "Answers by the note asked (rows) and the note played (columns)\n"
+       "        C   C#    D    E    F\n"
+       "C       3    .    1    .    .\n"
+       "D       1    1    1    .    .\n"
+       "E       .    .    1    1    1\n"},
+  };
+  for (const Case& c : cases) {
+    host::StatsRequest request;
+    request.Table = c.Table;
+    EXPECT_EQ(Print(request).Out, c.Text) << "--table=" << c.Table;
+  }
+  host::StatsRequest notes;
+  notes.Table = "notes";
+  notes.Unicode = false;
+  const std::string text = Print(notes).Out;
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "Note  Answers  Right                Median\n");
+  EXPECT_NE(text.find("\nC           4    75% "), std::string::npos) << text;
+  EXPECT_EQ(text.find("Tonaril history"), std::string::npos) << "the table alone";
+}
+
 TEST_F(Stats, SinceADateAndForOneNoteSet) {
   host::StatsRequest since;
   since.Since = "2024-03-01";
