@@ -142,7 +142,27 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
                 Sqlite().Errmsg(db));
   }
   Sqlite().CloseV2(db);
+  TidyAfterReading(path);
   return reading;
+}
+
+// A reading connection cannot take away the -wal and -shm files a WAL history needs while it is
+// open, and leaves them beside the file. A connection that may write can: SQLite's last one to
+// close a WAL file checkpoints it and removes both, and does nothing of the kind while another (a
+// drill's) has it open. So a history read whole, and known for one, is closed once more by such a
+// connection, which writes nothing of its own (query_only).
+void TidyAfterReading(const std::string& path) {
+  struct stat info {};
+  if (::stat((path + "-wal").c_str(), &info) != 0) return;
+  sqlite3* db = nullptr;
+  if (Sqlite().OpenV2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+          SQLITE_OK &&
+      !Sqlite().DbReadonly(db, "main")) {
+    Sqlite().BusyTimeout(db, 0);
+    Sqlite().Exec(db, "PRAGMA query_only = 1; SELECT count(*) FROM sqlite_schema", nullptr, nullptr,
+                  nullptr);
+  }
+  Sqlite().CloseV2(db);
 }
 
 }  // namespace host

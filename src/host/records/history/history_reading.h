@@ -55,5 +55,8 @@ bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer);
 // empty file opens with version 0.
 sqlite3* OpenForReading(const std::string& path, bool wholeCheck, int busyMs,
                         HistoryReading& reading, int64_t& version);
+// After a history was read whole: the -wal and -shm files beside it taken away, as SQLite's last
+// connection to close it does, unless another connection (a drill's) has it open. Writes no row.
+void TidyAfterReading(const std::string& path);
 
 }  // namespace host

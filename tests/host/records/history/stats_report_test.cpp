@@ -209,6 +209,31 @@ TEST_F(Stats, CsvForSpreadsheets) {
   }
 }
 
+// --stats leaves nothing beside a history no drill has open; while one has it open, its -wal and
+// -shm files stay for it, and it goes on writing.
+TEST_F(Stats, LeavesNothingBesideAHistoryNoDrillHasOpen) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(Print({}).Code, 0);
+  EXPECT_FALSE(fs::exists(File + "-wal"));
+  EXPECT_FALSE(fs::exists(File + "-shm"));
+  host::HistoryDatabase drill;
+  ASSERT_TRUE(drill.Open(File, "2024-03-14 10:00:00", "1.0", [] { return false; }));
+  ASSERT_EQ(Print({}).Code, 0);
+  EXPECT_TRUE(fs::exists(File + "-wal"));
+  EXPECT_TRUE(fs::exists(File + "-shm"));
+  AnswerRecord row;
+  row.Answer = 1;
+  row.QuestionNote = row.AnswerNote = 60;
+  row.Correct = true;
+  row.NoteCount = 2;
+  row.LowOctave = 3;
+  row.OctaveCount = 4;
+  row.ResponseMs = 700;
+  EXPECT_EQ(drill.Insert(row, "2024-03-14 10:00:01.000"), host::WriteResult::Written);
+  const std::string after = Print({}).Out;
+  EXPECT_NE(after.find("11 answers in 4 sessions"), std::string::npos) << after;
+}
+
 // --table without CSV: that table alone as text, the sessions and the days every one of them.
 TEST_F(Stats, OneTableAsText) {
   struct Case {
