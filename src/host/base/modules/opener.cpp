@@ -34,33 +34,33 @@ std::string ModulePath(const char* fileName) {
   return (self.parent_path().parent_path() / "lib" / "tonaril" / fileName).string();
 }
 
-OpenedModule OpenModule(const ModuleSpec& spec) {
-  const std::string what = spec.What;
+OpenedModule OpenModule(const ModuleRequest& request) {
+  const std::string what = request.What;
   void* library = nullptr;
-  ModuleEntry entry = spec.LinkedIn;
+  ModuleEntry entry = request.LinkedIn;
   if (!entry) {
-    if (spec.Path.empty())
+    if (request.Path.empty())
       return Refused(ModuleTrouble::NoFolder,
                      "the " + what + " cannot be found: the program's own folder is not known");
     std::string loaderSays;
-    library = Open(spec.Path.c_str(), loaderSays);
+    library = Open(request.Path.c_str(), loaderSays);
     if (!library)
       return Refused(ModuleTrouble::NotOpened, "the " + what + " cannot be opened: " +
-                                                   (loaderSays.empty() ? spec.Path : loaderSays));
-    entry = reinterpret_cast<ModuleEntry>(dlsym(library, spec.EntryName));
+                                                   (loaderSays.empty() ? request.Path : loaderSays));
+    entry = reinterpret_cast<ModuleEntry>(dlsym(library, request.EntryName));
   }
   const ModuleHead* head = entry ? entry() : nullptr;
   ModuleTrouble trouble = ModuleTrouble::None;
   if (!head)
     trouble = ModuleTrouble::NoEntry;
-  else if (!head->Tag || std::strcmp(head->Tag, spec.Tag) != 0)
+  else if (!head->Tag || std::strcmp(head->Tag, request.Tag) != 0)
     trouble = ModuleTrouble::OtherTag;
   if (trouble != ModuleTrouble::None) {
     if (library) dlclose(library);
-    const std::string where = library ? spec.Path : "the linked-in module";
+    const std::string where = library ? request.Path : "the linked-in module";
     return Refused(trouble, where + " is not this version's " + what);
   }
-  if (spec.Sink && head->SendMessagesTo) head->SendMessagesTo(spec.Sink);
+  if (request.Sink && head->SendMessagesTo) head->SendMessagesTo(request.Sink);
   OpenedModule opened;
   opened.Table = head->Table;
   return opened;

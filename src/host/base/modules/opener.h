@@ -14,7 +14,7 @@ namespace host {
 // known (never a path relative to the current folder).
 std::string ModulePath(const char* fileName);
 
-struct ModuleSpec {
+struct ModuleRequest {
   const char* What;                // as the reasons name it: "MIDI module"
   std::string Path;                // ModulePath's; "" when the program's own folder is not known
   const char* EntryName;           // the entry's name: "TonarilMidiModule"
@@ -34,9 +34,10 @@ struct OpenedModule {
   std::string Why;
 };
 
-// The module linked in, else the one at spec.Path, once its entry's tag is spec.Tag; then it has
-// spec.Sink. A file of another tag, or without the entry, is closed again, its table never read.
-OpenedModule OpenModule(const ModuleSpec& spec);
+// The module linked in, else the one at request.Path, once its entry's tag is request.Tag; then it
+// has request.Sink. A file of another tag, or without the entry, is closed again, its table never
+// read.
+OpenedModule OpenModule(const ModuleRequest& request);
 
 struct OpenedLibrary {
   void* Handle = nullptr;  // null when it did not open

@@ -26,7 +26,7 @@ void Keep(const char* source, const char* text) {
   Kept.push_back(std::string(source) + ": " + text);
 }
 
-ModuleSpec SpecAt(const std::string& path, ModuleEntry linkedIn = nullptr) {
+ModuleRequest SpecAt(const std::string& path, ModuleEntry linkedIn = nullptr) {
   return {"test module", path, "TonarilTestModule", TEST_MODULE_TAG, &Keep, linkedIn};
 }
 
