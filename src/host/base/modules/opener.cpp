@@ -44,9 +44,10 @@ OpenedModule OpenModule(const ModuleRequest& request) {
                      "the " + what + " cannot be found: the program's own folder is not known");
     std::string loaderSays;
     library = Open(request.Path.c_str(), loaderSays);
-    if (!library)
-      return Refused(ModuleTrouble::NotOpened, "the " + what + " cannot be opened: " +
-                                                   (loaderSays.empty() ? request.Path : loaderSays));
+    if (!library) {
+      const std::string why = loaderSays.empty() ? request.Path : loaderSays;
+      return Refused(ModuleTrouble::NotOpened, "the " + what + " cannot be opened: " + why);
+    }
     entry = reinterpret_cast<ModuleEntry>(dlsym(library, request.EntryName));
   }
   const ModuleHead* head = entry ? entry() : nullptr;
