@@ -197,7 +197,6 @@ std::optional<std::string> Combine(CommandLine& line, const Asked& asked) {
     return "--connect=none cannot be combined with a --connect pattern";
   if (line.NoHistory && !line.HistoryFile.empty())
     return "--history and --no-history cannot be used together";
-  if (!line.StatsTable.empty() && !line.StatsCsv) return "--table goes with --format=csv";
   if ((line.Act == Action::Stats || line.Act == Action::ListPorts) && (line.Focus || line.Goal > 0))
     return std::string(line.Focus ? "--focus" : "--goal") + " goes with a drill, not with " +
            (asked.Stats ? "--stats" : "--list-ports");
@@ -253,7 +252,7 @@ An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
     --since=DATE        only answers from DATE (YYYY-MM-DD) on
     --set=N             only drills with N notes in the practice set
     --format=csv        one table for spreadsheets: a row per answer
-    --table=TABLE       with --format=csv: notes, confusion, sessions or days
+    --table=TABLE       that table alone: notes, confusion, sessions or days
   -h, --help          print this help and exit
   -V, --version       print the version and exit
 

@@ -24,8 +24,8 @@ namespace {
 
 // What the libraries said into the log of this run (it replaces the last run's). Gives the log's
 // name as its user would type it, for the lines that send the user there; "" when the libraries
-// said nothing or the log could not be written.
-std::string LogLibraryMessages() {
+// said nothing or the log could not be written, which trouble then tells.
+std::string LogLibraryMessages(std::string& trouble) {
   const auto lines = host::TakeLibraryMessages();
   const std::time_t now = std::time(nullptr);
   char when[32] = "";
@@ -34,8 +34,12 @@ std::string LogLibraryMessages() {
   header.pop_back();
   header += ", run of " + std::string(when) + ": what the libraries said";
   const std::string file = host::RunLogFile();
-  if (!host::WriteRunLog(file, header, lines) || lines.empty()) return "";
-  return host::ShownPath(file);
+  if (file.empty()) return "";  // no home folder: no log is kept
+  if (std::string why; !host::WriteRunLog(file, header, lines, why)) {
+    trouble = "the log " + host::ShownPath(file) + " could not be written (" + why + ")\n";
+    return "";
+  }
+  return lines.empty() ? "" : host::ShownPath(file);
 }
 
 // Lines of text after "Bye", each as "NAME: LINE", wrapped at spaces to 80 columns.
@@ -60,7 +64,10 @@ std::optional<int> PrintOnly(const host::CommandLine& line, const host::InputCho
     case host::CommandLine::Action::ListPorts: {
       const int code = host::ListPorts(line.Midi, inputs, stdout, stderr);
       std::printf("%s\n", host::SettingsPlaceLine(settings).c_str());
-      LogLibraryMessages();
+      std::fflush(stdout);
+      std::string logTrouble;
+      LogLibraryMessages(logTrouble);
+      Tell(name, logTrouble);
       return code;
     }
     case host::CommandLine::Action::Stats:
@@ -86,23 +93,20 @@ bool AudioDriverBuilt(const std::string& driver, const std::string& name) {
   return false;
 }
 
-// The answers kept so far, for --focus and --goal; none when there is no history to read.
-std::vector<host::StoredAnswer> KeptAnswers(const host::CommandLine& line) {
-  if (line.NoHistory || (!line.Focus && line.Goal == 0)) return {};
-  const std::string file = line.HistoryFile.empty() ? host::DefaultHistoryFile() : line.HistoryFile;
-  if (file.empty()) return {};
-  return host::ReadHistory(file, "", 0).Answers;
-}
-
-void AddPiece(std::string& text, const std::string& piece) {
-  if (!piece.empty()) text += (text.empty() ? "" : "  ") + piece;
+// The answers kept so far, for --focus and --goal, read when they first need them and without this
+// run's own; none when there is no history to read.
+std::unique_ptr<host::RecentHistory> KeptAnswers(const host::CommandLine& line,
+                                                 host::HistorySession& history) {
+  if (line.NoHistory || (!line.Focus && line.Goal == 0) || history.File().empty()) return nullptr;
+  return std::make_unique<host::RecentHistory>(
+      history.File(), [&history] { return history.Writer() ? history.Writer()->Session() : 0; });
 }
 
 // After "Bye": the run's summary, then on stderr a line for each thing that did not work (the
-// settings, the history, the parts of the sound, those sending the user to the log).
+// settings, the history, the parts of the sound, those sending the user to the log, the log).
 void TellTheEnd(host::HistorySession& history, const std::string& more,
                 const host::SettingsFolder& folder, const std::vector<std::string>& soundFailures,
-                const std::string& log, const std::string& name) {
+                const std::string& log, const std::string& logTrouble, const std::string& name) {
   const std::string summary = history.Summary();
   std::fputs((summary.empty() && !more.empty() ? "\n" + more : summary + more).c_str(), stdout);
   std::fflush(stdout);
@@ -113,6 +117,7 @@ void TellTheEnd(host::HistorySession& history, const std::string& more,
     Tell(name, "settings: " + folder.Trouble() + "; " + folder.Place().File + " used instead\n");
   Tell(name, history.Finish());
   host::TellFailures(stderr, name, soundFailures, log);
+  Tell(name, logTrouble);
 }
 
 // The drill on a real machine in this terminal, with its sound and its history, run in the
@@ -121,12 +126,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
          const host::SettingsPlace& settings, const std::string& name) {
   // The PC's current folder, where the program finds its Tonaril.ini.
   const host::SettingsFolder folder(settings);
-  // Read before this run's session begins in the same file.
-  const std::vector<host::StoredAnswer> keptAnswers = KeptAnswers(line);
   const bool unicode = host::LocaleIsUtf8();
-  host::DrillStatus drill({line.Goal, unicode, host::Tabulate(keptAnswers).PerSession});
-  std::unique_ptr<host::FocusSource> focus;
-  if (line.Focus) focus = std::make_unique<host::FocusSource>(keptAnswers, std::random_device{}());
   host::RealHost machine(name);
   if (!machine.Start()) return 1;
   // Nothing the libraries print lands on the screen: it goes to the run's log.
@@ -138,6 +138,16 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   host::HistorySession history(
       {!line.NoHistory, line.HistoryFile, [&machine] { machine.Wake(); }, true},
       host::StartDate(machine.StartTimeOfDay()));
+  const std::unique_ptr<host::RecentHistory> past = KeptAnswers(line, history);
+  host::DrillStatus::Setup goal{line.Goal, unicode, {}, nullptr};
+  if (past) goal.LastSessionOn = [&past](int noteCount) { return past->LastSessionOn(noteCount); };
+  host::DrillStatus drill(std::move(goal));
+  std::unique_ptr<host::FocusSource> focus;
+  if (line.Focus) {
+    focus = std::make_unique<host::FocusSource>(
+        [&past] { return past ? past->LastAnswers() : host::FocusTally(); },
+        std::random_device{}());
+  }
   host::AnswerFanOut answers{&history, &drill, focus.get(),
                              [&machine] { return machine.NowMicros(); }};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
@@ -154,10 +164,12 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
                             {line.Midi, inputs, line.SoundFont, line.NoSynth, line.AudioDriver});
     sound.SetNotice(
         [&] {
-          std::string text = drill.Text(machine.NowMicros());
-          if (focus) AddPiece(text, focus->StatusText());
-          AddPiece(text, history.Hint());
-          return text;
+          // The verdict, the goal and the history's trouble are kept whole in a narrow line.
+          std::vector<host::StatusNotice> notices = {{drill.VerdictText(machine.NowMicros()), true},
+                                                     {drill.GoalText(), true}};
+          if (focus) notices.push_back({focus->StatusText(), false});
+          notices.push_back({history.Hint(), true});
+          return notices;
         },
         [&] { return drill.ChangesAt(machine.NowMicros()); });
     machine.SetPanel(&sound.PianoPanel());
@@ -170,8 +182,10 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     closing.emplace();
   }
   closing.reset();
+  std::string logTrouble;
+  const std::string log = LogLibraryMessages(logTrouble);
   TellTheEnd(history, drill.SummaryText() + (focus ? focus->SummaryText(unicode) : ""), folder,
-             failures, LogLibraryMessages(), name);
+             failures, log, logTrouble, name);
   return code;
 }
 
@@ -187,10 +201,19 @@ int main(int argc, char* argv[]) {
   line.HistoryFile = host::AbsoluteIn(start, line.HistoryFile);
   line.SoundFont = host::AbsoluteIn(start, line.SoundFont);
   const host::InputChoice inputs{line.ConnectPatterns, line.ConnectNone};
+  // Before any thread: no library joins JACK but to a server that runs.
   if (line.Act == host::CommandLine::Action::ListPorts ||
       line.Act == host::CommandLine::Action::Play)
-    host::QuietSoundLibraries();
+    host::StartNoJackServer();
   if (const auto code = PrintOnly(line, inputs, settings, name)) return *code;
+  // A file named by --settings that cannot be one (a history, say) is neither read nor replaced.
+  if (settings.Where == host::SettingsPlace::Kind::Named) {
+    if (const std::string why = host::SettingsFileRefusal(settings.File); !why.empty()) {
+      std::fprintf(stderr, "%s: --settings: %s %s; it was left as it is\n", name.c_str(),
+                   settings.File.c_str(), why.c_str());
+      return host::ExitUsage;
+    }
+  }
   // With --no-synth there is no synthesizer to drive, and its engine is never loaded to check.
   if (!line.NoSynth && !AudioDriverBuilt(line.AudioDriver, name)) return host::ExitUsage;
   return Play(line, inputs, settings, name);

@@ -29,7 +29,7 @@ std::string PortListText(const std::string& system, const std::vector<MidiPort>&
 }
 
 int ListPorts(MidiChoice midi, const InputChoice& choice, std::FILE* out, std::FILE* err) {
-  const auto backEnd = OpenSystemMidi(midi);
+  const auto backEnd = OpenSystemMidi(midi).BackEnd;
   if (!backEnd) {
     const std::string why = NoMidiSystemReason(midi, MidiModuleProblem());
     std::fprintf(err, "tonaril: no MIDI system: %s\n", why.c_str());

@@ -187,11 +187,11 @@ void RealHost::Deliver(uint64_t nowMicros) {
   }
 }
 
+// To the hundredth, as a PC's clock: runs started in the same second seed the program apart.
 uint32_t RealHost::LocalTimeOfDay() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return LocalHundredths(now.tv_sec, now.tv_nsec);
 }
 
 void RealHost::SpeakerTone(uint32_t hz) {

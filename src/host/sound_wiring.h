@@ -39,12 +39,14 @@ class SoundWiring {
   Panel& PianoPanel() { return *Keys; }
   KeyboardPiano& TypedPiano() { return *Typed; }
   PianoStatus Status() const;
-  // After the run, one line for each part that did not work ("no sound: ...", "no MIDI: ..."); none
-  // for a part the user switched off. Program thread.
+  // After the run, one line for each part that did not work ("no sound: ...", "no MIDI: ..."),
+  // each with its next step; none for a part the user switched off, nor for a MIDI system that
+  // --midi did not name when the pianos played. Program thread.
   std::vector<std::string> Failures() const;
-  // Another part's one-line state for the status line ("" for none), asked whenever it is drawn,
-  // and when it changes by itself (none when it does not). Set them before the program runs.
-  void SetNotice(std::function<std::string()> notice,
+  // The other parts' notices for the status line (an empty text for none), asked whenever it is
+  // drawn, and when they change by themselves (none when they do not). Set them before the
+  // program runs.
+  void SetNotice(std::function<std::vector<StatusNotice>()> notice,
                  std::function<std::optional<uint64_t>()> changesAt = {}) {
     Notice = std::move(notice);
     NoticeChangesAt = std::move(changesAt);
@@ -58,30 +60,22 @@ class SoundWiring {
   // Whether what hardware MIDI inputs play sounds on the built-in synthesizer too, as the pianos'
   // notes always do. Off at start: a keyboard usually has its own sound. Program thread.
   void SetEchoHardwareInput(bool on) { Echo->SetEchoAllInputs(on); }
-  bool EchoHardwareInput() const { return Echo->EchoAllInputs(); }
 
  private:
-  std::unique_ptr<Synth> MakeSynth() const;
-  void ToggleSynth();
-  // The synthesizer once the MIDI system's opening has made it (null before, or while switched off
-  // since start). Program thread.
-  Synth* Built() const;
-
   SoundOptions Options;
   std::function<void()> Wake;
   std::atomic<bool> FirstScreen{false};
   std::mutex FirstScreenLock;
   std::condition_variable FirstScreenShown;
   pc::Machine& Pc;
-  // Both set by the MIDI system's opening, the program thread's once it is over.
-  std::unique_ptr<Synth> BuiltIn;  // null until switched on, with NoSynth
-  SoundCarrier* Carrier = nullptr;  // the MIDI back end's audio outputs (JACK's), which Midi owns
+  std::unique_ptr<SoundRoute> Route;  // the synthesizer, told the MIDI system's carrier
   std::unique_ptr<MidiHost> Midi;
   std::shared_ptr<NoteEcho> Echo;  // the machine's MIDI OUT listener holds it weakly
   std::unique_ptr<Piano> Keys;
   std::unique_ptr<KeyboardPiano> Typed;
-  std::function<std::string()> Notice;
+  std::function<std::vector<StatusNotice>()> Notice;
   std::function<std::optional<uint64_t>()> NoticeChangesAt;
+  bool PianosPlayed = false;  // a note played on a piano (the answers came from there)
 };
 
 }  // namespace host

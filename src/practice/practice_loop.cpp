@@ -147,6 +147,8 @@ void SeedRandom() {
 
 uint8_t RandomNote() {
   const int octave = RandomBelow(Settings.OctaveCount);
+  const int sourced = SourcedNote(Settings.LowOctave, Settings.OctaveCount, octave);
+  if (sourced >= 0) return static_cast<uint8_t>(sourced);
   int index = SourcedPitchIndex(Settings.NoteCount);
   if (index < 0) index = RandomBelow(Settings.NoteCount);
   const int pitchClass = PracticeOrder[index];

@@ -3,6 +3,7 @@
 #include "pc/services/exit_chain.h"
 #include "practice/credits.h"
 #include "practice/options_menu.h"
+#include "practice/question_source.h"
 #include "practice/settings.h"
 #include "toolkit/boxes.h"
 #include "toolkit/console.h"
@@ -77,7 +78,8 @@ int PickNoteSet(MenuRecord& menu) {
   return PickFromMenu(menu);
 }
 
-int PickOctaveRange(MenuRecord& menu) {
+// Centred on the screen; below the title box (the note-set menu's place) when it shows.
+int PickOctaveRange(MenuRecord& menu, bool belowTitle) {
   StartRecord(menu, "Choose the octave the notes will be played in", MenuHint, 8);
   menu.DefaultItem = static_cast<uint8_t>(Settings.OctaveChoice);
   for (int item = 1; item <= 8; ++item) {
@@ -86,7 +88,10 @@ int PickOctaveRange(MenuRecord& menu) {
   }
   FitMenuWidth(menu);
   CentreMenu(menu);
-  CentreVertically(menu);
+  if (belowTitle)
+    menu.Top = 9;
+  else
+    CentreVertically(menu);
   return PickFromMenu(menu);
 }
 
@@ -94,7 +99,9 @@ int PickOctaveRange(MenuRecord& menu) {
 
 void ChoosePracticeSet() {
   MenuRecord menu;
-  for (;;) {
+  // The host's note source chooses the pitch classes: only the range is asked, under the title.
+  const bool hostsNotes = HostChoosesNotes();
+  while (!hostsNotes) {
     SetTextMode();
     DrawTitleBox(menu);
     const int choice = PickNoteSet(menu);
@@ -107,7 +114,8 @@ void ChoosePracticeSet() {
   }
 
   SetTextMode();
-  Settings.OctaveChoice = static_cast<int16_t>(PickOctaveRange(menu));
+  if (hostsNotes) DrawTitleBox(menu);
+  Settings.OctaveChoice = static_cast<int16_t>(PickOctaveRange(menu, hostsNotes));
   if (Settings.OctaveChoice == 0) pc::Halt(0);
   Settings.LowOctave = OctaveRanges[Settings.OctaveChoice].LowOctave;
   Settings.OctaveCount = OctaveRanges[Settings.OctaveChoice].OctaveCount;

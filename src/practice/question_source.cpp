@@ -15,3 +15,16 @@ int SourcedPitchIndex(int noteCount) {
   const int index = Questions.Source(Questions.Context, PracticeOrder.data(), noteCount);
   return index >= 0 && index < noteCount ? index : -1;
 }
+
+void SetNoteSource(NoteSource source, void* context) {
+  Questions.Notes = source;
+  Questions.NotesContext = context;
+}
+
+bool HostChoosesNotes() { return Questions.Notes != nullptr; }
+
+int SourcedNote(int lowOctave, int octaveCount, int drawnOctave) {
+  if (Questions.Notes == nullptr) return -1;
+  const int note = Questions.Notes(Questions.NotesContext, lowOctave, octaveCount, drawnOctave);
+  return note >= 0 && note <= 127 ? note : -1;
+}

@@ -8,9 +8,18 @@
 // Called on the program's thread; it must return at once (the drill waits for it).
 using QuestionSource = int (*)(void* context, const uint8_t* pitchClasses, int count);
 
+// A source of the question's note itself, from pitch classes of the host's own rather than the
+// practice set: given the octave range (its lowest octave and how many) and the drill's own first
+// draw of the octave, the MIDI note to ask. With one installed, the host chooses the pitch classes,
+// so the start-up and the C key show the title box and the octave-range menu only; the settings'
+// note count is left as the user chose it. Called on the program's thread; it returns at once.
+using NoteSource = int (*)(void* context, int lowOctave, int octaveCount, int drawnOctave);
+
 struct QuestionSourceState {
   QuestionSource Source = nullptr;
   void* Context = nullptr;
+  NoteSource Notes = nullptr;
+  void* NotesContext = nullptr;
 };
 extern QuestionSourceState Questions;
 
@@ -19,3 +28,12 @@ void SetQuestionSource(QuestionSource source, void* context);
 // The index into the first noteCount pitch classes of the practice order that the source chose; -1
 // when there is no source or it gave no index of the set.
 int SourcedPitchIndex(int noteCount);
+
+// The host's source of notes (nullptr: none), which goes before the question source. Installed
+// before the program starts.
+void SetNoteSource(NoteSource source, void* context);
+// Whether a note source chooses the pitch classes (the note-set menu is left out).
+bool HostChoosesNotes();
+// The note the note source gave, for the octave range and the octave drawn; -1 when there is no
+// note source or it gave no MIDI note.
+int SourcedNote(int lowOctave, int octaveCount, int drawnOctave);

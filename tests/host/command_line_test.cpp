@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--stats", "--focus"}, Action::Fail, "--focus goes with a drill, not with --stats"},
         Case{{"--list-ports", "--goal=3"}, Action::Fail, "--goal goes with a drill"},
         Case{{"--stats", "--format=csv", "--table=sessions"}, Action::Stats, ""},
-        Case{{"--stats", "--table=days"}, Action::Fail, "--table goes with --format=csv"},
+        Case{{"--stats", "--table=days"}, Action::Stats, ""},
         Case{{"--stats", "--format=csv", "--table=answers"}, Action::Fail,
              "--table takes notes, confusion, sessions or days"},
         Case{{"--table=notes"}, Action::Fail, "--table goes with --stats"},

@@ -15,7 +15,7 @@ cases=(
   "synth    sound/synth/general_midi.cpp      host/sound/midi_systems/midi_host.h midi_systems \
                                               cycle_sound library_messages"
   "piano    console/piano/keyboard_piano.cpp  host/sound/synth/synth.h            synth \
-                                              cycle_sound library_messages"
+                                              cycle_sound library_messages modules"
   "terminal console/terminal/render.cpp       host/records/places/civil_date.h    places"
 )
 # The wiring at the top, which may include every room, reaches a part only through its door: that

@@ -250,6 +250,8 @@ TEST_P(KeyboardDrill, AWholeDrillFromTheKeyboardAlone) {
   pane.Keys({"Escape"});
   ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
   EXPECT_TRUE(EndsWithByeAndExit(pane.Screen())) << pane.Screen();
+  // Answered on the keyboard piano, with no MIDI system named: no MIDI is no failure.
+  EXPECT_EQ(pane.Screen().find("no MIDI"), std::string::npos) << pane.Screen();
   ExpectTerminalAsFound(pane);
 }
 
@@ -303,6 +305,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, StatusLine, testing::Values(24, 25, 26),
                          [](const testing::TestParamInfo<int>& info) {
                            return "Rows" + std::to_string(info.param);
                          });
+
+// At 80 x 24 with the keyboard piano on and a goal, a wrong answer's verdict shows whole on the
+// last row, what was played and the goal's count with it, the keyboard piano's way back beside.
+TEST_F(NoMidi, AtEightyColumnsAWrongAnswersVerdictAndTheGoalShowWhole) {
+  constexpr int Rows = 24;
+  Pane pane("tmux-256color", 80, Rows, QuickSettings, {}, {"--goal=20"});
+  ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows(PlayPrompt)) << pane.Screen();
+  pane.Keys({"F12"});
+  bool wrong = false;
+  for (int question = 1; question <= 40 && !wrong; ++question) {
+    const std::string number = "Note Number " + std::to_string(question);
+    ASSERT_TRUE(Until(pane, [&](const std::string& s) {
+      return s.find(number + "\n") != std::string::npos && s.find(PlayPrompt) != std::string::npos;
+    })) << pane.Screen();
+    pane.Keys({"a"});  // C4
+    const std::string counted = " correct answers out of " + std::to_string(question) + " (";
+    ASSERT_TRUE(pane.ShowsAny({"Wrong answer.", counted})) << pane.Screen();
+    wrong = pane.Screen().find("Wrong answer.") != std::string::npos;
+    if (!wrong) continue;
+    const std::string count = std::to_string(question) + "/20";
+    EXPECT_TRUE(LastRowHolds(pane, Rows, "wrong: D, you played C  " + count)) << pane.Screen();
+    EXPECT_TRUE(LastRowHolds(pane, Rows, "F12: PC keys")) << pane.Screen();
+    EXPECT_EQ(LastRow(pane, Rows).find('>'), std::string::npos) << LastRow(pane, Rows);
+  }
+  ASSERT_TRUE(wrong) << "a wrong answer in 40 questions";
+  ASSERT_TRUE(pane.Shows("Press <space> to continue . . .")) << pane.Screen();
+  pane.Keys({"Space"});
+  ASSERT_TRUE(pane.Shows(PlayPrompt)) << pane.Screen();
+  pane.Keys({"Escape"});
+  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+}
 
 TEST_F(NoMidi, WithThePianoToClickTheStatusLineOffersTheKeyboardPiano) {
   Pane pane("tmux-256color", 80, 29);

@@ -316,12 +316,16 @@ def jack_on_pipewire(session, binary, workdir):
     client = JackClient(libraries[0], "desktop")
     session.stack.callback(client.close)
     variables = {k: session.env[k] for k in ("XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS")}
-    # Under a sanitizer: what PipeWire's libjack keeps after the client closes is its own.
+    # Under AddressSanitizer: what PipeWire's libjack keeps after the client closes is its own. Its
+    # suppressions are read with a leak's stack cut to the allocator and its caller, so that they
+    # match the library's own allocations alone (the file says why).
     suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sanitizers",
                                 "lsan_pipewire_jack.supp")
     variables["LSAN_OPTIONS"] = ":".join(filter(None, [
         os.environ.get("LSAN_OPTIONS"), "suppressions=" + os.path.abspath(suppressions),
         "print_suppressions=0"]))
+    variables["ASAN_OPTIONS"] = ":".join(filter(None, [
+        os.environ.get("ASAN_OPTIONS"), "malloc_context_size=2"]))
     tmux = Tmux(TAG + "-jack", shutil.which("pw-jack"), workdir, variables=variables, width=100,
                 height=30, arguments=(binary,))
     session.stack.callback(tmux.kill)

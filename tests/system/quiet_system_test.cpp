@@ -2,6 +2,7 @@
 // the run's log, and the terminal gets one line for the sound that did not work, within 80
 // columns; nothing at all when every part worked or was switched off.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -75,6 +76,52 @@ TEST(Quiet, NothingAfterByeWhenEveryPartIsSwitchedOff) {
   pane.Keys({"Escape"});
   ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
   EXPECT_EQ(AfterBye(pane.Screen()), std::vector<std::string>{}) << pane.Screen();
+}
+
+// What is put in the log's place is left as it is: a FIFO holds up neither the end of a drill nor
+// --list-ports, a link is not followed; the lines after the run say the log was not written.
+TEST(Quiet, ALinkOrAFifoInTheLogsPlaceHoldsNothingUpAndIsTold) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    bool Fifo;  // else a link to a file of someone else's
+    const char* Why;
+  };
+  const Case cases[] = {
+      {"a drill, a FIFO", {"--midi=none", "--no-synth"}, true, "not a regular file"},
+      {"--list-ports, a FIFO", {"--list-ports"}, true, "not a regular file"},
+      {"a drill, a link", {"--midi=none", "--no-synth"}, false, "a symbolic link, not followed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto plant = [&c](const fs::path& dir) {
+      NoSoundServer(dir);
+      fs::create_directories(dir / "state" / "tonaril");
+      const fs::path log = dir / "state" / "tonaril" / "tonaril.log";
+      std::ofstream(dir / "theirs") << "someone else's\n";
+      if (c.Fifo) {
+        ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+      } else {
+        fs::create_symlink(dir / "theirs", log);
+      }
+    };
+    Pane pane("tmux-256color", 100, 30, "", plant, c.Arguments);
+    LeaveNoSoundServer();
+    if (c.Arguments[0] != "--list-ports") {
+      ASSERT_TRUE(pane.Shows("Choose the Notes to Practice")) << pane.Screen();
+      pane.Keys({"Escape"});
+    }
+    ASSERT_TRUE(pane.Shows("EXIT=")) << pane.Screen();
+    const std::string screen = Unwrapped(pane.Tmux({"capture-pane", "-p", "-J"}).Output);
+    const fs::path log = pane.Dir / "state" / "tonaril" / "tonaril.log";
+    EXPECT_NE(
+        screen.find("tonaril: the log " + log.string() + " could not be written (" + c.Why + ")"),
+        std::string::npos)
+        << screen;
+    EXPECT_EQ(ReadFile(pane.Dir / "theirs"), "someone else's\n");
+    EXPECT_EQ(fs::symlink_status(log).type(),
+              c.Fifo ? fs::file_type::fifo : fs::file_type::symlink);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Where the settings live: the user's settings folder, the same whichever folder Tonaril starts
 // in; a folder's own Tonaril.ini; a file named with --settings.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -118,6 +119,66 @@ TEST_F(SettingsPlace, ANamedFileIsReadAndSavedAndTheLinkGoes) {
   EXPECT_FALSE(fs::exists(pane.Dir / "Tonaril.ini"));
   EXPECT_FALSE(fs::exists(Config / "tonaril"));
   EXPECT_TRUE(fs::is_empty(pane.Dir / "run")) << "the run's link folder is left behind";
+}
+
+// A run killed with SIGKILL leaves its link folder; the next run removes it, and its own goes at
+// its end.
+TEST_F(SettingsPlace, AKilledRunsLinkFolderGoesAtTheNextStart) {
+  const fs::path run = Config / "run";
+  fs::create_directory(run);
+  const auto prepare = [this, &run](const fs::path&) {
+    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  };
+  std::vector<std::string> arguments = Quiet;
+  arguments.push_back("--settings=mine.ini");
+  {
+    Pane killed("tmux-256color", 100, 30, "", prepare, arguments);
+    ASSERT_TRUE(killed.Shows("Choose the Notes to Practice")) << killed.Screen();
+    Signal(killed, SIGKILL);
+    ASSERT_TRUE(killed.Shows("EXIT=")) << killed.Screen();
+  }
+  ASSERT_FALSE(fs::is_empty(run)) << "the killed run left no folder";
+  {
+    Pane next("tmux-256color", 100, 30, "", prepare, arguments);
+    ASSERT_TRUE(next.Shows("Choose the Notes to Practice")) << next.Screen();
+    size_t folders = 0;
+    for (const auto& entry : fs::directory_iterator(run)) folders += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(folders, 1u) << "the killed run's folder is still there beside this run's";
+    next.Keys({"Escape"});
+    ASSERT_TRUE(next.Shows("EXIT=0")) << next.Screen();
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_TRUE(fs::is_empty(run));
+}
+
+// A history named by --settings by mistake is refused before the terminal is taken, and left as it
+// is, as a settings save would have replaced it.
+TEST_F(SettingsPlace, AHistoryNamedAsTheSettingsIsRefusedAndLeftAsItIs) {
+  const auto prepare = [this](const fs::path& dir) {
+    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    fs::create_directory(dir / "run");
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    tonaril::system_test::Run({"/usr/bin/sqlite3", (dir / "history.db").string(),
+                               "CREATE TABLE answers (note INTEGER); "
+                               "INSERT INTO answers VALUES (60);"});
+  };
+  std::vector<std::string> arguments = Quiet;
+  arguments.push_back("--settings=history.db");
+  Pane pane("tmux-256color", 100, 30, "", prepare, arguments);
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(pane.Shows("EXIT=2")) << pane.Screen();
+  EXPECT_NE(Unwrapped(pane.Tmux({"capture-pane", "-p", "-J"}).Output)
+                .find("tonaril: --settings: " + (pane.Dir / "history.db").string() +
+                      " is an SQLite database, not a settings file; it was left as it is\n"),
+            std::string::npos)
+      << pane.Screen();
+  EXPECT_EQ(tonaril::system_test::Run({"/usr/bin/sqlite3", (pane.Dir / "history.db").string(),
+                                       "SELECT note FROM answers"})
+                .Output,
+            "60\n");
+  EXPECT_TRUE(fs::is_empty(pane.Dir / "run")) << "a link folder was made";
+  ExpectTerminalAsFound(pane);
 }
 
 TEST_F(SettingsPlace, HelpAndListPortsNameTheFileInUse) {

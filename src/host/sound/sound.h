@@ -6,8 +6,8 @@
 #include "host/sound/midi_systems/input_choice.h"         // which inputs --connect chooses
 #include "host/sound/midi_systems/midi_back_end.h"        // a MIDI system, its ports
 #include "host/sound/midi_systems/midi_host.h"            // the card's MIDI IN and OUT wired
-#include "host/sound/midi_systems/midi_module.h"          // the MIDI systems' module
+#include "host/sound/midi_systems/midi_module.h"          // the module; no JACK server started
 #include "host/sound/midi_systems/system_midi.h"          // the MIDI system --midi chose
-#include "host/sound/route/quiet_sound_libraries.h"       // every sound library kept quiet
+#include "host/sound/route/sound_route.h"                 // the synthesizer's route and switch
 #include "host/sound/route/sound_status.h"                // the status line's and Bye's texts
 #include "host/sound/synth/synth.h"                       // the built-in synthesizer

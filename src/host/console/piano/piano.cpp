@@ -75,7 +75,10 @@ PianoStatus Piano::Now() const { return Status ? Status() : PianoStatus{}; }
 
 std::string Piano::StatusLine() const { return StatusLineOf(Now()); }
 std::string Piano::KeysText() const { return KeysTextOf(Now()); }
-int Piano::SwitchWidth() const { return static_cast<int>(Widen(SwitchText(Now())).size()); }
+int Piano::SwitchWidth() const {
+  if (DrawnSwitchCells >= 0) return DrawnSwitchCells;
+  return static_cast<int>(Widen(SwitchText(Now())).size());
+}
 
 std::string Piano::StatusLineOf(const PianoStatus& status) const { return StatusLineText(status); }
 
@@ -110,26 +113,17 @@ void Piano::Draw(std::vector<std::vector<PanelCell>>& cells, int width) {
 
   const PianoStatus now = Now();
   DrawnFrom = now;
-  const std::string left = StatusLineOf(now);
-  std::string right = KeysTextOf(now);
-  if (left.size() + 1 + right.size() > static_cast<size_t>(std::max(0, width)) &&
-      !KeysTextNeededBy(now))
-    right.clear();
-  const std::u32string status = Widen(left);
-  const std::u32string keys = Widen(right);
-  const int switchWidth = static_cast<int>(Widen(SwitchText(now)).size());
-  // The keys text at the right end, a blank or two after the wiring, which is cut short before it.
-  const int keysWidth = !keys.empty() && static_cast<int>(keys.size()) + 1 <= width
-                            ? static_cast<int>(keys.size())
-                            : 0;
-  const int room = width - (keysWidth > 0 ? keysWidth + 1 : 0);
+  // The parts from the left, the keys text at the right end; what does not fit gives way.
+  const StatusLayout line =
+      LayOutStatus(StatusParts(now), KeysPartFor(now, KeysTextNeededBy(now)), width);
+  DrawnSwitchCells = line.SwitchCells;
+  const int keysFrom = width - static_cast<int>(line.Right.size());
   for (int column = 0; column < width; ++column) {
     char32_t glyph = U' ';
-    if (column < room && column < static_cast<int>(status.size())) glyph = status[column];
-    if (column >= width - keysWidth) glyph = keys[column - (width - keysWidth)];
-    put(0, column, glyph, column < switchWidth ? SwitchColors : StatusColors);
+    if (column < static_cast<int>(line.Left.size())) glyph = line.Left[column];
+    if (column >= keysFrom) glyph = line.Right[column - keysFrom];
+    put(0, column, glyph, column < line.SwitchCells ? SwitchColors : StatusColors);
   }
-  if (static_cast<int>(status.size()) > room && room > 0) put(0, room - 1, U'>', StatusColors);
 
   const Geometry g = Measure(width);
   const int keyboardWidth = KeyPitch * g.WhiteKeys - 1;

@@ -50,7 +50,8 @@ class Piano : public Panel {
   // when both do not fit, unless it says that the keyboard piano is on or how to answer when
   // nothing else can.
   std::string KeysText() const;
-  int SwitchWidth() const;  // the switch is the status line's first columns
+  // The switch is the status line's first columns, as many as it took when last drawn.
+  int SwitchWidth() const;
   std::optional<int> Held() const { return HeldNote; }
 
  private:
@@ -78,8 +79,9 @@ class Piano : public Panel {
   int RowsShown = 1 + KeyboardRows;
   bool MouseReaches = true;
   bool Dirty = true;
-  // What the status line was last drawn from.
+  // What the status line was last drawn from, and the switch's cells in it (-1: not drawn yet).
   PianoStatus DrawnFrom;
+  int DrawnSwitchCells = -1;
 };
 
 }  // namespace host

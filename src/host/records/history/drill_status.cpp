@@ -10,7 +10,7 @@ void DrillStatus::Answered(int questionNote, int answerNote, bool correct, int n
   Streak = correct ? Streak + 1 : 0;
   if (Given.Goal > 0 && Count <= Given.Goal) {
     if (correct) ++GoalRight;
-    if (Count == Given.Goal) GoalNoteCount = noteCount;
+    if (Count == Given.Goal) Compared = LastOn(noteCount);  // the set in force then
   }
   Last = Verdict{questionNote % 12, answerNote % 12, correct, nowMicros};
 }
@@ -34,18 +34,18 @@ std::optional<uint64_t> DrillStatus::ChangesAt(uint64_t nowMicros) const {
   return Last->AtMicros + VerdictMicros;
 }
 
-const SessionTally* DrillStatus::LastOn(int noteCount) const {
+std::optional<SessionTally> DrillStatus::LastOn(int noteCount) const {
+  if (Given.LastSessionOn) return Given.LastSessionOn(noteCount);
   for (auto session = Given.Past.rbegin(); session != Given.Past.rend(); ++session)
-    if (session->NoteCount == noteCount) return &*session;
-  return nullptr;
+    if (session->NoteCount == noteCount) return *session;
+  return std::nullopt;
 }
 
 std::string DrillStatus::Comparison() const {
   const int percent = (200 * GoalRight + Given.Goal) / (2 * Given.Goal);  // rounded
   std::string text = std::to_string(percent) + "% right";
-  const SessionTally* last = LastOn(GoalNoteCount);
-  if (!last) return text + ", first session on these notes";
-  const int before = last->PercentRight();
+  if (!Compared) return text + ", first session on these notes";
+  const int before = Compared->PercentRight();
   text += ", last time " + std::to_string(before) + "%";
   if (percent > before) return text + " (better)";
   if (percent < before) return text + " (worse)";

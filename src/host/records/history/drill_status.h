@@ -4,6 +4,7 @@
 // that it is reached and how the answers so far compare with the last session on the same notes.
 // Times are the host's clock (the virtual clock in tests). Program thread only.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ class DrillStatus {
     bool Unicode = true;  // a tick and a cross beside the verdict
     // The sessions of the history read at start, oldest first (Tabulate's PerSession).
     std::vector<SessionTally> Past;
+    // Or, when given, the last session on a set of so many notes, asked at the answer that
+    // reaches the goal (rather than Past's).
+    std::function<std::optional<SessionTally>(int noteCount)> LastSessionOn = nullptr;
   };
   explicit DrillStatus(Setup setup) : Given(std::move(setup)) {}
 
@@ -43,14 +47,15 @@ class DrillStatus {
     uint64_t AtMicros = 0;
   };
   // The last session before this one on a set of this size, if any.
-  const SessionTally* LastOn(int noteCount) const;
+  std::optional<SessionTally> LastOn(int noteCount) const;
   std::string Comparison() const;
 
   Setup Given;
   int Count = 0;
   int Streak = 0;
-  int GoalRight = 0;      // right answers among the first Goal
-  int GoalNoteCount = 0;  // the set in force at the Goal-th answer
+  int GoalRight = 0;  // right answers among the first Goal
+  // The last session on the set in force at the Goal-th answer, found then.
+  std::optional<SessionTally> Compared;
   std::optional<Verdict> Last;
 };
 

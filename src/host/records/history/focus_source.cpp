@@ -19,7 +19,17 @@ FocusSource::FocusSource(const std::vector<StoredAnswer>& history, uint32_t seed
   for (const StoredAnswer& answer : history) Tally.Add(answer.QuestionNote, answer.Correct);
 }
 
+FocusSource::FocusSource(std::function<FocusTally()> past, uint32_t seed)
+    : Past(std::move(past)), Generator(seed) {}
+
+void FocusSource::ReadPast() {
+  if (!Past) return;
+  Tally = Past();
+  Past = nullptr;
+}
+
 int FocusSource::Pick(const uint8_t* pitchClasses, int count) {
+  ReadPast();
   if (count <= 0) return 0;
   LastSet.assign(pitchClasses, pitchClasses + count);
   const std::vector<double> shares = FocusShares(Tally, LastSet);
@@ -38,7 +48,10 @@ int FocusSource::Pick(const uint8_t* pitchClasses, int count) {
   return count - 1;  // the shares' rounding
 }
 
-void FocusSource::Answered(int questionNote, bool correct) { Tally.Add(questionNote, correct); }
+void FocusSource::Answered(int questionNote, bool correct) {
+  ReadPast();
+  Tally.Add(questionNote, correct);
+}
 
 std::string FocusSource::StatusText() const {
   if (LastSet.empty()) return "focus on";

@@ -1,12 +1,14 @@
 #pragma once
 // --focus: the source of questions the host hands the program. It chooses each question's pitch
-// class from the practice set with the shares of focus_weights, from the history read at start and
-// this run's answers as they come; the octave stays the program's own draw.
+// class from the practice set with the shares of focus_weights, from the history's last answers
+// (read when the first question or answer comes) and this run's answers as they come; the octave
+// stays the program's own draw.
 //
 // The program's entry installs Source as the program's question source, with this as its context,
 // and hands it every answer (Answered). Everything runs on the program's thread.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ class FocusSource {
  public:
   // history: the answers kept so far, oldest first.
   FocusSource(const std::vector<StoredAnswer>& history, uint32_t seed);
+  // past: the tally of the answers kept so far, asked once, before the first question or answer.
+  FocusSource(std::function<FocusTally()> past, uint32_t seed);
 
   // The index into pitchClasses[0 .. count) of the pitch class to ask.
   int Pick(const uint8_t* pitchClasses, int count);
@@ -40,7 +44,10 @@ class FocusSource {
   }
 
  private:
+  void ReadPast();
+
   FocusTally Tally;
+  std::function<FocusTally()> Past;  // until it is read
   std::mt19937 Generator;
   std::vector<int> LastSet;
   std::array<double, 12> FirstShare{};  // at the first question of the run that asked from a set

@@ -78,7 +78,7 @@ namespace {
 // Reads the file's version and checks it is a Tonaril history of a version this one knows, without
 // writing anything. A new, empty file passes with version 0. One read transaction, so that a run
 // putting the schema into a new file at the same time is seen before or after, never half way.
-bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
+bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version, bool wholeCheck) {
   int code = SQLITE_OK;
   auto failed = [&](HistoryProblem problem, std::string detail) {
     if (NoRoom(code, Sqlite().SystemErrno(db))) {
@@ -98,7 +98,7 @@ bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
   if (version > HistoryDatabase::SchemaVersion) {
     return failed(HistoryProblem::Newer, "schema version " + std::to_string(version));
   }
-  if (version == 0 && objects > 0) return failed(HistoryProblem::NotHistory, "");
+  if (version < 0 || (version == 0 && objects > 0)) return failed(HistoryProblem::NotHistory, "");
   if (version > 0) {
     int64_t tables = 0;
     if (!QueryInteger(db,
@@ -110,6 +110,7 @@ bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
     }
   }
   std::string check;
+  if (!wholeCheck) return true;
   if (!QueryText(db, "PRAGMA quick_check(1)", check, code)) {
     return failed(ReadProblem(code), Sqlite().Errmsg(db));
   }
@@ -119,12 +120,12 @@ bool CheckHistoryOnce(sqlite3* db, HistoryFault& fault, int64_t& version) {
 
 }  // namespace
 
-bool CheckHistory(sqlite3* db, HistoryFault& fault, int64_t& version) {
+bool CheckHistory(sqlite3* db, HistoryFault& fault, int64_t& version, bool wholeCheck) {
   if (Sqlite().Exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
     fault = {HistoryProblem::CannotOpen, Sqlite().Errmsg(db)};
     return false;
   }
-  const bool ok = CheckHistoryOnce(db, fault, version);
+  const bool ok = CheckHistoryOnce(db, fault, version, wholeCheck);
   Sqlite().Exec(db, "COMMIT", nullptr, nullptr, nullptr);
   return ok;
 }

@@ -24,7 +24,8 @@ bool NoRoom(int code, int systemError);
 // A history that may not be written: the file's own mode, or its folder's.
 HistoryProblem ReadOnlyCause(const std::string& path);
 // The file's version, checked to be a Tonaril history this one knows, in one read transaction,
-// without writing anything; a new, empty file passes with version 0.
-bool CheckHistory(sqlite3* db, HistoryFault& fault, int64_t& version);
+// without writing anything; a new, empty file passes with version 0. With wholeCheck, SQLite's
+// quick check of every page too (a reading of a few rows leaves it out: it reads the whole file).
+bool CheckHistory(sqlite3* db, HistoryFault& fault, int64_t& version, bool wholeCheck = true);
 
 }  // namespace host

@@ -11,40 +11,14 @@
 #include <thread>
 
 #include "host/records/places/civil_date.h"
+#include "host/records/places/own_file.h"
 #include "host/records/history/history_checks.h"
+#include "host/records/history/history_schema.h"
 #include "host/records/places/user_folders.h"
 #include "host/records/history/sqlite_library.h"
 
 namespace host {
 namespace {
-
-constexpr const char* Schema = R"(
-CREATE TABLE sessions (
-  id INTEGER PRIMARY KEY,   -- one row per run of Tonaril
-  started TEXT NOT NULL,    -- local time, YYYY-MM-DD HH:MM:SS
-  version TEXT NOT NULL     -- the Tonaril that ran it
-);
-CREATE TABLE answers (
-  id INTEGER PRIMARY KEY,
-  session INTEGER NOT NULL REFERENCES sessions(id),
-  answer INTEGER NOT NULL,          -- 1 for the session's first answer
-  question INTEGER NOT NULL,        -- the "Note Number" on the screen
-  answered_at TEXT NOT NULL,        -- local time, YYYY-MM-DD HH:MM:SS.mmm
-  question_note INTEGER NOT NULL,   -- MIDI note numbers, 60 = middle C; pitch class = note % 12
-  answer_note INTEGER NOT NULL,
-  correct INTEGER NOT NULL,         -- 1 when the pitch classes match
-  response_ms INTEGER NOT NULL,     -- from the end of the question note to the answer
-  note_count INTEGER NOT NULL,      -- notes in the practice set, 2..12
-  low_octave INTEGER NOT NULL,
-  octave_count INTEGER NOT NULL,
-  patch INTEGER NOT NULL,
-  replays INTEGER NOT NULL,         -- plays of the note beyond the first
-  comparison_plays INTEGER,         -- after a wrong answer 1..7 (fewer: Esc); 0 when right;
-                                    -- NULL when the run ended during the comparison
-  UNIQUE (session, answer)
-);
-CREATE INDEX answers_by_time ON answers (answered_at);
-)";
 
 bool Execute(sqlite3* db, const char* sql, int* code = nullptr) {
   const int result = Sqlite().Exec(db, sql, nullptr, nullptr, nullptr);
@@ -118,6 +92,7 @@ bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt
     if (LastFault.Problem == HistoryProblem::ReadOnly) {
       LastFault.Problem = ReadOnlyCause(path);
     } else if (LastFault.Problem == HistoryProblem::CannotOpen && !LastFault.Busy &&
+               PlantedAt(path).empty() &&
                ReadOnlyCause(path) == HistoryProblem::FolderNotWritable) {
       LastFault = {HistoryProblem::FolderNotWritable, ""};
     }
@@ -132,20 +107,21 @@ bool HistoryDatabase::Open(const std::string& path, const std::string& startedAt
 bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& startedAt,
                                const std::string& version) {
   if (std::string why; !LoadSqlite(why)) return Fail(HistoryProblem::NoSqlite, why);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return Fail(HistoryProblem::CannotOpen, "not a regular file");
-  }
+  // Only a regular file at the file's own name: a link or a FIFO put there is not opened.
+  if (const std::string planted = PlantedAt(path); !planted.empty())
+    return Fail(HistoryProblem::CannotOpen, planted);
   if (const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                               0600);
       made >= 0) {
     ::fchmod(made, 0600);
     ::close(made);
   }
-  const int code = Sqlite().OpenV2(
-      path.c_str(), &Db,
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-      nullptr);
+  // SQLite refuses a link anywhere on the way: the folders' links are resolved for it.
+  const int code =
+      Sqlite().OpenV2(InResolvedFolder(path).c_str(), &Db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                          SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW,
+                      nullptr);
   if (code != SQLITE_OK) {
     return Fail(HistoryProblem::CannotOpen, Db ? Sqlite().Errmsg(Db) : Sqlite().Errstr(code));
   }
@@ -160,9 +136,10 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
   if (Sqlite().DbReadonly(Db, "main") == 1) return Fail(HistoryProblem::ReadOnly, "");
   int failure = SQLITE_OK;
   if (!Execute(Db, "PRAGMA journal_mode = WAL", &failure) ||
-      !Execute(Db, "PRAGMA synchronous = NORMAL", &failure) || !PrepareSchema(failure)) {
+      !Execute(Db, "PRAGMA synchronous = NORMAL", &failure)) {
     return FailWriting(failure);
   }
+  if (!PrepareSchema(failure)) return false;
   if (Before) Before(*this);
   if (Resumed > 0) {
     SessionId = Resumed;
@@ -188,26 +165,16 @@ bool HistoryDatabase::OpenOnce(const std::string& path, const std::string& start
   return true;
 }
 
-// Two runs may meet a new file at once: the schema goes in under the write lock, after a second
-// look.
+// Two runs may meet a new file at once, or take a step at once: each step goes in under the write
+// lock, after a second look at the version. A newer version found then (another Tonaril took its
+// steps since the check) leaves the file as it is.
 bool HistoryDatabase::PrepareSchema(int& failure) {
-  if (!Execute(Db, "BEGIN IMMEDIATE", &failure)) return false;
   int64_t version = 0;
-  int64_t objects = 0;
-  int code = SQLITE_OK;
-  bool ok = QueryInteger(Db, "PRAGMA user_version", version, code) &&
-            QueryInteger(Db, "SELECT count(*) FROM sqlite_schema", objects, code);
-  if (!ok) failure = code;
-  if (ok && version == 0) {
-    if (objects != 0) failure = SQLITE_CONSTRAINT;
-    ok = objects == 0 && Execute(Db, Schema, &failure) &&
-         Execute(Db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str(), &failure);
+  if (host::PrepareSchema(Db, SchemaSteps, failure, version)) return true;
+  if (failure == SQLITE_OK) {
+    return Fail(HistoryProblem::Newer, "schema version " + std::to_string(version));
   }
-  if (!ok) {
-    Execute(Db, "ROLLBACK");
-    return false;
-  }
-  return Execute(Db, "COMMIT", &failure);
+  return FailWriting(failure);
 }
 
 WriteResult HistoryDatabase::Step(sqlite3_stmt* statement) {

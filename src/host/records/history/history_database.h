@@ -1,6 +1,6 @@
 #pragma once
-// The history file: an SQLite database the user may query with sqlite3. Schema version 1 (in the
-// file's user_version, for later migration):
+// The history file: an SQLite database the user may query with sqlite3. Its schema (the version in
+// the file's user_version, brought up to date at open by history_schema's steps):
 //
 //   sessions(id, started, version)            one row per run of Tonaril
 //   answers(id, session, answer, question, answered_at, question_note, answer_note, correct,
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/records/history/history_journal.h"
+#include "host/records/history/history_schema.h"
 #include "shared/answer_record.h"
 
 struct sqlite3;
@@ -50,7 +51,7 @@ enum class WriteResult : uint8_t { Written, Busy, Failed };
 
 class HistoryDatabase {
  public:
-  static constexpr int SchemaVersion = 1;
+  static constexpr int SchemaVersion = host::SchemaVersion;
   static constexpr int BusyTimeoutMs = 2000;
   static constexpr int OpenRetryMs = 25;
   // The writer's own wait for a lock, short so that it sees the end of the run soon; it tries again
@@ -94,6 +95,7 @@ class HistoryDatabase {
   bool OpenOnce(const std::string& path, const std::string& startedAt, const std::string& version);
   bool Fail(HistoryProblem problem, const std::string& detail, bool busy = false);
   bool Check();
+  // The schema's steps still to take; false, with Fault() set, when they could not be taken.
   bool PrepareSchema(int& failure);
   bool FailWriting(int code);
   WriteResult Step(sqlite3_stmt* statement);

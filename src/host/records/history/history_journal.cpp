@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/records/places/civil_date.h"
+#include "host/records/places/own_file.h"
 #include "host/records/places/user_folders.h"
 
 namespace host {
@@ -317,12 +318,8 @@ bool AppendPending(const std::string& journal, const PendingRun& run, std::strin
   // The run that takes the journal removes it under the lock: an append that finds its file gone
   // opens it again.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd =
-        ::open(journal.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      why = std::strerror(errno);
-      return false;
-    }
+    const int fd = OpenOwnFile(journal, O_RDWR | O_APPEND | O_CREAT, 0600, why);
+    if (fd < 0) return false;
     struct stat info {};
     if (!LockWithin(fd) || ::fstat(fd, &info) != 0) {
       why = "another program holds it";
@@ -377,9 +374,10 @@ bool AppendPending(const std::string& journal, const PendingRun& run, std::strin
 
 JournalTaking TakePending(const std::string& journal, const JournalAdding& adding) {
   JournalTaking taking;
-  const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  std::string why;
+  const int fd = OpenOwnFile(journal, O_RDONLY, 0, why);
   if (fd < 0) {
-    if (errno != ENOENT) taking.Problem = std::strerror(errno);
+    if (errno != ENOENT) taking.Problem = why;
     return taking;
   }
   struct stat info {};

@@ -1,10 +1,13 @@
 #pragma once
-// The history as --stats and the focus read it: every answer of the file, each value checked.
+// The history as --stats reads it: every answer of the file, each value checked; and the opening
+// and the check of a row that the drill's bounded readings (history_recent) share.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/records/history/history_database.h"
+#include "host/records/history/sqlite_library.h"
 
 namespace host {
 
@@ -34,5 +37,26 @@ struct HistoryReading {
 // (notes 0..127, times from 0, a practice set of 2..12 notes, octaves that fit the keyboard, a
 // date); the others are counted, never used.
 HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount);
+// The same reading, each answer handed to take in order and none kept (Answers stays empty), for
+// --stats: what it holds does not grow with the file. After a failure part way, take has had the
+// answers before it.
+HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount,
+                           const std::function<void(const StoredAnswer&)>& take);
+
+// The columns TakeAnswer takes, in its order: "SELECT " + ReadColumns + " FROM answers ...".
+extern const char* const ReadColumns;
+// The row under the query's cursor into answer, when every value is one a Tonaril could have
+// written (as ReadHistory takes them); false, answer left partly written, when not.
+bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer);
+
+// Opens a regular file read only and checks that it is a history this Tonaril knows: the whole
+// file with wholeCheck, else its version and tables (for a reading of a few rows, which checks
+// what it reads). Null, with reading.Missing or reading.Fault set, when it cannot be read; a new,
+// empty file opens with version 0.
+sqlite3* OpenForReading(const std::string& path, bool wholeCheck, int busyMs,
+                        HistoryReading& reading, int64_t& version);
+// After a history was read whole: the -wal and -shm files beside it taken away, as SQLite's last
+// connection to close it does, unless another connection (a drill's) has it open. Writes no row.
+void TidyAfterReading(const std::string& path);
 
 }  // namespace host

@@ -13,12 +13,17 @@ const char* PitchClassName(int pitchClass) {
 }
 
 uint32_t MedianOf(std::vector<uint32_t> values) {
-  if (values.empty()) return 0;
-  const size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + middle, values.end());
-  const uint32_t upper = values[middle];
-  if (values.size() % 2 == 1) return upper;
-  const uint32_t lower = *std::max_element(values.begin(), values.begin() + middle);
+  return MedianIn(values.data(), values.data() + values.size());
+}
+
+uint32_t MedianIn(uint32_t* begin, uint32_t* end) {
+  if (begin == end) return 0;
+  const size_t count = static_cast<size_t>(end - begin);
+  uint32_t* middle = begin + count / 2;
+  std::nth_element(begin, middle, end);
+  const uint32_t upper = *middle;
+  if (count % 2 == 1) return upper;
+  const uint32_t lower = *std::max_element(begin, middle);
   return static_cast<uint32_t>((uint64_t{lower} + upper) / 2);
 }
 

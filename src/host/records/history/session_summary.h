@@ -16,6 +16,8 @@ namespace host {
 const char* PitchClassName(int pitchClass);
 // The middle of the values (the mean of the two middle ones for an even count); 0 for none.
 uint32_t MedianOf(std::vector<uint32_t> values);
+// The same of the values in [begin, end), reordered in place.
+uint32_t MedianIn(uint32_t* begin, uint32_t* end);
 
 // Kept as counts, whatever the number of answers: memory grows only with the number of distinct
 // response times (in milliseconds), which a person's answers soon run out of.

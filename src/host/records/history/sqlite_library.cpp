@@ -1,42 +1,41 @@
 #include "host/records/history/sqlite_library.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
+#include "host/base/modules/opened_once.h"
+#include "host/base/modules/opener.h"
 
 namespace host {
 namespace {
 
 struct Loaded {
-  std::once_flag Once;
   SqliteLibrary Table;
   bool Ready = false;
   std::string Why;
 };
 
-Loaded& State() {
-  static Loaded loaded;
-  return loaded;
+OpenedOnce<Loaded>& Opening() {
+  static OpenedOnce<Loaded> opening;
+  return opening;
 }
 
 // One function into its slot, by the name SQLite exports it under; the slot's type is the
 // function's own (a mismatch does not compile). The first name missing is kept.
 template <typename Function>
 void Find(void* library, const char* name, Function& slot, std::string& missing) {
-  slot = reinterpret_cast<Function>(::dlsym(library, name));
+  slot = reinterpret_cast<Function>(FindSymbol(library, name));
   if (!slot && missing.empty()) missing = name;
 }
 
 #define TONARIL_SQLITE_FIND(member, function) \
   Find<decltype(&function)>(library, #function, table.member, missing)
 
-void Load(Loaded& state) {
-  void* library = ::dlopen(SqliteSoname, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* error = ::dlerror();
-    state.Why = std::string("SQLite cannot be loaded: ") + (error ? error : SqliteSoname);
-    return;
+Loaded Load() {
+  Loaded state;
+  const OpenedLibrary opened = OpenLibrary("SQLite", SqliteSoname);
+  if (!opened.Handle) {
+    state.Why = opened.Why;
+    return state;
   }
+  void* library = opened.Handle;
   SqliteLibrary table;
   std::string missing;
   TONARIL_SQLITE_FIND(LibversionNumber, sqlite3_libversion_number);
@@ -65,7 +64,7 @@ void Load(Loaded& state) {
   // would be one more thing to get right, for a few hundred kilobytes.
   if (!missing.empty()) {
     state.Why = std::string("SQLite cannot be used: ") + SqliteSoname + " has no " + missing;
-    return;
+    return state;
   }
   // 3.37: the extended result codes asked for at open (SQLITE_OPEN_EXRESCODE); the sqlite_schema
   // name of the schema table came in 3.33. The package depends on at least this version.
@@ -74,10 +73,11 @@ void Load(Loaded& state) {
     state.Why = std::string("SQLite cannot be used: ") + SqliteSoname + " is version " +
                 std::to_string(version / 1000000) + "." + std::to_string(version / 1000 % 1000) +
                 ", older than 3.37";
-    return;
+    return state;
   }
   state.Table = table;
   state.Ready = true;
+  return state;
 }
 
 #undef TONARIL_SQLITE_FIND
@@ -85,12 +85,15 @@ void Load(Loaded& state) {
 }  // namespace
 
 bool LoadSqlite(std::string& why) {
-  Loaded& state = State();
-  std::call_once(state.Once, [&state] { Load(state); });
+  const Loaded& state = Opening().Get(&Load);
   if (!state.Ready) why = state.Why;
   return state.Ready;
 }
 
-const SqliteLibrary& Sqlite() { return State().Table; }
+const SqliteLibrary& Sqlite() {
+  static const SqliteLibrary none;
+  const Loaded* state = Opening().IfDone();
+  return state ? state->Table : none;
+}
 
 }  // namespace host

@@ -1,8 +1,8 @@
 #pragma once
-// SQLite, opened with dlopen the first time the history or --stats needs it, so that a start-up
-// (and --version, --help) never maps it. Opened once per process, from any thread, and never
-// closed. Every function the history calls is looked up into the table with SQLite's own
-// prototype; the call sites call through Sqlite().
+// SQLite, opened by its soname (host/base/modules/opener.h) the first time the history or --stats
+// needs it, so that a start-up (and --version, --help) never maps it. Opened once per process, from
+// any thread, and never closed. Every function the history calls is looked up into the table with
+// SQLite's own prototype; the call sites call through Sqlite().
 #include <sqlite3.h>
 
 #include <string>

@@ -22,17 +22,22 @@ std::string CsvTally(const Tally& tally) {
 }
 
 std::string AnswerRows(const std::vector<StoredAnswer>& answers) {
-  std::string text = "time,session,set,octave_range,asked,answered,right,response_ms\n";
-  for (const StoredAnswer& a : answers) {
-    text += a.AnsweredAt + "," + std::to_string(a.Session) + "," + PracticeSetText(a.NoteCount) +
-            "," + OctaveRangeText(a.LowOctave, a.OctaveCount) + "," + NoteText(a.QuestionNote) +
-            "," + NoteText(a.AnswerNote) + "," + (a.Correct ? "1" : "0") + "," +
-            std::to_string(a.ResponseMs) + "\n";
-  }
+  std::string text = AnswerCsvHeader;
+  for (const StoredAnswer& a : answers) text += AnswerCsvRow(a);
   return text;
 }
 
 }  // namespace
+
+const char* const AnswerCsvHeader =
+    "time,session,set,octave_range,asked,answered,right,response_ms\n";
+
+std::string AnswerCsvRow(const StoredAnswer& a) {
+  return a.AnsweredAt + "," + std::to_string(a.Session) + "," + PracticeSetText(a.NoteCount) + "," +
+         OctaveRangeText(a.LowOctave, a.OctaveCount) + "," + NoteText(a.QuestionNote) + "," +
+         NoteText(a.AnswerNote) + "," + (a.Correct ? "1" : "0") + "," +
+         std::to_string(a.ResponseMs) + "\n";
+}
 
 std::string PracticeSetText(int noteCount) {
   std::string text;

@@ -16,6 +16,9 @@ constexpr const char* StatsTableNames[] = {"notes", "confusion", "sessions", "da
 // table: "" for the answers, else one of StatsTableNames.
 std::string StatsCsv(const std::vector<StoredAnswer>& answers, const HistoryStats& stats,
                      const std::string& table);
+// The answers' table a row at a time: its header, and an answer's row (each with its newline).
+extern const char* const AnswerCsvHeader;
+std::string AnswerCsvRow(const StoredAnswer& answer);
 
 // "C D E": the practice set of that many notes, in the order the drill adds them.
 std::string PracticeSetText(int noteCount);

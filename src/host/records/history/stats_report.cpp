@@ -144,7 +144,36 @@ std::string DayChart(const HistoryStats& stats, const CivilDate& today, bool uni
   return text;
 }
 
+// Every session, oldest first, as the last sessions are shown.
+std::string SessionTable(const HistoryStats& stats) {
+  std::string text = "Session  Date        Answers  Right    Median  Notes\n";
+  for (const SessionTally& s : stats.PerSession) {
+    text += Format("%7lld  %s %8d %5d%% %9s  %s\n", static_cast<long long>(s.Session),
+                   DateText(s.Date).c_str(), s.Answers, s.PercentRight(),
+                   Seconds(s.MedianMs).c_str(), PracticeSetText(s.NoteCount).c_str());
+  }
+  return text;
+}
+
+// Every day with answers, oldest first.
+std::string DayTable(const HistoryStats& stats) {
+  std::string text = "Day         Answers  Right    Median\n";
+  for (const DayTally& day : stats.Days) {
+    text += Format("%s %8d %5d%% %9s\n", DateText(day.Date).c_str(), day.Answers,
+                   day.PercentRight(), Seconds(day.MedianMs).c_str());
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string StatsTableText(const HistoryStats& stats, const std::string& table, bool unicode) {
+  if (table == "notes") return NoteTable(stats, unicode);
+  if (table == "confusion") return ConfusionTable(stats);
+  if (table == "sessions") return SessionTable(stats);
+  if (table == "days") return DayTable(stats);
+  return "";
+}
 
 std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
   std::string text = Format("Tonaril history: %d %s in %d %s, %s to %s\n", stats.Total.Answers,
@@ -183,7 +212,21 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
                  programName.c_str());
     return 1;
   }
-  const HistoryReading reading = ReadHistory(file, request.Since, request.Set);
+  // The answers' table goes out a row at a time as they are read; the report's figures are
+  // collected as they are read. Neither keeps the answers.
+  const bool answerRows = request.Csv && request.Table.empty();
+  bool headed = false;
+  StatsCollector collector;
+  const HistoryReading reading =
+      ReadHistory(file, request.Since, request.Set, [&](const StoredAnswer& answer) {
+        if (!answerRows) {
+          collector.Add(answer);
+          return;
+        }
+        if (!headed) std::fputs(AnswerCsvHeader, out);
+        headed = true;
+        std::fputs(AnswerCsvRow(answer).c_str(), out);
+      });
   if (reading.Missing && !request.File.empty()) {
     std::fprintf(err, "%s: %s: no such file\n", programName.c_str(), file.c_str());
     return 1;
@@ -216,14 +259,18 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     std::fprintf(err, "%s: %s %s%s\n", programName.c_str(), file.c_str(), what, detail.c_str());
     return 1;
   }
-  const HistoryStats stats = Tabulate(reading.Answers);
+  const HistoryStats stats = collector.Done();
   if (const int damaged = reading.DamagedRows + stats.DamagedRows; damaged > 0) {
     std::fprintf(err, "%s: %d damaged %s skipped in %s\n", programName.c_str(), damaged,
                  damaged == 1 ? "row" : "rows", file.c_str());
   }
+  if (answerRows) {
+    if (!headed) std::fputs(AnswerCsvHeader, out);
+    return 0;
+  }
   if (reading.Missing || stats.Total.Answers == 0) {
     if (request.Csv) {
-      std::fputs(StatsCsv({}, Tabulate({}), request.Table).c_str(), out);
+      std::fputs(StatsCsv({}, stats, request.Table).c_str(), out);
     } else {
       std::fprintf(out,
                    reading.Missing || (request.Since.empty() && request.Set == 0)
@@ -233,10 +280,11 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     }
     return 0;
   }
-  std::fputs((request.Csv ? StatsCsv(reading.Answers, stats, request.Table)
-                           : StatsText(stats, request))
-                 .c_str(),
-             out);
+  const std::string text = request.Csv             ? StatsCsv({}, stats, request.Table)
+                           : !request.Table.empty() ? StatsTableText(stats, request.Table,
+                                                                     request.Unicode)
+                                                    : StatsText(stats, request);
+  std::fputs(text.c_str(), out);
   return 0;
 }
 

@@ -5,7 +5,8 @@
 //   the confusions: answers by the pitch class asked and the one played;
 //   per day: percent right and answers over the last four weeks as a chart (CSV: every day);
 //   the last sessions, the trend of their percentage and a piece of advice (stats_progress).
-// CSV is one table (stats_csv): a row per answer, or the table named.
+// CSV is one table (stats_csv): a row per answer, or the table named; --table without CSV is that
+// table alone as text (the sessions and the days all of them).
 #include <cstdio>
 #include <string>
 
@@ -19,7 +20,7 @@ struct StatsRequest {
   std::string Since;  // "YYYY-MM-DD" or ""
   int Set = 0;        // 2..12, or 0 for every practice set
   bool Csv = false;
-  std::string Table;  // with Csv: "" for the answers, or one of StatsTableNames
+  std::string Table;  // "" for the whole report (with Csv: the answers), or one of StatsTableNames
   bool Unicode = true;
   CivilDate Today;
 };
@@ -27,6 +28,9 @@ struct StatsRequest {
 constexpr int StatsDays = 28;  // the chart's days, today the last
 
 std::string StatsText(const HistoryStats& stats, const StatsRequest& request);
+// One of StatsTableNames as text: the notes and the confusions as in the report, every session
+// and every day with answers, oldest first.
+std::string StatsTableText(const HistoryStats& stats, const std::string& table, bool unicode);
 
 // Reads the history and prints the report on out, or why not on err (the program's name first).
 // Gives the exit code: 0, 1 when the history cannot be read (a file named that does not exist

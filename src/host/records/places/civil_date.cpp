@@ -59,12 +59,22 @@ int DaysBetween(const CivilDate& from, const CivilDate& to) {
   return static_cast<int>((ToDays(to) - ToDays(from)).count());
 }
 
+namespace {
+
+// The number written by the digits at text[at .. at + count), known to be digits.
+int Digits(const std::string& text, size_t at, size_t count) {
+  int value = 0;
+  for (size_t i = at; i < at + count; ++i) value = 10 * value + (text[i] - '0');
+  return value;
+}
+
+}  // namespace
+
 bool ParseDate(const std::string& text, CivilDate& date) {
   if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (text[i] < '0' || text[i] > '9') return false;
-  const CivilDate read{std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)),
-                       std::stoi(text.substr(8, 2))};
+  const CivilDate read{Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2)};
   const year_month_day calendar{year{read.Year}, month{static_cast<unsigned>(read.Month)},
                                 day{static_cast<unsigned>(read.Day)}};
   if (!calendar.ok()) return false;
@@ -80,8 +90,8 @@ bool ParseTimestamp(const std::string& text, CivilDate& date) {
     const bool digit = text[i] >= '0' && text[i] <= '9';
     if (Shape[i] == '0' ? !digit : text[i] != Shape[i]) return false;
   }
-  const int hours = std::stoi(text.substr(11, 2)), minutes = std::stoi(text.substr(14, 2));
-  const int seconds = std::stoi(text.substr(17, 2));
+  const int hours = Digits(text, 11, 2), minutes = Digits(text, 14, 2);
+  const int seconds = Digits(text, 17, 2);
   if (hours > 23 || minutes > 59 || seconds > 60) return false;
   return ParseDate(text, date);
 }
@@ -98,9 +108,20 @@ std::string LocalTimeNow() {
   return text;
 }
 
+uint32_t LocalHundredths(std::time_t seconds, long nanoseconds) {
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return ((local.tm_hour * 60u + local.tm_min) * 60u + local.tm_sec) * 100u +
+         static_cast<uint32_t>(nanoseconds / 10'000'000);
+}
+
 CivilDate StartDate(uint32_t startHundredths) {
-  const std::tm local = LocalNow();
-  const uint32_t now = ((local.tm_hour * 60u + local.tm_min) * 60u + local.tm_sec) * 100u;
+  // The time now to the hundredth, as the start's: a start earlier in this very second is today's.
+  timespec moment{};
+  clock_gettime(CLOCK_REALTIME, &moment);
+  std::tm local{};
+  localtime_r(&moment.tv_sec, &local);
+  const uint32_t now = LocalHundredths(moment.tv_sec, moment.tv_nsec);
   const CivilDate today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   return now < startHundredths ? AddDays(today, -1) : today;
 }

@@ -2,6 +2,7 @@
 // Local calendar dates and times as the history writes them: the PC clock counts milliseconds from
 // the midnight that began the run's day.
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace host {
@@ -27,6 +28,9 @@ bool ParseDate(const std::string& text, CivilDate& date);
 // A time as the history keeps it, exactly "YYYY-MM-DD HH:MM:SS.mmm"; its date into date.
 bool ParseTimestamp(const std::string& text, CivilDate& date);
 
+// The local time of day of a moment (seconds and nanoseconds of the system's clock), in hundredths
+// of a second since midnight, as a PC's clock keeps it.
+uint32_t LocalHundredths(std::time_t seconds, long nanoseconds);
 // Today's local date, and the local time now as "YYYY-MM-DD HH:MM:SS".
 CivilDate Today();
 std::string LocalTimeNow();

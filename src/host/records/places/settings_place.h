@@ -3,7 +3,9 @@
 // so in the PC's current folder; the host chooses that folder: the user's settings folder
 // ($XDG_CONFIG_HOME/tonaril, made 0700 when missing), or the folder Tonaril starts in when that
 // has a Tonaril.ini of its own, or, for --settings=FILE, a folder of this run holding a link named
-// Tonaril.ini to FILE (a save through the link replaces FILE itself).
+// Tonaril.ini to FILE (a save through the link replaces FILE itself). That folder is in the user's
+// runtime folder ($XDG_RUNTIME_DIR, else $TMPDIR or /tmp), named after the run's process and locked
+// by it; a run killed before its end leaves it, and the next run removes it.
 #include <string>
 
 namespace host {
@@ -25,12 +27,18 @@ std::string UserSettingsFolder();
 std::string CurrentFolder();
 // path made absolute against folder; "" stays "".
 std::string AbsoluteIn(const std::string& folder, const std::string& path);
+// Why FILE, named by --settings, is refused before anything reads or saves it: it "is an SQLite
+// database, not a settings file", "is over 4 KiB, larger than any settings file" or "holds a NUL
+// byte, which no settings file does"; "" when it may be used (missing, empty, or what is not a
+// regular file, which counts as none). At most 4 KiB of it is read.
+std::string SettingsFileRefusal(const std::string& file);
 // "Settings: FILE (why this one)", for --help and --list-ports.
 std::string SettingsPlaceLine(const SettingsPlace& place);
 
 // The PC's current folder made ready and entered for the run: the user's folder made, or the
 // named file's link made in a folder of its own, which goes when this ends. When that cannot be
-// done the program runs in the start folder, as a DOS program would, and Trouble says why.
+// done the program runs in the start folder, as a DOS program would, and Trouble says why. First
+// the link folders that killed runs left behind go.
 class SettingsFolder {
  public:
   explicit SettingsFolder(SettingsPlace place);
@@ -44,6 +52,7 @@ class SettingsFolder {
   SettingsPlace Used;
   std::string Why;
   std::string LinkFolder;  // Named: the folder of this run, removed at the end
+  int LockFd = -1;         // ... and held locked until then
 };
 
 }  // namespace host

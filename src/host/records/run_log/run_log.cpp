@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/console/text/text_width.h"
+#include "host/records/places/own_file.h"
 #include "host/records/places/user_folders.h"
 
 namespace host {
@@ -16,10 +19,14 @@ std::string RunLogFile() {
 }
 
 bool WriteRunLog(const std::string& file, const std::string& header,
-                 const std::vector<std::string>& lines) {
-  std::string why;
-  if (file.empty() || !MakeDirectories(ParentOf(file), why)) return false;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+                 const std::vector<std::string>& lines, std::string& why) {
+  if (file.empty()) {
+    why = "there is no home folder to keep it in";
+    return false;
+  }
+  if (!MakeDirectories(ParentOf(file), why)) return false;
+  // A link or a FIFO in the log's place is neither followed nor waited on.
+  const int fd = OpenOwnFile(file, O_WRONLY | O_CREAT | O_TRUNC, 0600, why);
   if (fd < 0) return false;
   std::string text = header + "\n";
   for (const std::string& line : lines) text += line + "\n";
@@ -29,7 +36,12 @@ bool WriteRunLog(const std::string& file, const std::string& header,
     ok = n > 0;
     if (ok) at += static_cast<size_t>(n);
   }
-  return ::close(fd) == 0 && ok;
+  if (!ok) why = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    why = std::strerror(errno);
+    ok = false;
+  }
+  return ok;
 }
 
 std::string ShownPath(const std::string& path) {

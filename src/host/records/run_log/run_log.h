@@ -10,10 +10,10 @@ namespace host {
 
 // The log's file; "" when there is no home directory to put it in.
 std::string RunLogFile();
-// Replaces the log with the header line and the lines, its folder made 0700 when missing; false
-// when it cannot be written.
+// Replaces the log with the header line and the lines, its folder made 0700 when missing; false,
+// with why, when it cannot be written (a link or a FIFO in its place is left as it is).
 bool WriteRunLog(const std::string& file, const std::string& header,
-                 const std::vector<std::string>& lines);
+                 const std::vector<std::string>& lines, std::string& why);
 // A path as its user would type it: "~/..." inside the home directory.
 std::string ShownPath(const std::string& path);
 // The text in lines of at most width columns (a UTF-8 character is one), broken at spaces only,

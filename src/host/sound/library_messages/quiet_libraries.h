@@ -1,9 +1,9 @@
 #pragma once
 // The sound libraries (ALSA, libjack, FluidSynth) print their own diagnostics on stderr, which
-// would land in the middle of the terminal's screen. QuietSoundLibraries keeps them instead, in a
-// store of bounded size, for the run's log: shortened, each distinct message once with how often it
-// came. The rooms that open a library install its handlers (QuietMidiLibraries, QuietSynthLibrary);
-// the host's top calls both at once as QuietSoundLibraries.
+// would land in the middle of the terminal's screen. They are kept instead, in a store of bounded
+// size, for the run's log: shortened, each distinct message once with how often it came. The rooms
+// that open a library's module hand it KeepLibraryMessage as they open it, and its handlers write
+// there from then on.
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -1,9 +1,12 @@
 #pragma once
 // The MIDI system the host's ports live in, behind one interface: the OS's (the ALSA sequencer or a
-// JACK server) or a loopback that tests drive by hand. The MIDI host never sees past it.
+// JACK server) or a loopback that tests drive by hand. The MIDI host never sees past it. It gives
+// MIDI only: a system that also carries sound in its cycle (JACK's) hands its carrier beside it,
+// when it is opened.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,8 +58,6 @@ class MidiBackEnd {
   // False while a system found at start has not answered yet (a JACK server that is stopped): not
   // Alive, but not gone either.
   virtual bool EverAnswered() const { return true; }
-  // The back end's audio outputs, where it has them (JACK); nullptr otherwise.
-  virtual SoundCarrier* Sound() { return nullptr; }
 
   // Every port of other clients that could play into the client's input port, hardware or not (what
   // --connect patterns choose from), and every port its output port could play into. The client's
@@ -67,6 +68,14 @@ class MidiBackEnd {
     return ports;
   }
   virtual std::vector<MidiPort> ConnectableOutputs() { return {}; }
+};
+
+// A MIDI system as it opened: its back end, and the audio outputs that carry a sound in its own
+// cycle where it has them (a JACK client's; nullptr for others), which the back end owns: they end
+// with it.
+struct OpenedMidi {
+  std::unique_ptr<MidiBackEnd> BackEnd;
+  SoundCarrier* Carrier = nullptr;
 };
 
 }  // namespace host

@@ -111,7 +111,7 @@ void MidiHost::Attach() {
 void MidiHost::Listen() {
   Machine.AddMidiOutListener(
       [self = std::weak_ptr<MidiHost*>(Self)](const pc::MidiMessage& message) {
-        if (const auto host = self.lock()) (*host)->Route(message);
+        if (const auto host = self.lock()) (*host)->Forward(message);
       });
 }
 
@@ -235,39 +235,10 @@ void MidiHost::FeedIn(const uint8_t* data, size_t count) {
   if (Wake) Wake();
 }
 
-void MidiHost::Route(const pc::MidiMessage& message) {
+void MidiHost::Forward(const pc::MidiMessage& message) {
   if (!StoppedWaiting && Opening()) AwaitOpening();
-  const int channel = midi::ChannelOf(message[0]);
-  if (midi::KindOf(message[0]) == midi::ProgramChange && message.size() >= 2) {
-    Program = ProgramSent{channel + 1, message[1]};
-    Patches[channel] = message[1];
-  }
-  if (midi::KindOf(message[0]) == midi::ControlChange && message.size() >= 3 &&
-      message[1] == midi::ChannelVolume)
-    Volumes[channel] = message[2];
   if (PortsOpen()) BackEnd->Send(message.data(), message.size());
-  if (SynthEnabled && SynthSink) SynthSink(message);
-}
-
-void MidiHost::SetSynthOn(bool on) {
-  if (SynthEnabled && !on && SynthSink) {
-    for (uint8_t channel = 0; channel < 16; ++channel)
-      SynthSink(pc::MidiMessage{midi::StatusOf(midi::ControlChange, channel), midi::AllNotesOff,
-                                0x00});
-  }
-  // Switched on again (or for the first time, with a synthesizer made only now), it gets the
-  // patches and volumes the program chose meanwhile, so that it plays what the program asked for.
-  if (!SynthEnabled && on && SynthSink) {
-    for (uint8_t channel = 0; channel < 16; ++channel) {
-      const auto status = [channel](uint8_t kind) { return midi::StatusOf(kind, channel); };
-      if (Patches[channel] >= 0)
-        SynthSink({status(midi::ProgramChange), static_cast<uint8_t>(Patches[channel])});
-      if (Volumes[channel] >= 0)
-        SynthSink({status(midi::ControlChange), midi::ChannelVolume,
-                   static_cast<uint8_t>(Volumes[channel])});
-    }
-  }
-  SynthEnabled = on;
+  if (OutListener) OutListener(message);
 }
 
 // Short enough for the status line's 80 columns: the MIDI system and the input port, the number of

@@ -5,7 +5,7 @@
 // no thread of the MIDI system's ever waits for another; clock, tick, active sensing, time code and
 // SysEx are dropped before the card, as the answer wait has no use for them and a clock at 24 per
 // beat would only fill the card's queue. MIDI OUT, as the card's stream parser reads it, goes to
-// the client's output port and, while its switch is on, to the built-in synthesizer.
+// the client's output port and to one listener (the built-in synthesizer's route).
 //
 // A watcher thread of the host's own lists the inputs again whenever the MIDI system reports a
 // change (and checks once a second whether the system is still there), so that no MIDI system
@@ -14,7 +14,6 @@
 // The MIDI system may also be opened on a thread of its own (Start with an open function), so that
 // start-up waits for nothing; until it is there, the host is as without one, and the card's first
 // message waits for it (bounded).
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,13 +33,6 @@ namespace host {
 
 // Whether a message from outside goes on to the card.
 bool PassesToCard(const uint8_t* data, size_t count);
-
-// The last program change the card sent.
-struct ProgramSent {
-  int Channel = 1;  // counted from 1
-  int Patch = 0;    // 0..127
-  bool operator==(const ProgramSent&) const = default;
-};
 
 class MidiHost {
  public:
@@ -79,12 +70,11 @@ class MidiHost {
   // delivers on its own threads goes through inlets of its own.
   void FeedIn(const uint8_t* data, size_t count);
 
-  // The built-in synthesizer, fed on the program's thread.
-  void SetSynth(std::function<void(const pc::MidiMessage&)> synth) { SynthSink = std::move(synth); }
-  bool SynthOn() const { return SynthEnabled; }
-  // Switching off silences what the synthesizer still sounds (All Notes Off on every channel);
-  // switching on gives it the patches and volumes the program sent while it was off.
-  void SetSynthOn(bool on);
+  // What the card sends goes, after the output port, to listener (the built-in synthesizer's
+  // route), on the program's thread. Set before Start.
+  void SetOutListener(std::function<void(const pc::MidiMessage&)> listener) {
+    OutListener = std::move(listener);
+  }
 
   // Where MIDI IN and OUT are wired, for the status line ("" when there is no MIDI system).
   std::string InWiring() const;
@@ -98,19 +88,12 @@ class MidiHost {
   bool SystemIs(MidiSystemKind kind) const { return HasSystem() && BackEnd->Kind() == kind; }
   // False once the MIDI system has gone.
   bool SystemAlive() const { return !HasSystem() || BackEnd->Alive(); }
-  // Program thread.
-  std::optional<ProgramSent> LastProgram() const { return Program; }
 
   // Lists the inputs and connects the chosen ones not connected yet, forgetting those that went.
   // What the watcher does on every change; any thread, one pass at a time.
   void Rescan();
 
  private:
-  static std::array<int, 16> FilledWith(int value) {
-    std::array<int, 16> values;
-    values.fill(value);
-    return values;
-  }
   // A receiver for the MIDI system's threads: the filter, the inlet given (nullptr: dropped, once
   // the machine's inlets have run out) and a wake; nothing that locks, allocates or waits.
   MidiReceiver ReceiverInto(pc::MidiInlet* inlet);
@@ -118,7 +101,7 @@ class MidiHost {
   void Attach();
   void Listen();
   void AwaitOpening();
-  void Route(const pc::MidiMessage& message);
+  void Forward(const pc::MidiMessage& message);
   // What the watcher shares with the host, alive as long as either: the host waits for its end,
   // bounded; and each time a MIDI system call returns, the watcher looks whether the host is still
   // there before it touches anything of it (under Lock, which the host holds when it gives up).
@@ -138,12 +121,8 @@ class MidiHost {
   std::unique_ptr<MidiBackEnd> BackEnd;
   std::function<void()> Wake;
   InputChoice Choice;
-  std::function<void(const pc::MidiMessage&)> SynthSink;
-  bool SynthEnabled = true;
+  std::function<void(const pc::MidiMessage&)> OutListener;
   bool Open = false;
-  std::optional<ProgramSent> Program;
-  std::array<int, 16> Patches = FilledWith(-1);  // the last program change per channel; -1: none
-  std::array<int, 16> Volumes = FilledWith(-1);  // the last channel volume per channel
 
   std::shared_ptr<WatcherLife> Life = std::make_shared<WatcherLife>();
   std::map<std::string, pc::MidiInlet*> InputInlets;  // each input's own, for a system that

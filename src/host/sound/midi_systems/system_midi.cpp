@@ -5,18 +5,17 @@
 
 namespace host {
 
-std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice,
-                                            const std::function<bool()>& stopRequested) {
-  if (choice == MidiChoice::None) return nullptr;
+OpenedMidi OpenSystemMidi(MidiChoice choice, const std::function<bool()>& stopRequested) {
+  if (choice == MidiChoice::None) return {};
   std::string why;
   const OsMidiModule* module = OpenMidiModule(&why);
   if (!module) {
     KeepLibraryMessage("MIDI", why.c_str());  // in the run's log, beside the line after "Bye"
-    return nullptr;
+    return {};
   }
   switch (choice) {
     case MidiChoice::Alsa:
-      return module->OpenAlsa();
+      return {module->OpenAlsa()};
     case MidiChoice::Jack:
       return module->OpenJack(stopRequested);
     case MidiChoice::Auto:
@@ -25,10 +24,10 @@ std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice,
   }
   {
     HeldLibraryMessages held;
-    if (auto jack = module->OpenJack(stopRequested)) return jack;
+    if (OpenedMidi jack = module->OpenJack(stopRequested); jack.BackEnd) return jack;
     held.Drop();
   }
-  return module->OpenAlsa();
+  return {module->OpenAlsa()};
 }
 
 }  // namespace host

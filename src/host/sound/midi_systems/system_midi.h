@@ -12,10 +12,11 @@ namespace host {
 // otherwise the ALSA sequencer.
 enum class MidiChoice { Auto, Alsa, Jack, None };
 
-// The chosen MIDI system, not yet with ports; nullptr when it cannot be opened (none is started) or
-// none was chosen. What libjack says while auto looks for a server that is not there is dropped.
-// stopRequested (when given) ends the wait for a JACK server that does not answer early.
-std::unique_ptr<MidiBackEnd> OpenSystemMidi(MidiChoice choice = MidiChoice::Auto,
-                                            const std::function<bool()>& stopRequested = {});
+// The chosen MIDI system, not yet with ports, and its carrier of sound where it has one (JACK's);
+// no back end when it cannot be opened (none is started) or none was chosen. What libjack says
+// while auto looks for a server that is not there is dropped. stopRequested (when given) ends the
+// wait for a JACK server that does not answer early.
+OpenedMidi OpenSystemMidi(MidiChoice choice = MidiChoice::Auto,
+                          const std::function<bool()>& stopRequested = {});
 
 }  // namespace host

@@ -8,11 +8,11 @@ namespace host {
 
 std::string SynthStatusText(const SynthView& synth) {
   const std::string failed = std::filesystem::path(synth.FailedFile).filename().string();
+  if (synth.JackGone) return "no audio output: JACK server gone";
   switch (synth.State) {
     case AudioState::Loading:
       return "loading";
     case AudioState::Playing:
-      if (synth.JackGone) return "no audio output: JACK server gone";
       return synth.Trouble == SynthTrouble::SoundFontFailed
                  ? synth.Driver + ", cannot load " + failed
                  : synth.Driver;
@@ -27,7 +27,7 @@ std::string SynthStatusText(const SynthView& synth) {
     case SynthTrouble::SoundFontFailed:
       return "cannot load " + failed;
     case SynthTrouble::NoAudio:
-      return "no audio output";
+      return "no audio output (see --audio)";
     case SynthTrouble::None:
       break;
   }
@@ -66,8 +66,13 @@ std::string SynthFailureText(const SynthView& synth, const std::vector<std::stri
     case SynthTrouble::NoAudio: {
       std::string names;
       for (const auto& driver : tried) names += (names.empty() ? "" : ", ") + DriverTitle(driver);
-      if (tried.size() == 1) return "no sound: the " + names + " audio output did not open";
-      return "no sound: no audio output opened" + (names.empty() ? "" : " (" + names + " tried)");
+      // With the next step: another output, or a sound server to play on.
+      if (tried.size() == 1)
+        return "no sound: the " + names + " audio output did not open; leave --audio out to try " +
+               "every output";
+      return "no sound: no audio output opened" + (names.empty() ? "" : " (" + names + " tried)") +
+             "; start a sound server (apt install pipewire-pulse), or name an output that works " +
+             "with --audio=DRIVER";
     }
     case SynthTrouble::None:
       break;
@@ -92,6 +97,22 @@ std::string NoMidiSystemReason(MidiChoice choice, const std::string& moduleProbl
 std::string ProgramStatusText(const std::optional<ProgramSent>& program) {
   if (!program) return "";
   return "ch " + std::to_string(program->Channel) + " \u00B7 " + GeneralMidiName(program->Patch);
+}
+
+std::string NoMidiNextStep(MidiChoice choice, bool noModule) {
+  if (noModule) return "F12 plays notes on the computer keyboard; reinstall tonaril for MIDI";
+  switch (choice) {
+    case MidiChoice::Jack:
+      return "start the JACK server first, or leave --midi out for the ALSA sequencer";
+    case MidiChoice::Alsa:
+      return "load the sequencer (sudo modprobe snd-seq), or start a JACK server and use "
+             "--midi=jack";
+    case MidiChoice::Auto:
+    case MidiChoice::None:
+      break;
+  }
+  return "F12 plays notes on the computer keyboard; for MIDI, start a JACK server or load the ALSA "
+         "sequencer (sudo modprobe snd-seq)";
 }
 
 std::string MissingMidiText(MidiChoice choice, bool noModule) {

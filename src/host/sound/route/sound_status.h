@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/sound/midi_systems/midi_host.h"
 #include "host/sound/midi_systems/system_midi.h"
+#include "host/sound/route/synth_switch.h"
 #include "host/sound/synth/synth.h"
 
 namespace host {
@@ -16,7 +16,8 @@ struct SynthView {
   SynthTrouble Trouble = SynthTrouble::None;
   std::string Driver;      // the audio driver playing
   std::string FailedFile;  // the first soundfont that did not load
-  // The synthesizer plays on JACK, and the MIDI system's JACK server (the same one) has gone.
+  // The synthesizer played by way of the MIDI system's JACK server, which has gone (and no other
+  // audio output has opened since).
   bool JackGone = false;
 };
 
@@ -30,6 +31,9 @@ std::string SynthFailureText(const SynthView& synth, const std::vector<std::stri
 // Why the MIDI system chosen could not be opened: "no JACK server is running"; moduleProblem, when
 // the module of the MIDI systems did not open (MidiModuleProblem), says why none could be.
 std::string NoMidiSystemReason(MidiChoice choice, const std::string& moduleProblem = "");
+// What to do when the chosen MIDI system did not open (noModule: the module of the MIDI systems did
+// not open), for the line after "Bye".
+std::string NoMidiNextStep(MidiChoice choice, bool noModule = false);
 // The MIDI IN text when the chosen MIDI system did not open: "JACK: no server", "MIDI: no module"
 // (noModule: the module of the MIDI systems did not open); "" when none was asked for by name.
 std::string MissingMidiText(MidiChoice choice, bool noModule = false);

@@ -78,8 +78,6 @@ bool Synth::MakeEngine() {
     return true;
   }
   KeepLibraryMessage("synthesizer", why.c_str());  // told with the libraries' messages at the end
-  std::lock_guard guard(Lock);
-  NoModule = why;
   Problem.store(SynthTrouble::NoEngine);
   return false;
 }
@@ -156,8 +154,7 @@ void Synth::SetPlaying(std::string name) {
   Audio.store(AudioState::Playing);
 }
 
-// In the carrier while it runs; otherwise on the first of the engine's audio drivers that opens
-// (JACK's not among them for a carried synthesizer: its server is the one that went away).
+// In the carrier while it runs; otherwise on the first driver of DriverOrder that opens.
 void Synth::PlaceOutput() {
   std::lock_guard guard(OutputLock);
   {
@@ -172,13 +169,9 @@ void Synth::PlaceOutput() {
   }
   if (DriverOpen) return;
   if (Setup.WithAudio) {
-    const std::vector<std::string> order = Setup.AudioDriver.empty()
-                                               ? AudioDriverOrder()
-                                               : std::vector<std::string>{Setup.AudioDriver};
     // Drivers that fail before another opens are no news; when none opens, every failure is kept.
     HeldLibraryMessages held;
-    for (const auto& name : order) {
-      if (Setup.Carrier && name == "jack") continue;
+    for (const auto& name : DriverOrder()) {
       if (!Engine->OpenAudio(name, &Synth::AudioOut, this)) continue;
       DriverOpen = true;
       held.Drop();
@@ -228,9 +221,15 @@ std::string Synth::SoundFont() const {
   return Used;
 }
 
-std::string Synth::EngineProblem() const {
-  std::lock_guard guard(Lock);
-  return NoModule;
+// JACK's not among them for a carried synthesizer: its server is the carrier's, the one that went
+// away.
+std::vector<std::string> Synth::DriverOrder() const {
+  if (!Setup.WithAudio) return {};
+  std::vector<std::string> order = Setup.AudioDriver.empty()
+                                       ? AudioDriverOrder()
+                                       : std::vector<std::string>{Setup.AudioDriver};
+  if (Setup.Carrier) std::erase(order, std::string("jack"));
+  return order;
 }
 
 double Synth::Gain() const {

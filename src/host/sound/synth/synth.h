@@ -7,7 +7,7 @@
 // loading (3 s at most: it sounds a little late rather than not at all). With no engine, no
 // soundfont or no audio output the synthesizer stays silent, and says why.
 //
-// On JACK it renders inside Tonaril's own client (a CycleSound of the MIDI back end): what it is
+// On JACK it renders inside Tonaril's own client (a CycleSound its carrier renders): what it is
 // given to play is stamped with JACK's frame clock and reaches the engine at the same offset one
 // cycle later, and while no voice sounds (and the effects' tail has died away) a cycle costs the
 // zeros it writes. When that server goes away it plays on another audio output while one opens.
@@ -73,8 +73,9 @@ class Synth : public CycleSound {
   std::string DriverName() const;  // the audio driver playing ("jack" in the carrier), "" when none
   std::string FailedSoundFont() const;  // the first soundfont tried that did not load, "" when none
   std::string SoundFont() const;        // the soundfont in use, "" when none
-  std::string EngineProblem() const;    // why the engine's module did not open, "" when it did
   double Gain() const;                  // the engine's gain, as set for the soundfont
+  // The audio drivers it tries, in their order, while no carrier carries it (none without audio).
+  std::vector<std::string> DriverOrder() const;
   // Waits for the loading thread; true when the soundfont is in.
   bool WaitUntilLoaded();
   // Renders stereo frames; only for a synthesizer built without audio.
@@ -110,10 +111,9 @@ class Synth : public CycleSound {
 
   SynthSetup Setup;
   std::unique_ptr<SynthEngine> Engine;  // made by the loading thread
-  std::string Driven;  // under Lock, as the next three
+  std::string Driven;  // under Lock, as the next two
   std::string Failed;
   std::string Used;
-  std::string NoModule;
   std::atomic<float> GainSet{0};
   std::atomic<AudioState> Audio{AudioState::Loading};
   std::atomic<SynthTrouble> Problem{SynthTrouble::None};

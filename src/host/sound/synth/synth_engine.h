@@ -2,10 +2,14 @@
 // What the synthesizer asks of its engine. The engine is FluidSynth, in a module of its own (a
 // shared object linked against it, opened by synth_module.h on the synthesizer's loading thread),
 // so that a program that never makes a sound never maps FluidSynth and its libraries. One thread at
-// a time calls an engine (the synthesizer's Busy flag sees to that).
+// a time calls an engine (the synthesizer's Busy flag sees to that). The binary opens the module
+// only if it was built from the same headers as this one and those it includes: the build's tag of
+// them (TONARIL_SYNTH_MODULE_TAG) is in the entry's head.
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "host/base/modules/module_head.h"
 
 namespace host {
 
@@ -58,17 +62,15 @@ class SynthEngine {
   virtual void CloseAudio() = 0;  // its thread has stopped once this returns
 };
 
-// What the module gives: TonarilSynthModule(), looked up by that name.
+// What the module gives: TonarilSynthModule(), looked up by that name, whose head has this table.
+// The head's SendMessagesTo: where the engine's warnings and errors go (its other messages go
+// nowhere).
 struct SynthModule {
-  static constexpr int CurrentVersion = 1;
-  int Version = CurrentVersion;
   // Every audio driver this engine was built with.
   std::vector<std::string> (*AudioDriversBuilt)();
   std::unique_ptr<SynthEngine> (*MakeEngine)(const EngineSetup& setup);  // null when it fails
-  // Where the engine's warnings and errors go (its other messages go nowhere).
-  void (*SendMessagesTo)(void (*keep)(const char* source, const char* text));
 };
 
 }  // namespace host
 
-extern "C" const host::SynthModule* TonarilSynthModule();
+extern "C" const host::ModuleHead* TonarilSynthModule();

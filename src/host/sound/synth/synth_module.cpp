@@ -1,68 +1,29 @@
 #include "host/sound/synth/synth_module.h"
 
-#include <atomic>
-#include <mutex>
-
+#include "host/base/modules/opened_once.h"
+#include "host/base/modules/opener.h"
 #include "host/sound/library_messages/quiet_libraries.h"
-#include "host/base/modules/module_file.h"
 
 // Defined only in a program that links the engine in.
-extern "C" const host::SynthModule* TonarilSynthModule() __attribute__((weak));
+extern "C" const host::ModuleHead* TonarilSynthModule() __attribute__((weak));
 
 namespace host {
 namespace {
 
-struct ModuleState {
-  std::once_flag Once;
-  const SynthModule* Module = nullptr;
-  std::string Why;
-  std::atomic<bool> Open{false};
-  std::atomic<bool> Quiet{false};
-};
-
-ModuleState& State() {
-  static ModuleState state;
-  return state;
-}
-
-const SynthModule* Load(std::string& why) {
-  if (TonarilSynthModule) return TonarilSynthModule();
-  const std::string path = SynthModulePath();
-  if (path.empty()) {
-    why = "the program's own folder is not known";
-    return nullptr;
-  }
-  ModuleTrouble trouble;
-  std::string loaderSays;
-  const auto* module = OpenModuleFile<SynthModule>(path, "TonarilSynthModule", trouble, loaderSays);
-  if (trouble == ModuleTrouble::NotOpened)
-    why = loaderSays.empty() ? "cannot open " + path : loaderSays;
-  if (trouble == ModuleTrouble::NotThisVersion)
-    why = path + " is not this version's synthesizer module";
-  return module;
+OpenedOnce<OpenedModule>& Opening() {
+  static OpenedOnce<OpenedModule> opening;
+  return opening;
 }
 
 }  // namespace
 
-std::string SynthModulePath() { return ModulePath(ModuleFileName); }
-
 const SynthModule* OpenSynthModule(std::string* why) {
-  ModuleState& state = State();
-  std::call_once(state.Once, [&state] {
-    state.Module = Load(state.Why);
-    state.Open.store(state.Module != nullptr);
-    if (state.Module && state.Quiet.load()) state.Module->SendMessagesTo(&KeepLibraryMessage);
+  const OpenedModule& opened = Opening().Get([] {
+    return OpenModule({"synthesizer module", ModulePath(ModuleFileName), "TonarilSynthModule",
+                       TONARIL_SYNTH_MODULE_TAG, &KeepLibraryMessage, TonarilSynthModule});
   });
-  if (why) *why = state.Why;
-  return state.Module;
-}
-
-bool SynthModuleOpen() { return State().Open.load(); }
-
-void QuietSynthLibrary() {
-  ModuleState& state = State();
-  state.Quiet.store(true);
-  if (state.Open.load()) state.Module->SendMessagesTo(&KeepLibraryMessage);
+  if (why) *why = opened.Why;
+  return static_cast<const SynthModule*>(opened.Table);
 }
 
 std::vector<std::string> AudioDriversBuilt() {

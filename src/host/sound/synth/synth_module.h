@@ -1,8 +1,9 @@
 #pragma once
 // The synthesizer's engine module: a shared object linked against FluidSynth, installed in
 // lib/tonaril/ beside the binary's bin/ (in the build tree as well), opened the first time a
-// synthesizer is made, on its loading thread, and never closed. A program that links the engine in
-// (a test) uses that one instead.
+// synthesizer is made, on its loading thread, and never closed; from then on the engine's warnings
+// and errors go to the store of the libraries' messages. A program that links the engine in (a
+// test) uses that one instead.
 #include <string>
 
 #include "host/sound/synth/synth_engine.h"
@@ -11,21 +12,14 @@ namespace host {
 
 // The file the binary opens: <the executable's folder>/../lib/tonaril/ModuleFileName.
 constexpr const char* ModuleFileName = "tonaril-fluidsynth.so";
-std::string SynthModulePath();
 
 // The module, opened once by whichever thread asks first; null when it is not there or does not
 // open, with the reason in why (the same reason every time).
 const SynthModule* OpenSynthModule(std::string* why = nullptr);
-// Whether the module is open in this process (opening nothing).
-bool SynthModuleOpen();
 
 // Every audio driver the engine was built with (opens the module); none without it.
 std::vector<std::string> AudioDriversBuilt();
 // Audio drivers in the order they are tried, limited to those the engine was built with.
 std::vector<std::string> AudioDriverOrder();
-
-// The engine's warnings and errors go to the store of the libraries' messages, now if the module
-// is open, else once it opens.
-void QuietSynthLibrary();
 
 }  // namespace host

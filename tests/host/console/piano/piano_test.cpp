@@ -196,7 +196,7 @@ TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
         .MidiOut = "",
         .Audio = "silent",
         .SynthOn = true,
-        .Notice = "history off: file damaged",
+        .Notices = {{"history off: file damaged", true}},
         .Program = ""},
        "[x] synth: silent  history off: file damaged  in piano only  out synth only"},
       {Line("JACK: server gone", "", "alsa", true, "ch 2 \u00B7 Acoustic Grand Piano"),
@@ -214,13 +214,13 @@ TEST_F(PianoTest, StatusLineSaysWhereMidiGoesAndWhetherAudioIsOn) {
 // so a notice not drawn yet sets none.
 TEST_F(PianoTest, TheDeadlineIsThatOfTheNoticeLastDrawn) {
   EXPECT_EQ(Keys.Deadline(), std::nullopt);
-  Status.Notice = "right: D";
+  Status.Notices = {{"right: D", true}};
   Status.NoticeChangesAt = 5'000'000;
   EXPECT_EQ(Keys.Deadline(), std::nullopt) << "not drawn yet";
   ASSERT_TRUE(Keys.Changed());
   Draw();
   EXPECT_EQ(Keys.Deadline(), 5'000'000u);
-  Status.Notice = "";
+  Status.Notices.clear();
   Status.NoticeChangesAt = std::nullopt;
   Draw();
   EXPECT_EQ(Keys.Deadline(), std::nullopt);
@@ -255,7 +255,7 @@ TEST_F(PianoTest, ClickOnTheSwitchTogglesTheSynth) {
   EXPECT_TRUE(Sent.empty());
 }
 
-TEST_F(PianoTest, StatusChangeFromOutsideCallsForRedrawAndLongLinesAreCut) {
+TEST_F(PianoTest, StatusChangeFromOutsideCallsForRedrawAndLongPartsGiveWay) {
   EXPECT_FALSE(Keys.Changed());
   Status.Audio = "loading";
   EXPECT_TRUE(Keys.Changed());
@@ -264,7 +264,13 @@ TEST_F(PianoTest, StatusChangeFromOutsideCallsForRedrawAndLongLinesAreCut) {
   Status.MidiIn = std::string(100, 'x');
   const std::u32string row = RowText(0);
   EXPECT_EQ(row.size(), size_t(Width));
-  EXPECT_EQ(row.back(), U'>');
+  EXPECT_EQ(row.find(U"xxx"), std::u32string::npos) << "a part too long for the line goes";
+  EXPECT_NE(row.find(U"out Tonaril:midi_out"), std::u32string::npos);
+  // What cannot give way and still does not fit is cut at a blank and marked.
+  Status.Notices = {{"history off: " + std::string(30, 'y') + " " + std::string(60, 'z'), true}};
+  const std::u32string cut = RowText(0);
+  EXPECT_EQ(cut.substr(0, 12), U"[x] synth  h");
+  EXPECT_NE(cut.find(U"yyy>"), std::u32string::npos);
 }
 
 TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingElseCan) {
@@ -284,21 +290,23 @@ TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingE
       {true, true, 36, 4, true, "keyboard piano C2-C3 (C O Q work), F12: PC keys"},
   };
   for (const auto& c : cases) {
-    Status = {"ALSA 128:0",     "129:0",   "pulseaudio", true,
-              c.InputConnected, c.PianoOn, c.LowestC,    "", ""};
+    Status = {"ALSA 128:0", "129:0",   "pulseaudio", true,
+              c.InputConnected ? 1 : 0, c.PianoOn, c.LowestC, {}, ""};
     Keys.Place(c.Rows, c.Mouse);
     EXPECT_EQ(Keys.KeysText(), c.Text) << c.Rows << " rows, mouse " << c.Mouse;
     EXPECT_TRUE(Keys.Changed());
     const std::u32string row = RowText(0);
     const std::u32string end(c.Text.begin(), c.Text.end());
     EXPECT_EQ(row.substr(row.size() - end.size()), end) << "at the right end";
-    EXPECT_EQ(row.substr(0, 21), U"[x] synth: pulseaudio");
+    // The switch first; at 80 columns the wiring is shortened for the keyboard piano's text.
+    EXPECT_EQ(row.substr(0, 9), U"[x] synth");
+    if (!c.PianoOn) EXPECT_EQ(row.substr(0, 21), U"[x] synth: pulseaudio");
   }
 }
 
 TEST_F(PianoTest, WhenTheLineIsTooLongTheKeysTextGivesWayUnlessItIsNeeded) {
-  Status = {
-      "JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "jack", true, true, false, 60, "", ""};
+  Status = {"JACK Tonaril:midi_in +1 input", "Tonaril:midi_out", "jack", true, 1, false, 60, {},
+            ""};
   const std::u32string wiring = RowText(0);
   EXPECT_NE(wiring.find(U"out Tonaril:midi_out"), std::u32string::npos) << "the wiring whole";
   EXPECT_EQ(wiring.find(U"F12"), std::u32string::npos);
@@ -306,7 +314,10 @@ TEST_F(PianoTest, WhenTheLineIsTooLongTheKeysTextGivesWayUnlessItIsNeeded) {
   const std::u32string on = RowText(0);
   const std::u32string keys = U"keyboard piano C4-C5 (C O Q work), F12: PC keys";
   EXPECT_EQ(on.substr(on.size() - keys.size()), keys);
-  EXPECT_EQ(on[on.size() - keys.size() - 2], U'>') << "the wiring cut short before it";
+  // The wiring gave way before it, shortened and dropped whole, never cut inside a word.
+  EXPECT_EQ(on.substr(0, 22), U"[x] synth: jack  in 1 ");
+  EXPECT_EQ(on.find(U"out"), std::u32string::npos);
+  EXPECT_EQ(on.find(U'>'), std::u32string::npos);
 }
 
 TEST(PianoIntoCard, ClickAndReleaseArriveAtTheCardsMidiIn) {

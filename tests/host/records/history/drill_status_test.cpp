@@ -92,6 +92,33 @@ TEST(DrillStatus, AGoalIsCountedThenReachedAndComparedWithTheLastSessionOnTheseN
   EXPECT_EQ(worse.GoalText(), "goal 1 reached: 0% right, last time 100% (worse)");
 }
 
+// The last session on the goal's notes looked up once, at the answer that reaches the goal, on the
+// set in force then.
+TEST(DrillStatus, TheLastSessionIsAskedForAtTheGoalOnTheSetInForce) {
+  std::vector<int> asked;
+  DrillStatus::Setup setup{2, false, {}};
+  setup.LastSessionOn = [&asked](int noteCount) -> std::optional<host::SessionTally> {
+    asked.push_back(noteCount);
+    if (noteCount != 4) return std::nullopt;
+    return Past(9, 4, 10, 8);
+  };
+  DrillStatus drill(setup);
+  drill.Answered(60, 60, true, 3, 0);
+  EXPECT_EQ(drill.Text(5 * Second), "1/2");
+  EXPECT_TRUE(asked.empty());
+  drill.Answered(62, 61, false, 4, Second);
+  EXPECT_EQ(asked, std::vector<int>{4});
+  EXPECT_EQ(drill.GoalText(), "goal 2 reached: 50% right, last time 80% (worse)");
+  drill.Answered(62, 62, true, 5, 2 * Second);
+  EXPECT_EQ(drill.SummaryText(), "Goal: 2 answers, reached: 50% right, last time 80% (worse)\n");
+  EXPECT_EQ(asked, std::vector<int>{4});
+
+  DrillStatus first(setup);
+  first.Answered(60, 60, true, 3, 0);
+  first.Answered(60, 60, true, 3, 0);
+  EXPECT_EQ(first.GoalText(), "goal 2 reached: 100% right, first session on these notes");
+}
+
 // The drill on the scripted PC: C and D, a right answer, then a wrong one. A second after each the
 // status line (the piano's, with the drill's account as its notice) holds the verdict; once the
 // verdict's seconds are over it holds only the count towards the goal.
@@ -105,7 +132,7 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
       nullptr,
       [&] {
         host::PianoStatus line;
-        line.Notice = drill.Text(pc.NowMicros());
+        line.Notices = {{drill.Text(pc.NowMicros()), true}};
         return line;
       },
       nullptr);

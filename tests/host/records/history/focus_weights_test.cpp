@@ -149,7 +149,7 @@ TEST(FocusSource, ASeededDrawFollowsTheShares) {
     EXPECT_GE(shares[1], 0.5) << "D, always missed, at least half the time";
     ExpectDrawsFollowShares(source, shares, 20000);
   }
-  host::FocusSource even({}, 7);
+  host::FocusSource even(std::vector<host::StoredAnswer>(), 7);
   ExpectDrawsFollowShares(even, {1.0 / 3, 1.0 / 3, 1.0 / 3}, 30000);
 }
 
@@ -179,8 +179,43 @@ TEST(FocusSource, FollowsThisSessionsAnswers) {
   EXPECT_NE(summary.find(" D 7"), std::string::npos) << summary;  // D started at about 3 in 4
 }
 
+// The history read when the first question or answer comes, once, and counted before this run's
+// answers as the answers read at the start are.
+TEST(FocusSource, ReadsThePastOnceAtTheFirstQuestionOrAnswer) {
+  std::vector<host::StoredAnswer> history = Kept(0, 20, true);
+  for (const auto& answer : Kept(2, 20, false)) history.push_back(answer);
+  FocusTally tally;
+  for (const auto& answer : history) tally.Add(answer.QuestionNote, answer.Correct);
+  for (const bool answerFirst : {false, true}) {
+    SCOPED_TRACE(answerFirst ? "an answer first" : "a question first");
+    int reads = 0;
+    host::FocusSource later(
+        [&] {
+          ++reads;
+          return tally;
+        },
+        5);
+    host::FocusSource atStart(history, 5);
+    EXPECT_EQ(later.StatusText(), "focus on");
+    EXPECT_EQ(reads, 0) << "read before it was needed";
+    if (answerFirst) {
+      later.Answered(62, true);
+      atStart.Answered(62, true);
+    }
+    EXPECT_EQ(later.Pick(CDE, 3), atStart.Pick(CDE, 3));
+    EXPECT_EQ(reads, 1);
+    for (int i = 0; i < 30; ++i) {
+      later.Answered(64, i % 3 == 0);
+      atStart.Answered(64, i % 3 == 0);
+      EXPECT_EQ(later.Pick(CDE, 3), atStart.Pick(CDE, 3)) << i;
+    }
+    EXPECT_EQ(later.Shares(), atStart.Shares());
+    EXPECT_EQ(reads, 1);
+  }
+}
+
 TEST(FocusSource, StatusWithNothingFavoured) {
-  host::FocusSource source({}, 1);
+  host::FocusSource source(std::vector<host::StoredAnswer>(), 1);
   EXPECT_EQ(source.StatusText(), "focus on");
   source.Pick(CDE, 3);
   EXPECT_EQ(source.StatusText(), "focus: even");

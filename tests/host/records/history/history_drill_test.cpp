@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drill_into.h"
+#include "host/records/history/history_schema.h"
 #include "sqlite_rows.h"
 #include "support/scratch_directory.h"
 
@@ -66,7 +67,7 @@ TEST(HistoryDrill, TheFileHoldsExactlyTheAnswersInOrder) {
       expected);
   EXPECT_EQ(Query(file, "SELECT count(*), min(id) FROM sessions"),
             (Rows{{"1", std::to_string(outcome.Session)}}));
-  EXPECT_EQ(Query(file, "PRAGMA user_version"), (Rows{{"1"}}));
+  EXPECT_EQ(Query(file, "PRAGMA user_version"), (Rows{{std::to_string(host::SchemaVersion)}}));
   EXPECT_EQ(Query(file, "PRAGMA journal_mode"), (Rows{{"wal"}}));
   EXPECT_EQ(Query(file, "PRAGMA integrity_check"), (Rows{{"ok"}}));
 }

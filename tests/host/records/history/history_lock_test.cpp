@@ -244,6 +244,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockGoes, ::testing::Bool(), [](const auto& info
   return std::string(info.param ? "HeldFromTheStart" : "TakenAfterTheFirstAnswer");
 });
 
+// What is put in the journal's place while a lock holds the history until the end: a FIFO is not
+// waited on, a link is not followed (its file stays as it was); the answers that could go nowhere
+// are counted as lost, not as none.
+TEST(LockedHistory, AFifoOrALinkInTheJournalsPlaceIsToldWithTheAnswersLost) {
+  struct Case {
+    const char* Name;
+    void (*Plant)(const std::string& journal, const std::string& theirs);
+    const char* Why;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& j, const std::string&) { ::mkfifo(j.c_str(), 0600); },
+       "not a regular file"},
+      {"a link", [](const std::string& j, const std::string& t) { fs::create_symlink(t, j); },
+       "a symbolic link, not followed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchDirectory dir;
+    const std::string file = CreatedHistory(dir);
+    const std::string journal = host::JournalOf(file);
+    dir.Write("theirs", "someone else's\n");
+    c.Plant(journal, (dir.Path() / "theirs").string());
+    ExclusiveLock lock(file);
+    ASSERT_TRUE(lock.Held);
+    WatchedSession run(file);
+    run.Session.Answered(Row(1, 60, 60));
+    run.Session.Answered(Row(2, 62, 62));
+    EXPECT_TRUE(run.HintBecomes("history waiting: file locked")) << run.Session.Hint();
+    EXPECT_EQ(run.Session.Writer()->Finish(std::chrono::milliseconds(300)),
+              "history: 2 answers could not be written to " + file +
+                  " (locked by another program) nor kept in " + journal + " (" + c.Why + ")\n");
+    EXPECT_EQ(dir.Read("theirs"), "someone else's\n");
+  }
+}
+
 // An earlier run's journal whose last line a full disk cut short, then a run locked out: its
 // answers go under its own run line, and the next run files each run's answers in its own session
 // and tells as many as it added.

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "drill_into.h"
+#include "host/records/history/history_schema.h"
 #include "sqlite_rows.h"
 #include "support/case_name.h"
+#include "support/file_faults.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -39,20 +41,21 @@ std::string RandomBytes(size_t count) {
   return bytes;
 }
 
-// A history of a schema version this Tonaril does not know.
+// A history of a schema version this Tonaril does not know, the one after its own.
+const std::string NewerVersion = std::to_string(host::SchemaVersion + 1);
+
 void WriteNewerHistory(const std::string& file) {
-  ASSERT_TRUE(tonaril::test::Execute(
-      file,
+  const std::string tables =
       "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started TEXT, version TEXT);"
-      "CREATE TABLE answers (id INTEGER PRIMARY KEY, session INTEGER, hue TEXT);"
-      "PRAGMA user_version = 2;"));
+      "CREATE TABLE answers (id INTEGER PRIMARY KEY, session INTEGER, hue TEXT);";
+  ASSERT_TRUE(tonaril::test::Execute(file, tables + "PRAGMA user_version = " + NewerVersion));
 }
 
 struct Trouble {
   const char* Name;
   void (*Make)(const std::string& file);
   const char* Hint;
-  const char* Told;  // what the stderr line says after the file's name
+  std::string Told;  // what the stderr line says after the file's name
 };
 
 void PrintTo(const Trouble& t, std::ostream* out) { *out << t.Name; }
@@ -74,7 +77,15 @@ const Trouble Troubles[] = {
      },
      "history off: file damaged", " is damaged ("},
     {"NewerSchema", WriteNewerHistory, "history off: newer version",
-     " is from a later Tonaril (schema version 2); it was left as it is"},
+     " is from a later Tonaril (schema version " + NewerVersion + "); it was left as it is"},
+    {"NegativeVersion",
+     [](const std::string& f) {
+       ASSERT_TRUE(tonaril::test::Execute(
+           f, "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started TEXT, version TEXT);"
+              "CREATE TABLE answers (id INTEGER PRIMARY KEY, session INTEGER);"
+              "PRAGMA user_version = -1;"));
+     },
+     "history off: not a history", " is not a Tonaril history; it was left as it is"},
     {"SomethingElse",
      [](const std::string& f) {
        ASSERT_TRUE(tonaril::test::Execute(f, "CREATE TABLE recipes (name TEXT);"));
@@ -130,6 +141,85 @@ TEST(HistoryTrouble, ADirectoryInTheFilesPlace) {
   EXPECT_EQ(outcome.Hint, "history off: cannot open");
   EXPECT_TRUE(fs::is_directory(dir.Path() / "history.db"));
   EXPECT_TRUE(fs::is_empty(dir.Path() / "history.db"));
+}
+
+// What is put in the history's place rather than a history: a link (to a history, to nothing) is
+// not followed, a FIFO is not opened, a device is not a regular file, and not a file of a folder
+// the user may not write (as a user, not root, in a child that a hang would keep); what they point
+// at stays as it was.
+struct Planted {
+  const char* Name;
+  // Puts it in place in the directory; gives the file the drill is told to keep its history in.
+  std::string (*Plant)(const fs::path& dir);
+  const char* Why;
+  bool AsUser = false;  // the drill runs as a user root is not, where root would pass
+};
+
+void PrintTo(const Planted& p, std::ostream* out) { *out << p.Name; }
+
+const Planted PlantedFiles[] = {
+    {"LinkToAHistory",
+     [](const fs::path& dir) {
+       const std::string theirs = (dir / "theirs.db").string();
+       EXPECT_EQ(tonaril::test::DrillInto(theirs, TwoAnswers).Told, "");
+       fs::create_symlink(theirs, dir / "history.db");
+       return (dir / "history.db").string();
+     },
+     "a symbolic link, not followed"},
+    {"LinkToNothing",
+     [](const fs::path& dir) {
+       fs::create_symlink(dir / "theirs.db", dir / "history.db");
+       return (dir / "history.db").string();
+     },
+     "a symbolic link, not followed"},
+    {"Fifo",
+     [](const fs::path& dir) {
+       ::mkfifo((dir / "history.db").c_str(), 0600);
+       return (dir / "history.db").string();
+     },
+     "not a regular file"},
+    {"DevZero", [](const fs::path&) { return std::string("/dev/zero"); }, "not a regular file",
+     true},
+};
+
+class PlantedHistory : public ::testing::TestWithParam<Planted> {};
+
+TEST_P(PlantedHistory, IsNotOpenedAndToldWhatItIs) {
+  ScratchDirectory dir;
+  const std::string file = GetParam().Plant(dir.Path());
+  const std::string theirs = dir.Read("theirs.db");
+  const tonaril::test::ChildResult child = tonaril::test::InChild(
+      [&](std::string& out) {
+        if (GetParam().AsUser && !tonaril::test::BecomeUnprivileged()) return 3;
+        const DrillOutcome outcome = tonaril::test::DrillInto(file, TwoAnswers);
+        out = outcome.Hint + "|" + outcome.Told + "|" + std::to_string(outcome.Played.size());
+        return 0;
+      },
+      std::chrono::seconds(20));
+  ASSERT_TRUE(child.Ended) << "the drill was held up";
+  ASSERT_EQ(child.Code, 0);
+  EXPECT_EQ(child.Text, "history off: cannot open|history not kept: " + file +
+                            " cannot be opened (" + GetParam().Why + ")\n|2");
+  EXPECT_EQ(dir.Read("theirs.db"), theirs) << "the file linked to changed";
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "history.db" || name == "theirs.db" || name == "Tonaril.ini")
+        << "a file beside it: " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlantedHistory, ::testing::ValuesIn(PlantedFiles), CaseName());
+
+// The folders on the way may be links (a home on another disk): only the file's own name counts.
+TEST(PlantedHistory, AFolderThatIsALinkKeepsTheHistory) {
+  ScratchDirectory dir;
+  fs::create_directory(dir.Path() / "disk");
+  fs::create_directory_symlink(dir.Path() / "disk", dir.Path() / "state");
+  const std::string file = (dir.Path() / "state" / "history.db").string();
+  EXPECT_EQ(tonaril::test::DrillInto(file, TwoAnswers).Told, "");
+  EXPECT_EQ(tonaril::test::Query((dir.Path() / "disk" / "history.db").string(),
+                                 "SELECT count(*) FROM answers"),
+            (tonaril::test::Rows{{"2"}}));
 }
 
 // A file the user may not write, in a directory the user may or may not write, and a file the user

@@ -209,6 +209,69 @@ TEST_F(Stats, CsvForSpreadsheets) {
   }
 }
 
+// --stats leaves nothing beside a history no drill has open; while one has it open, its -wal and
+// -shm files stay for it, and it goes on writing.
+TEST_F(Stats, LeavesNothingBesideAHistoryNoDrillHasOpen) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(Print({}).Code, 0);
+  EXPECT_FALSE(fs::exists(File + "-wal"));
+  EXPECT_FALSE(fs::exists(File + "-shm"));
+  host::HistoryDatabase drill;
+  ASSERT_TRUE(drill.Open(File, "2024-03-14 10:00:00", "1.0", [] { return false; }));
+  ASSERT_EQ(Print({}).Code, 0);
+  EXPECT_TRUE(fs::exists(File + "-wal"));
+  EXPECT_TRUE(fs::exists(File + "-shm"));
+  AnswerRecord row;
+  row.Answer = 1;
+  row.QuestionNote = row.AnswerNote = 60;
+  row.Correct = true;
+  row.NoteCount = 2;
+  row.LowOctave = 3;
+  row.OctaveCount = 4;
+  row.ResponseMs = 700;
+  EXPECT_EQ(drill.Insert(row, "2024-03-14 10:00:01.000"), host::WriteResult::Written);
+  const std::string after = Print({}).Out;
+  EXPECT_NE(after.find("11 answers in 4 sessions"), std::string::npos) << after;
+}
+
+// --table without CSV: that table alone as text, the sessions and the days every one of them.
+TEST_F(Stats, OneTableAsText) {
+  struct Case {
+    std::string Table;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {"sessions",
+       "Session  Date        Answers  Right    Median  Notes\n"
+       "      3  2024-01-10        1     0%    1.00 s  C D\n"
+       "      1  2024-03-01        4    50%    1.15 s  C D\n"
+       "      2  2024-03-13        5    60%    0.90 s  C D E\n"},
+      {"days",
+       "Day         Answers  Right    Median\n"
+       "2024-01-10        1     0%    1.00 s\n"
+       "2024-03-01        4    50%    1.15 s\n"
+       "2024-03-13        5    60%    0.90 s\n"},
+      {"confusion",
+       "Answers by the note asked (rows) and the note played (columns)\n"
+       "        C   C#    D    E    F\n"
+       "C       3    .    1    .    .\n"
+       "D       1    1    1    .    .\n"
+       "E       .    .    1    1    1\n"},
+  };
+  for (const Case& c : cases) {
+    host::StatsRequest request;
+    request.Table = c.Table;
+    EXPECT_EQ(Print(request).Out, c.Text) << "--table=" << c.Table;
+  }
+  host::StatsRequest notes;
+  notes.Table = "notes";
+  notes.Unicode = false;
+  const std::string text = Print(notes).Out;
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "Note  Answers  Right                Median\n");
+  EXPECT_NE(text.find("\nC           4    75% "), std::string::npos) << text;
+  EXPECT_EQ(text.find("Tonaril history"), std::string::npos) << "the table alone";
+}
+
 TEST_F(Stats, SinceADateAndForOneNoteSet) {
   host::StatsRequest since;
   since.Since = "2024-03-01";

@@ -1,11 +1,16 @@
 // The lines after "Bye" wrapped at spaces within 80 columns, the log's name as the user types it,
 // and the log replaced by each run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "host/records/run_log/run_log.h"
+#include "support/file_faults.h"
 #include "support/scratch_directory.h"
 
 namespace host {
@@ -63,12 +68,52 @@ TEST_F(RunLog, ShownPathAbbreviatesTheHomeOnly) {
 
 TEST_F(RunLog, EachRunReplacesTheLastOnesInAFolderOnlyTheUserReads) {
   const std::string file = (Scratch.Path() / "state" / "tonaril" / "tonaril.log").string();
-  ASSERT_TRUE(WriteRunLog(file, "first run", {"JACK: one", "ALSA: two"}));
+  std::string why;
+  ASSERT_TRUE(WriteRunLog(file, "first run", {"JACK: one", "ALSA: two"}, why)) << why;
   EXPECT_EQ(Scratch.Read("state/tonaril/tonaril.log"), "first run\nJACK: one\nALSA: two\n");
-  ASSERT_TRUE(WriteRunLog(file, "second run", {}));
+  ASSERT_TRUE(WriteRunLog(file, "second run", {}, why)) << why;
   EXPECT_EQ(Scratch.Read("state/tonaril/tonaril.log"), "second run\n");
   EXPECT_EQ(std::filesystem::status(Scratch.Path() / "state" / "tonaril").permissions(),
             std::filesystem::perms::owner_all);
+}
+
+// What was put in the log's place: a link is not followed (its file stays as it was, a missing one
+// is not made), a FIFO is not waited on (the write runs in a child, which a hang would keep), and
+// each is told.
+TEST_F(RunLog, ALinkOrAFifoInItsPlaceIsLeftAsItIsAndTold) {
+  struct Case {
+    const char* Name;
+    std::function<void(const std::string& log)> Plant;
+    const char* Why;
+  };
+  const std::string theirs = (Scratch.Path() / "theirs").string();
+  const std::string nowhere = (Scratch.Path() / "nowhere").string();
+  const Case cases[] = {
+      {"a link to a file", [&](const std::string& log) { ::symlink(theirs.c_str(), log.c_str()); },
+       "a symbolic link, not followed"},
+      {"a link to nothing",
+       [&](const std::string& log) { ::symlink(nowhere.c_str(), log.c_str()); },
+       "a symbolic link, not followed"},
+      {"a FIFO", [](const std::string& log) { ::mkfifo(log.c_str(), 0600); }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Scratch.Write("theirs", "someone else's\n");
+    std::filesystem::create_directories(Scratch.Path() / "state");
+    const std::string file = (Scratch.Path() / "state" / "tonaril.log").string();
+    std::filesystem::remove(file);
+    c.Plant(file);
+    const tonaril::test::ChildResult child = tonaril::test::InChild([&](std::string& out) {
+      const bool written = WriteRunLog(file, "a run", {"JACK: one"}, out);
+      return written ? 1 : 0;
+    });
+    ASSERT_TRUE(child.Ended) << "the write waited";
+    EXPECT_EQ(child.Code, 0) << "it was written";
+    EXPECT_EQ(child.Text, c.Why);
+    EXPECT_EQ(Scratch.Read("theirs"), "someone else's\n");
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+  }
 }
 
 TEST(RunLogFile, InTheStateFolder) {

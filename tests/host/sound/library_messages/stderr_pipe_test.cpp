@@ -11,7 +11,6 @@
 
 #include "host/sound/library_messages/quiet_libraries.h"
 #include "host/sound/library_messages/stderr_pipe.h"
-#include "host/sound/route/quiet_sound_libraries.h"
 #include "support/scratch_directory.h"
 
 namespace host {
@@ -24,7 +23,6 @@ using Lines = std::vector<std::string>;
 class StderrKeptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QuietSoundLibraries();
     TakeLibraryMessages();  // whatever an earlier test left
     std::fflush(stderr);
     Original = dup(STDERR_FILENO);

@@ -144,7 +144,7 @@ TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
   constexpr jack_nframes_t Period = 256;
   tonaril::test::TestJackServer server(Period);
   ASSERT_TRUE(server.Running());
-  auto backEnd = host::OpenJackMidi();
+  auto backEnd = host::OpenJackMidi().BackEnd;
   ASSERT_TRUE(backEnd);
   ASSERT_TRUE(backEnd->OpenPorts("Tonaril", [](const uint8_t*, size_t) {}));
   // Messages written at the start of their cycle miss in every run; a machine busy with other tests
@@ -161,7 +161,7 @@ TEST(JackBackEnd, MidiOutKeepsTheSpacingItWasHandedOverWithToTheFrame) {
 TEST(JackBackEnd, PortRegisteredLaterIsAnnouncedAndListedAsHardware) {
   tonaril::test::TestJackServer server(256);
   ASSERT_TRUE(server.Running());
-  auto backEnd = host::OpenJackMidi();
+  auto backEnd = host::OpenJackMidi().BackEnd;
   ASSERT_TRUE(backEnd);
   ASSERT_TRUE(backEnd->OpenPorts("Tonaril", [](const uint8_t*, size_t) {}));
   std::atomic<int> announced{0};
@@ -195,7 +195,7 @@ TEST(JackBackEnd, StoppedServerHoldsNeitherTheOpeningNorTheClosing) {
 
   // Opening gives up after about two seconds with a back end that is not alive ...
   auto started = SteadyClock::now();
-  auto backEnd = host::OpenJackMidi();
+  auto backEnd = host::OpenJackMidi().BackEnd;
   const auto opening = SteadyClock::now() - started;
   ASSERT_TRUE(backEnd);
   EXPECT_FALSE(backEnd->Alive());
@@ -227,7 +227,7 @@ TEST(JackBackEnd, TheCallersStopEndsTheWaitForAStoppedServer) {
 
   int asked = 0;
   const auto started = SteadyClock::now();
-  auto backEnd = host::OpenJackMidi([&] { return ++asked > 0; });
+  auto backEnd = host::OpenJackMidi([&] { return ++asked > 0; }).BackEnd;
   const auto opening = SteadyClock::now() - started;
   ASSERT_TRUE(backEnd);
   EXPECT_GE(asked, 1);
@@ -270,11 +270,11 @@ struct HeldSound : host::CycleSound {
 TEST(JackBackEnd, TheEndWaitsForACallToTheSoundInProgress) {
   tonaril::test::TestJackServer server(256);
   ASSERT_TRUE(server.Running());
-  auto backEnd = host::OpenJackMidi();
+  auto [backEnd, carrier] = host::OpenJackMidi();
   ASSERT_TRUE(backEnd);
-  ASSERT_NE(backEnd->Sound(), nullptr);
+  ASSERT_NE(carrier, nullptr);
   HeldSound sound;
-  backEnd->Sound()->Carry(&sound);
+  carrier->Carry(&sound);
   ASSERT_TRUE(WaitFor([&] { return sound.Entered.load(); }, 5s));
 
   std::atomic<bool> endReturned{false};

@@ -188,13 +188,13 @@ TEST(RealTimePath, JackProcessThreadNeitherLocksNorAllocates) {
   tonaril::test::TestJackServer server(128);
   ASSERT_TRUE(server.Running());
   ScriptedPc pc;
-  auto backEnd = host::OpenJackMidi();
+  auto [backEnd, carrier] = host::OpenJackMidi();
   ASSERT_TRUE(backEnd);
   ASSERT_TRUE(backEnd->Alive());
   host::MidiBackEnd* jack = backEnd.get();
   // The built-in synthesizer renders in the same callback.
   auto synth = std::make_unique<host::Synth>(
-      host::SynthSetup{{host::FindSoundFont()}, false, "", nullptr, jack->Sound()});
+      host::SynthSetup{{host::FindSoundFont()}, false, "", nullptr, carrier});
   ASSERT_TRUE(synth->WaitUntilLoaded());
 
   // The host's own receiver feeds the card's inlet and then wakes the program's thread: the wake

@@ -1,6 +1,6 @@
 // The MIDI host between the card and a MIDI system: the card's MIDI OUT as whole messages on the
-// output port and in the synthesizer, and messages from the input port and hardware inputs as bytes
-// on the card's MIDI IN. A loopback MIDI system stands in for the OS's.
+// output port and to its listener (the synthesizer's route), and messages from the input port and
+// hardware inputs as bytes on the card's MIDI IN. A loopback MIDI system stands in for the OS's.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,7 +36,7 @@ class MidiHostTest : public ::testing::Test {
     auto loopback = std::make_unique<host::LoopbackMidi>(std::vector<std::string>{"20:0", "24:0"});
     Loop = loopback.get();
     Midi = std::make_unique<host::MidiHost>(Pc.Machine(), std::move(loopback), [this] { ++Wakes; });
-    Midi->SetSynth([this](const pc::MidiMessage& message) { Synth.push_back(message); });
+    Midi->SetOutListener([this](const pc::MidiMessage& message) { Listened.push_back(message); });
     Midi->Start();
     // The card in UART mode with interrupts off: what arrives stays in its queue for the test.
     pc::DisableInterrupts();
@@ -51,11 +51,11 @@ class MidiHostTest : public ::testing::Test {
   ScriptedPc Pc;
   host::LoopbackMidi* Loop = nullptr;
   std::unique_ptr<host::MidiHost> Midi;
-  std::vector<pc::MidiMessage> Synth;
+  std::vector<pc::MidiMessage> Listened;
   int Wakes = 0;
 };
 
-TEST_F(MidiHostTest, CardOutputReachesPortAndSynthAsWholeMessages) {
+TEST_F(MidiHostTest, CardOutputReachesPortAndListenerAsWholeMessages) {
   // Patch and volume on channel 2, a played note ended by velocity 0 under running status, a clock
   // inside a message, and the data bytes 0x7B 0x00 sent with no status of their own.
   CardSends({0xC1, 0x05, 0xB1, 0x07, 0x64, 0x91, 0x3C, 0xF8, 0x50, 0x3C, 0x00, 0x7B, 0x00});
@@ -63,7 +63,7 @@ TEST_F(MidiHostTest, CardOutputReachesPortAndSynthAsWholeMessages) {
       {0xC1, 0x05}, {0xB1, 0x07, 0x64}, {0xF8}, {0x91, 0x3C, 0x50}, {0x91, 0x3C, 0x00},
       {0x91, 0x7B, 0x00}};
   EXPECT_EQ(Loop->Sent(), expected);
-  EXPECT_EQ(Synth, expected);
+  EXPECT_EQ(Listened, expected);
 }
 
 TEST_F(MidiHostTest, InputPortAndHardwareInputsReachCardMidiIn) {
@@ -114,51 +114,10 @@ TEST_F(MidiHostTest, TimingSensingAndSysExStopBeforeTheCard) {
   }
 }
 
-TEST_F(MidiHostTest, SynthSwitchSilencesSynthOnlyAndComesBack) {
-  Midi->SetSynthOn(false);
-  ASSERT_EQ(Synth.size(), 16u);  // All Notes Off on every channel, to stop what still sounds
-  for (uint8_t channel = 0; channel < 16; ++channel)
-    EXPECT_EQ(Synth[channel], (pc::MidiMessage{uint8_t(0xB0 | channel), 0x7B, 0x00}));
-  Synth.clear();
-  CardSends({0x91, 0x3C, 0x50});
-  EXPECT_TRUE(Synth.empty());
-  EXPECT_EQ(Loop->Sent(), (std::vector<pc::MidiMessage>{{0x91, 0x3C, 0x50}}));
-
-  Midi->SetSynthOn(false);  // already off: nothing more
-  EXPECT_TRUE(Synth.empty());
-  Midi->SetSynthOn(true);
-  CardSends({0x91, 0x3C, 0x00});
-  EXPECT_EQ(Synth, (std::vector<pc::MidiMessage>{{0x91, 0x3C, 0x00}}));
-  EXPECT_TRUE(Midi->SynthOn());
-}
-
-// What the program chose while the synthesizer was off (the options form) reaches it when it is
-// switched on, so that it does not play the question on a patch the program no longer uses.
-TEST_F(MidiHostTest, SynthSwitchedOnGetsThePatchesAndVolumesSentMeanwhile) {
-  CardSends({0xC1, 0x05, 0xB1, 0x07, 0x64});
-  Midi->SetSynthOn(false);
-  Synth.clear();
-  CardSends({0xC1, 0x49, 0xB1, 0x07, 0x50, 0xC3, 0x10, 0xB1, 0x0A, 0x20});
-  EXPECT_TRUE(Synth.empty());
-  Midi->SetSynthOn(true);
-  EXPECT_EQ(Synth, (std::vector<pc::MidiMessage>{{0xC1, 0x49}, {0xB1, 0x07, 0x50}, {0xC3, 0x10}}));
-  Synth.clear();
-  Midi->SetSynthOn(true);  // on already: nothing again
-  EXPECT_TRUE(Synth.empty());
-}
-
 TEST_F(MidiHostTest, WiringNamesTheSystemPortsAndInputs) {
   EXPECT_TRUE(Midi->PortsOpen());
   EXPECT_EQ(Midi->InWiring(), "loopback Tonaril:midi_in +2 inputs");
   EXPECT_EQ(Midi->OutWiring(), "Tonaril:midi_out");
-}
-
-TEST_F(MidiHostTest, LastProgramChangeIsKeptWithItsChannel) {
-  EXPECT_EQ(Midi->LastProgram(), std::nullopt);
-  CardSends({0xC1, 0x05, 0xB1, 0x07, 0x64});
-  EXPECT_EQ(Midi->LastProgram(), (host::ProgramSent{2, 5}));
-  CardSends({0xCF, 0x49, 0x91, 0x3C, 0x50});
-  EXPECT_EQ(Midi->LastProgram(), (host::ProgramSent{16, 73}));
 }
 
 // The watcher connects and forgets on a thread of its own and wakes the program thread when the
@@ -364,7 +323,7 @@ TEST(MidiHostEnd, AllNotesOffOnThePortAndNothingRoutedAfterwards) {
   EXPECT_EQ(sent->size(), 17u);
 }
 
-TEST(MidiHostWithoutPorts, PianoAndSynthStillWork) {
+TEST(MidiHostWithoutPorts, PianoAndListenerStillWork) {
   struct Case {
     const char* What;
     bool BackEnd;
@@ -380,8 +339,8 @@ TEST(MidiHostWithoutPorts, PianoAndSynthStillWork) {
       loop = loopback.get();
     }
     host::MidiHost midi(pc.Machine(), std::move(loopback), nullptr);
-    std::vector<pc::MidiMessage> synth;
-    midi.SetSynth([&](const pc::MidiMessage& message) { synth.push_back(message); });
+    std::vector<pc::MidiMessage> listened;
+    midi.SetOutListener([&](const pc::MidiMessage& message) { listened.push_back(message); });
     midi.Start();
     EXPECT_FALSE(midi.PortsOpen()) << c.What;
 
@@ -390,7 +349,7 @@ TEST(MidiHostWithoutPorts, PianoAndSynthStillWork) {
     pc::In(0x330);
     pc::Out(0x330, 0xC1);
     pc::Out(0x330, 0x28);
-    EXPECT_EQ(synth, (std::vector<pc::MidiMessage>{{0xC1, 0x28}})) << c.What;
+    EXPECT_EQ(listened, (std::vector<pc::MidiMessage>{{0xC1, 0x28}})) << c.What;
     if (loop) {
       EXPECT_TRUE(loop->Sent().empty()) << c.What;
     }
@@ -459,11 +418,11 @@ TEST(MidiHostOpening, TheFirstMessageWaitsForTheMidiSystemOpenedMeanwhile) {
       << "the status line is told";
 }
 
-TEST(MidiHostOpening, NoMidiSystemToOpenLeavesPianoAndSynth) {
+TEST(MidiHostOpening, NoMidiSystemToOpenLeavesPianoAndListener) {
   ScriptedPc pc;
   host::MidiHost midi(pc.Machine(), nullptr, nullptr);
-  std::vector<pc::MidiMessage> synth;
-  midi.SetSynth([&](const pc::MidiMessage& message) { synth.push_back(message); });
+  std::vector<pc::MidiMessage> listened;
+  midi.SetOutListener([&](const pc::MidiMessage& message) { listened.push_back(message); });
   midi.Start([]() -> std::unique_ptr<host::MidiBackEnd> { return nullptr; });
   pc::DisableInterrupts();
   pc::Out(0x331, 0x3F);
@@ -472,7 +431,7 @@ TEST(MidiHostOpening, NoMidiSystemToOpenLeavesPianoAndSynth) {
   EXPECT_FALSE(midi.Opening());
   EXPECT_FALSE(midi.HasSystem());
   EXPECT_EQ(midi.InWiring(), "");
-  EXPECT_EQ(synth, (std::vector<pc::MidiMessage>{{0xC1, 0x28}}));
+  EXPECT_EQ(listened, (std::vector<pc::MidiMessage>{{0xC1, 0x28}}));
 }
 
 

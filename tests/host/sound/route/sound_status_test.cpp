@@ -23,10 +23,13 @@ TEST(SynthStatus, EveryStateAndReason) {
       {{AudioState::Silent, SynthTrouble::SoundFontFailed, "",
         "/usr/share/sounds/sf2/default-GM.sf2"},
        "cannot load default-GM.sf2"},
-      {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, "no audio output"},
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, "no audio output (see --audio)"},
       {{AudioState::Playing, SynthTrouble::None, "jack", "", true},
        "no audio output: JACK server gone"},
-      {{AudioState::Silent, SynthTrouble::NoAudio, "", "/x/broken.sf2"}, "no audio output"},
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", "", true},
+       "no audio output: JACK server gone"},  // carried, and no other output opened since
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", "/x/broken.sf2"},
+       "no audio output (see --audio)"},
   };
   for (const auto& c : cases) EXPECT_EQ(SynthStatusText(c.Synth), c.Text);
 }
@@ -44,7 +47,7 @@ TEST(SynthStatus, FromTheSynthesizersOwnState) {
   EXPECT_EQ(view(missing), "cannot load mine.sf2");
   if (FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
   Synth refused({{FindSoundFont()}, true, "no-such-driver", nullptr});
-  EXPECT_EQ(view(refused), "no audio output");
+  EXPECT_EQ(view(refused), "no audio output (see --audio)");
 }
 
 // The line after "Bye" for a synthesizer that did not sound; none for one that played or loaded.
@@ -59,10 +62,14 @@ TEST(SynthFailure, EveryStateAndReason) {
       {{AudioState::Loading, SynthTrouble::None, "", ""}, all, ""},
       {{AudioState::Playing, SynthTrouble::None, "pulseaudio", ""}, all, ""},
       {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, all,
-       "no sound: no audio output opened (PipeWire, PulseAudio, ALSA, JACK tried)"},
+       "no sound: no audio output opened (PipeWire, PulseAudio, ALSA, JACK tried); start a sound "
+       "server (apt install pipewire-pulse), or name an output that works with --audio=DRIVER"},
       {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, {"alsa"},
-       "no sound: the ALSA audio output did not open"},
-      {{AudioState::Silent, SynthTrouble::NoAudio, "", ""}, {}, "no sound: no audio output opened"},
+       "no sound: the ALSA audio output did not open; leave --audio out to try every output"},
+      {{AudioState::Silent, SynthTrouble::NoAudio, "", ""},
+       {},
+       "no sound: no audio output opened; start a sound server (apt install pipewire-pulse), or "
+       "name an output that works with --audio=DRIVER"},
       {{AudioState::Silent, SynthTrouble::NoSoundFont, "", ""}, all,
        "no sound: no General MIDI soundfont found (install fluid-soundfont-gm)"},
       {{AudioState::Silent, SynthTrouble::NoEngine, "", ""}, all,

@@ -145,8 +145,6 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
   bool Alive() const override { return Shared->Alive.load(); }
   bool EverAnswered() const override { return Shared->Answered.load(); }
 
-  SoundCarrier* Sound() override { return this; }
-
   // SoundCarrier
   uint32_t SampleRate() const override { return Shared->Rate.load(); }
   uint32_t FrameNow() const override { return Shared->Clock.Now(); }
@@ -181,10 +179,11 @@ class JackBackEnd : public MidiBackEnd, public SoundCarrier {
 
 }  // namespace
 
-std::unique_ptr<MidiBackEnd> OpenJackMidi(const std::function<bool()>& stopRequested) {
+OpenedMidi OpenJackMidi(const std::function<bool()>& stopRequested) {
   auto backEnd = std::make_unique<JackBackEnd>();
-  if (!backEnd->Join(stopRequested)) return nullptr;
-  return backEnd;
+  if (!backEnd->Join(stopRequested)) return {};
+  SoundCarrier* const carrier = backEnd.get();
+  return {std::move(backEnd), carrier};
 }
 
 }  // namespace host

@@ -18,9 +18,9 @@
 
 namespace host {
 
-// nullptr when no JACK server runs (none is started). A back end that is not Alive when the server
-// did not answer in time (or stopRequested, asked while the join waits, said to give up: a stop
-// signal came); it joins once the server answers.
-std::unique_ptr<MidiBackEnd> OpenJackMidi(const std::function<bool()>& stopRequested = {});
+// No back end when no JACK server runs (none is started). A back end that is not Alive when the
+// server did not answer in time (or stopRequested, asked while the join waits, said to give up: a
+// stop signal came); it joins once the server answers. Its carrier is the client's audio outputs.
+OpenedMidi OpenJackMidi(const std::function<bool()>& stopRequested = {});
 
 }  // namespace host

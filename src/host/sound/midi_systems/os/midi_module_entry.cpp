@@ -4,8 +4,9 @@
 #include "host/sound/midi_systems/os/quiet_midi_libraries.h"
 #include "host/sound/midi_systems/os_midi_module.h"
 
-extern "C" const host::OsMidiModule* TonarilMidiModule() {
-  static const host::OsMidiModule module{host::OsMidiModule::CurrentVersion, &host::OpenAlsaMidi,
-                                         &host::OpenJackMidi, &host::SendMidiLibraryMessagesTo};
-  return &module;
+extern "C" const host::ModuleHead* TonarilMidiModule() {
+  static const host::OsMidiModule module{&host::OpenAlsaMidi, &host::OpenJackMidi};
+  static const host::ModuleHead head{TONARIL_MIDI_MODULE_TAG, &host::SendMidiLibraryMessagesTo,
+                                     &module};
+  return &head;
 }

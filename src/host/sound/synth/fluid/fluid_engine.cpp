@@ -211,10 +211,10 @@ std::unique_ptr<SynthEngine> MakeEngine(const EngineSetup& setup) {
   return std::make_unique<FluidEngine>(settings, synth);
 }
 
-const SynthModule Module{SynthModule::CurrentVersion, &AudioDriversBuilt, &MakeEngine,
-                         &SendMessagesTo};
+const SynthModule Module{&AudioDriversBuilt, &MakeEngine};
+const ModuleHead Head{TONARIL_SYNTH_MODULE_TAG, &SendMessagesTo, &Module};
 
 }  // namespace
 }  // namespace host
 
-extern "C" const host::SynthModule* TonarilSynthModule() { return &host::Module; }
+extern "C" const host::ModuleHead* TonarilSynthModule() { return &host::Head; }

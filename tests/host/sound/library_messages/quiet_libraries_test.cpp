@@ -10,7 +10,6 @@
 
 #include "host/sound/library_messages/quiet_libraries.h"
 #include "host/sound/midi_systems/midi_module.h"
-#include "host/sound/route/quiet_sound_libraries.h"
 #include "host/sound/synth/synth_module.h"
 
 namespace host {
@@ -21,7 +20,6 @@ using Lines = std::vector<std::string>;
 class QuietLibraries : public ::testing::Test {
  protected:
   void SetUp() override {
-    QuietSoundLibraries();
     TakeLibraryMessages();  // whatever an earlier test left
   }
 };
@@ -55,7 +53,8 @@ TEST(LibraryMessageSummary, MergesShortensAndDropsTheTraces) {
 }
 
 TEST_F(QuietLibraries, EachLibrarysMessagesAreKeptWithItsName) {
-  // FluidSynth: a soundfont that is not there.
+  // FluidSynth: a soundfont that is not there. Each module's messages go to the store from its
+  // opening on.
   const host::SynthModule* module = host::OpenSynthModule();
   ASSERT_TRUE(module);
   EXPECT_FALSE(module->MakeEngine({})->LoadSoundFont("/nowhere/none.sf2"));

@@ -1,0 +1,171 @@
+#include "host/records/history/history_recent.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "host/records/history/history_checks.h"
+#include "host/records/history/history_reading.h"
+#include "host/records/history/session_summary.h"
+#include "host/records/history/sqlite_library.h"
+
+namespace host {
+namespace {
+
+// The version whose indexes the bounded queries stand on.
+constexpr int64_t IndexedVersion = 2;
+
+// One read transaction on the file, from the first read to the end of the reading: what it reads
+// is one moment's file, the run's own session asked after that moment.
+class Snapshot {
+ public:
+  Snapshot(const std::string& path, const std::function<int64_t()>& ownSession) {
+    HistoryReading reading;
+    int64_t version = 0;
+    Db = OpenForReading(path, false, RecentHistory::BusyMs, reading, version);
+    int code = SQLITE_OK;
+    if (!Db || Sqlite().Exec(Db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !QueryInteger(Db, "PRAGMA user_version", Version, code) || Version == 0) {
+      Version = 0;
+      return;
+    }
+    Own = ownSession ? ownSession() : 0;
+  }
+  ~Snapshot() {
+    if (!Db) return;
+    for (sqlite3_stmt* statement : Statements)
+      if (statement) Sqlite().Finalize(statement);
+    Sqlite().Exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+    Sqlite().CloseV2(Db);
+  }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+
+  bool Readable() const { return Version > 0; }
+  // A statement on the snapshot, finalized with it; null when it cannot be prepared.
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    Sqlite().PrepareV2(Db, sql.c_str(), -1, &statement, nullptr);
+    Statements.push_back(statement);
+    return statement;
+  }
+
+  sqlite3* Db = nullptr;
+  int64_t Version = 0;
+  int64_t Own = 0;
+
+ private:
+  std::vector<sqlite3_stmt*> Statements;
+};
+
+// Each pitch class's answers, newest first, at most FocusWindow.
+using Recent = std::array<std::vector<bool>, 12>;
+
+// Steps query, taking each answer that is not the run's own into its pitch class's newest while
+// the pitch class is wanted and has room, until those wanted are full or the rows end. False when
+// the reading failed.
+bool TakeNewest(sqlite3_stmt* query, int64_t own, std::array<bool, 12> wanted, Recent& recent) {
+  int open = 0;
+  for (const bool want : wanted) open += want;
+  int code = SQLITE_DONE;
+  StoredAnswer answer;
+  while (open > 0 && (code = Sqlite().Step(query)) == SQLITE_ROW) {
+    if (!TakeAnswer(query, answer) || answer.Session == own) continue;
+    const int pitchClass = answer.QuestionNote % 12;
+    if (!wanted[pitchClass]) continue;
+    recent[pitchClass].push_back(answer.Correct);
+    if (recent[pitchClass].size() == FocusWindow) {
+      wanted[pitchClass] = false;
+      --open;
+    }
+  }
+  return open == 0 || code == SQLITE_DONE;
+}
+
+}  // namespace
+
+RecentHistory::RecentHistory(std::string path, std::function<int64_t()> ownSession)
+    : Path(std::move(path)), OwnSession(std::move(ownSession)) {}
+
+FocusTally RecentHistory::LastAnswers() const {
+  FocusTally tally;
+  Snapshot file(Path, OwnSession);
+  if (!file.Readable()) return tally;
+  const std::string columns = std::string("SELECT ") + ReadColumns + " FROM answers ";
+  Recent recent;
+  bool read = true;
+  if (file.Version >= IndexedVersion) {
+    // A pitch class at a time, down its index.
+    sqlite3_stmt* query =
+        file.Prepare(columns + "WHERE question_note % 12 = ?1 AND session <> ?2 ORDER BY id DESC");
+    read = query != nullptr;
+    for (int pitchClass = 0; read && pitchClass < 12; ++pitchClass) {
+      Sqlite().Reset(query);
+      Sqlite().BindInt(query, 1, pitchClass);
+      Sqlite().BindInt64(query, 2, file.Own);
+      std::array<bool, 12> wanted{};
+      wanted[pitchClass] = true;
+      read = TakeNewest(query, file.Own, wanted, recent);
+    }
+  } else {
+    sqlite3_stmt* query = file.Prepare(columns + "ORDER BY id DESC");
+    std::array<bool, 12> every;
+    every.fill(true);
+    read = query && TakeNewest(query, file.Own, every, recent);
+  }
+  if (!read) return tally;
+  for (int pitchClass = 0; pitchClass < 12; ++pitchClass) {
+    const std::vector<bool>& answers = recent[pitchClass];
+    for (auto correct = answers.rbegin(); correct != answers.rend(); ++correct)
+      tally.Add(pitchClass, *correct);
+  }
+  return tally;
+}
+
+std::optional<SessionTally> RecentHistory::LastSessionOn(int noteCount) const {
+  Snapshot file(Path, OwnSession);
+  if (!file.Readable()) return std::nullopt;
+  // The sessions with an answer on this set, latest first (down the index by set and session in
+  // version 2), each read from its last answer back until it shows it ended on another set.
+  sqlite3_stmt* sessions = file.Prepare(
+      "SELECT DISTINCT session FROM answers WHERE note_count = ?1 ORDER BY session DESC");
+  sqlite3_stmt* rows = file.Prepare(std::string("SELECT ") + ReadColumns +
+                                    " FROM answers WHERE session = ?1 ORDER BY id DESC");
+  std::optional<SessionTally> found;
+  if (!sessions || !rows) return found;
+  Sqlite().BindInt(sessions, 1, noteCount);
+  int stepped = SQLITE_DONE;
+  while (!found && (stepped = Sqlite().Step(sessions)) == SQLITE_ROW) {
+    if (Sqlite().ColumnType(sessions, 0) != SQLITE_INTEGER) continue;  // no row of it is taken
+    const int64_t session = Sqlite().ColumnInt64(sessions, 0);
+    if (session == file.Own) continue;
+    Sqlite().Reset(rows);
+    Sqlite().BindInt64(rows, 1, session);
+    SessionTally tally;
+    std::vector<uint32_t> times;
+    StoredAnswer answer;
+    bool endedOnIt = true;
+    int code;
+    while ((code = Sqlite().Step(rows)) == SQLITE_ROW) {
+      if (!TakeAnswer(rows, answer)) continue;
+      if (tally.Answers == 0 && answer.NoteCount != noteCount) {
+        endedOnIt = false;  // its last answer was on another set
+        break;
+      }
+      ++tally.Answers;
+      if (answer.Correct) ++tally.Right;
+      times.push_back(answer.ResponseMs);
+      ParseDate(answer.AnsweredAt, tally.Date);  // the first answer's, at the end
+    }
+    if (endedOnIt && code != SQLITE_DONE) return std::nullopt;
+    if (!endedOnIt || tally.Answers == 0) continue;
+    tally.Session = session;
+    tally.NoteCount = noteCount;
+    tally.MedianMs = MedianOf(std::move(times));
+    found = tally;
+  }
+  if (!found && stepped != SQLITE_DONE) return std::nullopt;
+  return found;
+}
+
+}  // namespace host
