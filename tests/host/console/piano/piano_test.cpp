@@ -47,6 +47,7 @@ class PianoTest : public ::testing::Test {
   host::PianoStatus Status{.MidiIn = "JACK Tonaril:midi_in",
                            .MidiOut = "Tonaril:midi_out",
                            .Audio = "jack",
+                           .Notices = {},
                            .Program = ""};
   std::vector<Bytes> Sent;
   host::Piano Keys;
@@ -300,7 +301,9 @@ TEST_F(PianoTest, TheStatusLineSaysWhatTheKeyboardDoesAndHowToAnswerWhenNothingE
     EXPECT_EQ(row.substr(row.size() - end.size()), end) << "at the right end";
     // The switch first; at 80 columns the wiring is shortened for the keyboard piano's text.
     EXPECT_EQ(row.substr(0, 9), U"[x] synth");
-    if (!c.PianoOn) EXPECT_EQ(row.substr(0, 21), U"[x] synth: pulseaudio");
+    if (!c.PianoOn) {
+      EXPECT_EQ(row.substr(0, 21), U"[x] synth: pulseaudio");
+    }
   }
 }
 
