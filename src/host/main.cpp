@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/command_line.h"
@@ -154,6 +155,11 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
   history.HoldWakes();
   const auto historyListens = machine.AddScreenShownListener([&history] { history.WakeWriter(); });
+  // What killed --settings runs left in the runtime folder goes once the first screen is up.
+  bool tidied = false;
+  const auto tidyListens = machine.AddScreenShownListener([&tidied] {
+    if (!std::exchange(tidied, true)) host::RemoveDeadLinkFolders();
+  });
   int code;
   std::vector<std::string> failures;  // of the sound's parts
   // What the libraries print while the sound is closed, after the terminal is back, is kept too.

@@ -67,7 +67,7 @@ pid_t LinkFolderOwner(std::string_view name) {
 // Removes the link folders that runs killed before their end left in base: folders of this user,
 // named after a process that no longer runs and locked by none (a run in another process namespace
 // holds its lock), with nothing in them but their link. Those of runs still going stay.
-void RemoveDeadLinkFolders(const std::string& base) {
+void RemoveDeadLinkFoldersIn(const std::string& base) {
   DIR* directory = ::opendir(base.c_str());
   if (directory == nullptr) return;
   const int baseFd = ::dirfd(directory);
@@ -148,6 +148,8 @@ std::string SettingsFileRefusal(const std::string& file) {
   return "";
 }
 
+void RemoveDeadLinkFolders() { RemoveDeadLinkFoldersIn(RuntimeBase()); }
+
 std::string SettingsPlaceLine(const SettingsPlace& place) {
   const char* why = place.Where == SettingsPlace::Kind::Named ? "named by --settings"
                     : place.Where == SettingsPlace::Kind::StartFolder
@@ -159,7 +161,6 @@ std::string SettingsPlaceLine(const SettingsPlace& place) {
 SettingsFolder::SettingsFolder(SettingsPlace place) : Used(std::move(place)) {
   const std::string start = CurrentFolder();
   const std::string runtime = RuntimeBase();
-  RemoveDeadLinkFolders(runtime);
   if (Used.Where == SettingsPlace::Kind::Named) {
     std::string folder = Joined(runtime, std::string(LinkFolderMark) + std::to_string(::getpid()) +
                                              "-" + std::string(LinkFolderLetters, 'X'));

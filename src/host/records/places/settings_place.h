@@ -35,10 +35,15 @@ std::string SettingsFileRefusal(const std::string& file);
 // "Settings: FILE (why this one)", for --help and --list-ports.
 std::string SettingsPlaceLine(const SettingsPlace& place);
 
+// The link folders of --settings runs that were killed before their end, left in the runtime
+// folder, removed: those of this user named after a process that no longer runs and locked by none.
+// Those of runs still going stay. Once a run's first screen is up: the runtime folder may hold many
+// entries, and the start-up reads none of them.
+void RemoveDeadLinkFolders();
+
 // The PC's current folder made ready and entered for the run: the user's folder made, or the
 // named file's link made in a folder of its own, which goes when this ends. When that cannot be
-// done the program runs in the start folder, as a DOS program would, and Trouble says why. First
-// the link folders that killed runs left behind go.
+// done the program runs in the start folder, as a DOS program would, and Trouble says why.
 class SettingsFolder {
  public:
   explicit SettingsFolder(SettingsPlace place);

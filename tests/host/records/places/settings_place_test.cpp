@@ -166,6 +166,8 @@ TEST_F(LinkFolders, AKilledRunsFolderGoesAtTheNextStart) {
     const fs::path start = fs::current_path();
     host::SettingsFolder next(host::FindSettingsPlace("", Dir.Path().string()));
     EXPECT_EQ(next.Place().Where, host::SettingsPlace::Kind::StartFolder);
+    EXPECT_EQ(Folders().size(), 1u) << "not before the first screen";
+    host::RemoveDeadLinkFolders();
     fs::current_path(start);
     EXPECT_EQ(Folders(), std::vector<std::string>{});
   }
@@ -179,6 +181,7 @@ TEST_F(LinkFolders, ThoseOfRunsStillGoingStay) {
   const fs::path start = fs::current_path();
   {
     host::SettingsFolder next(Named());
+    host::RemoveDeadLinkFolders();
     EXPECT_EQ(Folders().size(), 3u) << "the two others' and this one's";
   }
   fs::current_path(start);
