@@ -19,7 +19,8 @@
 //                             the JACK server running;
 //   --version, --help, --stats  from just before the spawn to the end, beside `less --version`;
 //   private dirty memory      what the process alone costs (its written pages) waiting for the
-//                             first answer, Tonaril with each installed soundfont;
+//                             first answer, Tonaril with each installed soundfont, and again after
+//                             8 and 32 patch changes through the options form;
 //   soundfont load, program change → preset ready   the synthesizer alone in this process.
 //
 // Every figure is printed beside its floor with the excess over it (stable from machine to machine)
@@ -40,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -105,6 +107,13 @@ struct Figures {
 };
 
 constexpr const char* LessTitle = "The floor: less showing this line";
+
+// Tonaril's memory with one soundfont: waiting for its first answer, and after patch changes.
+struct FontMemory {
+  InstalledSoundFont Font;
+  Memory Start;
+  std::vector<std::pair<int, Memory>> AfterChanges;  // after so many patch changes
+};
 
 // N answers (behind burstMessages of aftertouch each) and their replies. An answer that gets no
 // reply is counted lost, and the answer is played again alone so that the run goes on.
@@ -240,6 +249,34 @@ void ReportThreads(const char* who, const IdleCost& idle) {
   std::printf("\n");
 }
 
+// The memory waiting for an answer after patch changes through the options form, each followed
+// by a right answer to the question after it, as a drill goes on: instruments of every family in
+// turn, none of them the piano Tonaril starts with. Both counts end on the same patch, so that what
+// they differ by is what stays behind.
+constexpr int PatchCycle[] = {6, 13, 19, 24, 33, 40, 48, 56, 65, 73, 80, 104};
+constexpr int PatchChangeCounts[] = {8, 32};
+
+bool MeasurePatchChanges(TonarilSubject& subject, ProbeClient& probe, FontMemory& measured) {
+  int changes = 0;
+  uint32_t tag = 0;
+  for (const int count : PatchChangeCounts) {
+    for (; changes < count; ++changes) {
+      const int patch = PatchCycle[changes % std::size(PatchCycle)];
+      if (!subject.ChangePatch(probe, patch)) return false;
+      const auto played = subject.Answer(probe, 0, ++tag);
+      if (!played || !probe.NextHeard(3000)) return subject.Failed("reply to an answer");
+      const auto correct = subject.Pty->WaitFor("Correct!", subject.Mark, 3000);
+      if (!correct) return subject.Failed("\"Correct!\" after a patch change");
+      subject.Mark = correct->End;
+      if (!subject.Next(probe)) return false;
+    }
+    // The last notes and the synthesizer's tail die away, as before the figure at the start.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    measured.AfterChanges.emplace_back(count, MemoryOf(subject.Pty->Pid()));
+  }
+  return true;
+}
+
 bool Session(JackServer& server, int period, std::string& error) {
   server.Stop();
   return server.Start(period, error);
@@ -325,8 +362,9 @@ int RunBench(const Options& options) {
   const std::string lessFile = dir.Path() + "/floor.txt";
   std::ofstream(lessFile) << LessTitle << "\n";
   MeasureStartups({PathOf("less"), lessFile}, LessTitle, dir, options.Startups, less, f.Failures);
-  // Tonaril waiting for its first answer with each installed soundfont.
-  std::vector<std::pair<InstalledSoundFont, Memory>> fonts;
+  // Tonaril waiting for its first answer with each installed soundfont, and again after patch
+  // changes.
+  std::vector<FontMemory> fonts;
   for (const InstalledSoundFont& font : InstalledSoundFonts()) {
     std::vector<std::string> arguments = options.TonarilArguments;
     arguments.push_back("--soundfont=" + font.Path);
@@ -340,7 +378,14 @@ int RunBench(const Options& options) {
     }
     // The soundfont loads while the start-up menus show (a fraction of a second): long in by now.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    fonts.emplace_back(font, MemoryOf(withFont.Pty->Pid()));
+    FontMemory measured{font, MemoryOf(withFont.Pty->Pid()), {}};
+    if (!MeasurePatchChanges(withFont, probe, measured)) {
+      std::fprintf(stderr,
+                   "tonaril_jack_bench: Tonaril with %s: no %s; the terminal's last output: %s\n",
+                   font.Name.c_str(), withFont.Why.c_str(), withFont.Pty->Tail(600).c_str());
+      ++t.Failures;
+    }
+    fonts.push_back(measured);
   }
   server.Stop();
   // What only prints and ends, beside `less --version`.
@@ -380,7 +425,13 @@ int RunBench(const Options& options) {
   for (const auto& [option, times] : prints)
     Report(("tonaril " + option + " beside `less --version`").c_str(), times, lessVersion, false);
   ReportMemory("default soundfont", t.Waiting, f.Waiting);
-  for (const auto& [font, memory] : fonts) ReportMemory(font.Name, memory, f.Waiting);
+  for (const FontMemory& font : fonts) {
+    ReportMemory(font.Font.Name, font.Start, f.Waiting);
+    for (const auto& [changes, memory] : font.AfterChanges)
+      ReportMemory(font.Font.Name + ", after " + std::to_string(changes) +
+                       " patch changes through the options form",
+                   memory, f.Waiting);
+  }
   for (const auto& [name, timing] : synths) {
     const Sample changes{timing.ProgramChangeMs};
     std::printf(

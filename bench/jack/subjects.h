@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -153,6 +154,31 @@ class TonarilSubject : public Subject {
   }
 
   bool Next(ProbeClient& probe) override { return AwaitQuestion(probe); }
+
+  // From the answer prompt, as a user would: O opens the options form, four Downs reach the patch,
+  // three digits fill its field (typed over what it held), Enter accepts; then the next question.
+  bool ChangePatch(ProbeClient& probe, int patch) {
+    probe.DropHeard();
+    Mark = Pty->OutputSize();
+    Pty->Type("o");
+    const auto form = Pty->WaitFor("Text Foreground Color For Menus", Mark, 5000);
+    if (!form) return Failed("the options form");
+    Mark = form->End;
+    // A key at a time, some 50 ms apart, as a user types them: the form drops keys typed ahead.
+    for (int field = 1; field < 5; ++field) {
+      Pause(50, 60);
+      Pty->Type("\x1b[B");
+    }
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", patch);
+    for (const char* digit = digits; *digit; ++digit) {
+      Pause(50, 60);
+      Pty->Type(std::string(1, *digit));
+    }
+    Pause(50, 60);
+    Pty->Type("\r");
+    return AwaitQuestion(probe);
+  }
 
   void AfterNote() override {
     if (const auto prompt = Pty->WaitFor("Play the note", Mark, 5000)) Mark = prompt->End;

@@ -118,17 +118,47 @@ void Synth::TakeEngine() {
 
 void Synth::GiveEngine() { Busy.store(false, std::memory_order_release); }
 
-// The preset comes into the channel's other slot, which lets go of the one before last; the one
-// the channel plays stays held until the next change, when the renderer no longer plays it.
+// Whether the renderer plays nothing, the effects' tail gone, and no message waits for it: then no
+// voice sounds, and taking the engine costs the renderer nothing (it renders zeros either way).
+// Once the engine is taken it stays so until the engine is given back.
+bool Synth::Silent() const { return Asleep.load(std::memory_order_relaxed) && Events.Empty(); }
+
+// The preset comes into the channel's other slot; the one the channel plays stays held in its own
+// until no voice may play it. When the synthesizer is silent the change is made here at once (the
+// renderer's own then finds it made) and the preset it replaces goes with it; otherwise that one
+// goes at the first message that finds the synthesizer silent.
 void Synth::HoldForProgramChange(int channel, int program) {
   const int slot = 1 - CurrentSlot[channel];
   TakeEngine();
   const int bank = SelectedBank[channel] >= 0 ? SelectedBank[channel] : Engine->Bank(channel);
   Engine->HoldPreset(channel, slot, bank, program);
+  const bool now = Silent();
+  if (now) {
+    Engine->ProgramChange(channel, program);
+    Engine->HoldCurrentPreset(channel, 1 - slot);
+  }
   GiveEngine();
   CurrentSlot[channel] = slot;
   Selected[channel] = true;
+  FormerHeld[channel] = !now;
   malloc_trim(0);  // the samples let go of go back
+}
+
+// What program changes had to leave held (each channel's preset before its last change) goes while
+// the synthesizer is silent, each slot then holding its channel's preset again. True when it went.
+bool Synth::LetGoOfFormerPresets() {
+  if (!Silent() ||
+      std::none_of(FormerHeld.begin(), FormerHeld.end(), [](bool held) { return held; }))
+    return false;
+  TakeEngine();
+  const bool silent = Silent();  // as the renderer left it: it may have taken a message meanwhile
+  for (int channel = 0; silent && channel < SynthEngine::Channels; ++channel) {
+    if (!FormerHeld[channel]) continue;
+    Engine->HoldCurrentPreset(channel, 1 - CurrentSlot[channel]);
+    FormerHeld[channel] = false;
+  }
+  GiveEngine();
+  return silent;
 }
 
 // A reset sets every channel back to its first preset, the hold slots' too: done here rather than
@@ -140,6 +170,7 @@ void Synth::ResetHoldingPresets() {
   GiveEngine();
   SelectedBank.fill(-1);
   Selected.fill(false);
+  FormerHeld.fill(false);
   malloc_trim(0);
 }
 
@@ -263,6 +294,7 @@ void Synth::Play(const pc::MidiMessage& message) {
     }
   }
   if (status == midi::SystemReset) return ResetHoldingPresets();
+  const bool letGo = LetGoOfFormerPresets();  // before the message wakes the renderer
   if (kind == midi::ControlChange && message.size() >= 3 && message[1] == midi::BankSelect)
     SelectedBank[channel] = message[2];
   const uint64_t stamp = Setup.Carrier ? Setup.Carrier->FrameNow() : 0;
@@ -275,6 +307,7 @@ void Synth::Play(const pc::MidiMessage& message) {
     Events.Push(first, sizeof first, stamp);
   }
   Events.Push(message.data(), message.size(), stamp);
+  if (letGo) malloc_trim(0);  // once the message is on its way
 }
 
 void Synth::AllNotesOff() {

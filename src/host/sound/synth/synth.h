@@ -18,6 +18,7 @@
 // samples in on the thread that sends it, before it is handed over (the renderer meanwhile renders
 // silence), so that the note after it sounds on time and the real-time thread reads no file; a
 // channel's first note without a program change before it brings in the channel's first preset.
+// The preset a program change replaces goes on that thread too, once the synthesizer is silent.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -101,6 +102,8 @@ class Synth : public CycleSound {
   void TakeEngine();
   void GiveEngine();
   void HoldForProgramChange(int channel, int program);
+  bool Silent() const;
+  bool LetGoOfFormerPresets();
   void ResetHoldingPresets();
   static void AudioOut(void* self, float* left, float* right, int frames);
   void RenderNow(float* left, float* right, int frames);
@@ -129,6 +132,7 @@ class Synth : public CycleSound {
   std::array<int, 16> CurrentSlot{};
   std::array<int, 16> SelectedBank{};  // -1: none since start
   std::array<bool, 16> Selected{};     // it has a preset (after a program change, or a note)
+  std::array<bool, 16> FormerHeld{};   // the other slot still holds the preset played before
   uint32_t CarrierRate = 0;  // the carrier's when the synthesizer was made (0: none)
   std::thread Loader;
 

@@ -223,6 +223,100 @@ TEST_F(SynthTest, EachProgramChangesNoteSoundsAsOnAFreshSynthesizer) {
   }
 }
 
+// What this thread has read from files so far (reading this count itself adds its own hundred
+// bytes or so). A program change to a preset whose samples are in memory reads nothing of the
+// soundfont; one whose samples were let go of reads them again, and the soundfont's table of
+// presets before them: far more than a kilobyte.
+constexpr uint64_t SoundFontRead = 1024;
+uint64_t BytesReadHere() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  uint64_t bytes = 0;
+  while (io >> key >> bytes)
+    if (key == "rchar:") return bytes;
+  ADD_FAILURE() << "no rchar in /proc/thread-self/io";
+  return 0;
+}
+
+// Renders in the blocks an audio output asks for, so that the synthesizer sees the silence after
+// the last voice as it comes.
+void RenderFor(host::Synth& synth, int ms) {
+  for (int frames = SampleRate * ms / 1000; frames > 0; frames -= 256) Render(synth, 256);
+}
+
+// Only the presets a channel plays, or a voice may still sound with, keep their samples in memory:
+// the one a program change replaces goes once the synthesizer is silent. Each case ends with a
+// program change back to a patch played before: whether it reads the soundfont tells whether that
+// patch was let go of.
+TEST_F(SynthTest, APresetIsLetGoOfOnceNoChannelPlaysItAndNoVoiceSoundsWithIt) {
+  struct Step {
+    std::vector<Message> Played;
+    int ThenMs;  // rendered after it
+  };
+  struct Case {
+    const char* What;
+    std::vector<Step> Before;
+    Message Back;
+    bool ReadsAgain;
+  };
+  const Message flute{0xC1, 73}, violin{0xC1, 40}, on{0x91, 60, 80}, off{0x91, 60, 0};
+  const Case cases[] = {
+      {"the piano, which no channel played yet", {}, {0xC1, 0}, true},
+      {"a flute changed from in silence",
+       {{{flute, on}, 250}, {{off}, 3000}, {{violin}, 10}},
+       flute,
+       true},
+      {"a flute changed from in silence, and a note on another channel sounding since",
+       {{{flute, on}, 250}, {{off}, 3000}, {{violin, {0x93, 64, 80}}, 100}},
+       flute,
+       true},
+      {"a flute that another channel plays",
+       {{{flute, {0xC2, 73}}, 10}, {{violin}, 10}},
+       flute,
+       false},
+      {"a flute changed from while its note sounds, and a change on another channel",
+       {{{flute, on}, 250}, {{violin, {0xC2, 13}}, 100}},
+       flute,
+       false},
+      {"that flute once its note has ended and all is silent",
+       {{{flute, on}, 250}, {{violin}, 100}, {{off}, 5000}},
+       flute,
+       true},
+      {"the piano after a reset", {{{on}, 250}, {{off}, 3000}, {{{0xFF}}, 10}}, {0xC1, 0}, true},
+  };
+  for (const Case& c : cases) {
+    host::Synth synth(Offline({host::FindSoundFont()}));
+    ASSERT_TRUE(synth.WaitUntilLoaded());
+    for (const Step& step : c.Before) {
+      for (const Message& message : step.Played) synth.Play(message);
+      RenderFor(synth, step.ThenMs);
+    }
+    const uint64_t before = BytesReadHere();
+    synth.Play(c.Back);
+    EXPECT_EQ(BytesReadHere() - before > SoundFontRead, c.ReadsAgain) << c.What;
+    // Whatever was let go of, the patch chosen sounds.
+    synth.Play(on);
+    EXPECT_GT(Render(synth, SampleRate / 4).Rms(), Audible) << c.What;
+  }
+}
+
+// A program change that finds the synthesizer silent is made at once, but not past a message that
+// still waits for the renderer: a note handed over just before it sounds with the patch before.
+TEST_F(SynthTest, ANoteHandedOverJustBeforeAProgramChangeSoundsWithThePatchBeforeIt) {
+  const auto play = [](const std::vector<Message>& messages) {
+    host::Synth synth(Offline({host::FindSoundFont()}));
+    EXPECT_TRUE(synth.WaitUntilLoaded());
+    synth.Play({0xC1, 73});
+    Render(synth, 256);
+    for (const auto& message : messages) synth.Play(message);
+    return Render(synth, SampleRate / 4);
+  };
+  const Sound flute = play({{0x91, 60, 80}});
+  EXPECT_GT(flute.Rms(), Audible);
+  EXPECT_EQ(play({{0x91, 60, 80}, {0xC1, 40}}), flute);
+  EXPECT_NE(play({{0xC1, 40}, {0x91, 60, 80}}), flute);
+}
+
 // A channel that had no program change plays its first preset from its first note on: the piano,
 // and on channel 10 the standard drum kit.
 TEST_F(SynthTest, AChannelsFirstNoteWithoutAProgramChangeSoundsItsFirstPreset) {

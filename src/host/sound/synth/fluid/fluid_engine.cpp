@@ -2,11 +2,13 @@
 // and the only code of the program that FluidSynth's headers and libraries reach.
 //
 // Soundfonts load with their samples left on disk (FluidSynth's dynamic sample loading): a preset's
-// samples are read when a channel selects it and let go when no channel holds it any more. Reading
+// samples are read when a channel selects it and let go when no channel holds it any more (when a
+// voice still plays one, as that voice ends, on whichever thread calls FluidSynth next). Reading
 // and letting go take time and the allocator, which the real-time thread that renders cannot
 // afford, so each playing channel has two more channels that only hold presets: before a program
 // change reaches the renderer, the preset it selects is held in one slot while the other still
-// holds the one it replaces.
+// holds the one it replaces, until no voice may play that one any more. No other channel holds a
+// preset.
 #include <dlfcn.h>
 #include <fluidsynth.h>
 
@@ -44,9 +46,11 @@ void RenderAlone() {
 constexpr int DrumBank = 128;
 constexpr int DrumChannel = 9;  // channel 10, as users count
 constexpr int FirstHoldChannel = SynthEngine::Channels;
-// FluidSynth counts channels in sixteens: the playing ones, two hold slots each, and the rest idle.
-constexpr int EngineChannels = 64;
-static_assert(FirstHoldChannel + 2 * SynthEngine::Channels <= EngineChannels);
+// The playing channels and two hold slots each, and no more: a channel of FluidSynth's own would
+// hold the preset every reset selects (the piano, 7 MB of FluidR3's samples) for good. FluidSynth
+// counts channels in sixteens.
+constexpr int EngineChannels = 3 * SynthEngine::Channels;
+static_assert(EngineChannels % 16 == 0);
 
 int HoldChannel(int channel, int slot) { return FirstHoldChannel + 2 * channel + (slot & 1); }
 
