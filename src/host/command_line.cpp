@@ -29,6 +29,9 @@ enum OptionId : int {
   OptTable,
   OptFocus,
   OptGoal,
+  OptCourse,
+  OptCourseLevel,
+  OptCourseTime,
 };
 
 const option LongOptions[] = {
@@ -51,6 +54,9 @@ const option LongOptions[] = {
     {"table", required_argument, nullptr, OptTable},
     {"focus", no_argument, nullptr, OptFocus},
     {"goal", required_argument, nullptr, OptGoal},
+    {"course", no_argument, nullptr, OptCourse},
+    {"course-level", required_argument, nullptr, OptCourseLevel},
+    {"course-time", required_argument, nullptr, OptCourseTime},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -77,6 +83,7 @@ struct Asked {
   bool Stats = false;
   bool ListPorts = false;
   std::string StatsOnly;  // the last option given that means something only with --stats
+  std::string CourseOnly;  // the last option given that means something only with --course
 };
 
 // One option and its value into the record; the reason when the value is not one it takes.
@@ -152,6 +159,27 @@ std::optional<std::string> Take(int id, const std::string& value, CommandLine& l
       line.Goal = static_cast<int>(n);
       break;
     }
+    case OptCourse: line.Course = true; break;
+    case OptCourseLevel: {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n < 1 || n > 10)
+        return "--course-level takes a level from 1 to 10, not '" + value + "'";
+      line.CourseLevel = static_cast<int>(n);
+      asked.CourseOnly = "--course-level";
+      break;
+    }
+    case OptCourseTime: {
+      // Seconds, whole or with a decimal point: 0.5 to 10.
+      char* end = nullptr;
+      const double seconds = std::strtod(value.c_str(), &end);
+      const bool digits = value.find_first_not_of("0123456789.") == std::string::npos;
+      if (value.empty() || !digits || *end != '\0' || !(seconds >= 0.5 && seconds <= 10))
+        return "--course-time takes seconds from 0.5 to 10, not '" + value + "'";
+      line.CourseTimeMs = static_cast<int>(seconds * 1000 + 0.5);
+      asked.CourseOnly = "--course-time";
+      break;
+    }
   }
   return std::nullopt;
 }
@@ -199,6 +227,10 @@ std::optional<std::string> Combine(CommandLine& line, const Asked& asked) {
     return "--history and --no-history cannot be used together";
   if ((line.Act == Action::Stats || line.Act == Action::ListPorts) && (line.Focus || line.Goal > 0))
     return std::string(line.Focus ? "--focus" : "--goal") + " goes with a drill, not with " +
+           (asked.Stats ? "--stats" : "--list-ports");
+  if (!asked.CourseOnly.empty() && !line.Course) return asked.CourseOnly + " goes with --course";
+  if ((line.Act == Action::Stats || line.Act == Action::ListPorts) && line.Course)
+    return std::string("--course goes with a drill, not with ") +
            (asked.Stats ? "--stats" : "--list-ports");
   if (line.Act == Action::Stats && line.NoHistory)
     return "--stats reads the history: it cannot be used with --no-history";
@@ -248,6 +280,10 @@ An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
   --no-history        keep no history
   --focus             ask the notes you miss more often (from the history)
   --goal=N            count the answers towards N and say when they are reached
+  --course            a course from three notes to twelve: Tonaril chooses them,
+                      a note more each time you are right and quick (kept)
+    --course-level=N    start (or go back) at level N, 1 to 10
+    --course-time=SEC   the median answer time a level asks, 0.5 to 10 (2)
   --stats             print statistics of the history and exit
     --since=DATE        only answers from DATE (YYYY-MM-DD) on
     --set=N             only drills with N notes in the practice set

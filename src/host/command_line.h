@@ -32,6 +32,9 @@ struct CommandLine {
 
   bool Focus = false;  // --focus: ask the notes missed more often
   int Goal = 0;        // --goal=N answers; 0: none
+  bool Course = false;      // --course: the course chooses the pitch classes, level by level
+  int CourseLevel = 0;      // --course-level=N, 1..10; 0: where the last course run left off
+  int CourseTimeMs = 2000;  // --course-time=SECONDS: a level's median response time, at most
 
   std::string Error;  // Act == Fail: the one-line reason, without the program's name
 };

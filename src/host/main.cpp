@@ -98,7 +98,8 @@ bool AudioDriverBuilt(const std::string& driver, const std::string& name) {
 // run's own; none when there is no history to read.
 std::unique_ptr<host::RecentHistory> KeptAnswers(const host::CommandLine& line,
                                                  host::HistorySession& history) {
-  if (line.NoHistory || (!line.Focus && line.Goal == 0) || history.File().empty()) return nullptr;
+  if (line.NoHistory || (!line.Focus && line.Goal == 0 && !line.Course) || history.File().empty())
+    return nullptr;
   return std::make_unique<host::RecentHistory>(
       history.File(), [&history] { return history.Writer() ? history.Writer()->Session() : 0; });
 }
@@ -149,8 +150,24 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
         [&past] { return past ? past->LastAnswers() : host::FocusTally(); },
         std::random_device{}());
   }
+  std::unique_ptr<host::CourseRun> course;
+  if (line.Course) {
+    host::CourseCriterion criterion;
+    criterion.LimitMs = line.CourseTimeMs;
+    course = std::make_unique<host::CourseRun>(
+        host::CourseRun::Setup{line.CourseLevel, criterion, std::random_device{}()},
+        [&past, count = criterion.Answers] {
+          return past ? past->LastCourse(count) : host::KeptCourse{};
+        },
+        [&past] { return past ? past->LastAnswers() : host::FocusTally(); });
+  }
   host::AnswerFanOut answers{&history, &drill, focus.get(),
-                             [&machine] { return machine.NowMicros(); }};
+                             [&machine] { return machine.NowMicros(); }, {}, {}};
+  if (course) {
+    answers.CourseLevel = [&course] { return course->Level(); };
+    answers.Course = [&course](const AnswerRecord& row) { course->Answered(row); };
+    SetNoteSource(&host::CourseRun::Source, course.get());
+  }
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
   history.HoldWakes();
@@ -173,6 +190,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
           // The verdict, the goal and the history's trouble are kept whole in a narrow line.
           std::vector<host::StatusNotice> notices = {{drill.VerdictText(machine.NowMicros()), true},
                                                      {drill.GoalText(), true}};
+          if (course) notices.push_back({course->StatusText(), true});
           if (focus) notices.push_back({focus->StatusText(), false});
           notices.push_back({history.Hint(), true});
           return notices;
@@ -190,8 +208,10 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   closing.reset();
   std::string logTrouble;
   const std::string log = LogLibraryMessages(logTrouble);
-  TellTheEnd(history, drill.SummaryText() + (focus ? focus->SummaryText(unicode) : ""), folder,
-             failures, log, logTrouble, name);
+  TellTheEnd(history,
+             drill.SummaryText() + (course ? course->SummaryText() : "") +
+                 (focus ? focus->SummaryText(unicode) : ""),
+             folder, failures, log, logTrouble, name);
   return code;
 }
 

@@ -21,4 +21,6 @@ struct AnswerRecord {
   uint8_t Patch = 0;
   uint16_t Replays = 0;          // plays of the note beyond the first (Space or another key)
   int16_t ComparisonPlays = -1;  // after a wrong answer: -1 while it plays, then 1..7; 0 when Right
+  // The host's, not the program's: the course's level the question was asked at; 0 outside it.
+  int16_t CourseLevel = 0;
 };

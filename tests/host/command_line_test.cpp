@@ -89,6 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--stats", "--format=csv", "--table=answers"}, Action::Fail,
              "--table takes notes, confusion, sessions or days"},
         Case{{"--table=notes"}, Action::Fail, "--table goes with --stats"},
+        Case{{"--course", "--course-level=10", "--course-time=0.5"}, Action::Play, ""},
+        Case{{"--course", "--goal=20", "--course-time=10"}, Action::Play, ""},
+        Case{{"--course-level=3"}, Action::Fail, "--course-level goes with --course"},
+        Case{{"--course-time=1.5"}, Action::Fail, "--course-time goes with --course"},
+        Case{{"--course", "--course-level=0"}, Action::Fail, "level from 1 to 10, not '0'"},
+        Case{{"--course", "--course-level=11"}, Action::Fail, "level from 1 to 10"},
+        Case{{"--course", "--course-time=0.4"}, Action::Fail, "seconds from 0.5 to 10, not"},
+        Case{{"--course", "--course-time=10.5"}, Action::Fail, "seconds from 0.5 to 10"},
+        Case{{"--course", "--course-time=-1"}, Action::Fail, "seconds from 0.5 to 10"},
+        Case{{"--course", "--course-time=1e0"}, Action::Fail, "seconds from 0.5 to 10"},
+        Case{{"--course", "--course-time=nan"}, Action::Fail, "seconds from 0.5 to 10"},
+        Case{{"--stats", "--course"}, Action::Fail, "--course goes with a drill"},
         Case{{"extra"}, Action::Fail, "unexpected argument 'extra'"}));
 
 TEST(CommandLineValues, AreKeptAsGiven) {
@@ -114,6 +126,12 @@ TEST(CommandLineValues, AreKeptAsGiven) {
   EXPECT_FALSE(Parse({}).Focus);
   EXPECT_EQ(Parse({}).Goal, 0);
   EXPECT_EQ(Parse({"--stats", "--format=csv", "--table=confusion"}).StatsTable, "confusion");
+  const CommandLine course = Parse({"--course", "--course-level=4", "--course-time=1.25"});
+  EXPECT_TRUE(course.Course);
+  EXPECT_EQ(course.CourseLevel, 4);
+  EXPECT_EQ(course.CourseTimeMs, 1250);
+  EXPECT_EQ(Parse({"--course"}).CourseLevel, 0);
+  EXPECT_EQ(Parse({"--course"}).CourseTimeMs, 2000);
 }
 
 // getopt keeps state between calls; a second parse must not inherit the first one's place.

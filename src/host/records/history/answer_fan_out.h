@@ -19,19 +19,26 @@ struct AnswerFanOut {
   DrillStatus* Drill = nullptr;
   FocusSource* Focus = nullptr;         // null without --focus
   std::function<uint64_t()> NowMicros;  // the host's clock
+  // With --course: the level the question was asked at, kept with the answer, and the course's
+  // own account of each answer.
+  std::function<int()> CourseLevel;
+  std::function<void(const AnswerRecord&)> Course;
 
   void Answered(const AnswerRecord& row) {
     if (Drill)
       Drill->Answered(row.QuestionNote, row.AnswerNote, row.Correct, row.NoteCount,
                       NowMicros ? NowMicros() : 0);
     if (Focus) Focus->Answered(row.QuestionNote, row.Correct);
+    if (Course) Course(row);
   }
 
   template <class Event>
   static void Sink(void* context, Event event, const AnswerRecord& record) {
     auto* fan = static_cast<AnswerFanOut*>(context);
-    if (fan->History) HistorySession::Sink<Event>(fan->History, event, record);
-    if (event == Event::Answered) fan->Answered(record);
+    AnswerRecord row = record;
+    if (fan->CourseLevel) row.CourseLevel = static_cast<int16_t>(fan->CourseLevel());
+    if (fan->History) HistorySession::Sink<Event>(fan->History, event, row);
+    if (event == Event::Answered) fan->Answered(row);
   }
 };
 

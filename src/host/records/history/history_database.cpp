@@ -29,8 +29,8 @@ bool Execute(sqlite3* db, const char* sql, int* code = nullptr) {
 // An answer's insert after "INSERT ... INTO answers ", and its row bound to it.
 constexpr const char* AnswerColumns =
     "(session, answer, question, answered_at, question_note, answer_note, correct, response_ms, "
-    "note_count, low_octave, octave_count, patch, replays, comparison_plays) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "note_count, low_octave, octave_count, patch, replays, comparison_plays, course_level) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRecord& row,
                 const std::string& answeredAt) {
@@ -51,6 +51,11 @@ void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRecord& row,
     Sqlite().BindNull(insert, 14);
   } else {
     Sqlite().BindInt(insert, 14, row.ComparisonPlays);
+  }
+  if (row.CourseLevel > 0) {
+    Sqlite().BindInt(insert, 15, row.CourseLevel);
+  } else {
+    Sqlite().BindNull(insert, 15);
   }
 }
 

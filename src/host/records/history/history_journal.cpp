@@ -64,6 +64,8 @@ std::string Line(const PendingChange& change) {
         std::to_string(r.NoteCount), std::to_string(r.LowOctave), std::to_string(r.OctaveCount),
         std::to_string(r.Patch), std::to_string(r.Replays), std::to_string(r.ComparisonPlays)})
     line += "\t" + field;
+  // The course's level, only for an answer of the course: a plain drill's lines stay as they were.
+  if (r.CourseLevel > 0) line += "\t" + std::to_string(r.CourseLevel);
   return line + "\n";
 }
 
@@ -86,14 +88,14 @@ bool Number(const std::string& text, int64_t low, int64_t high, int64_t& value) 
 // An answer line's fields, each checked against what a drill can give and the record holds.
 bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
   // kind, answer, question, answered_at, the notes, correct, response_ms, note_count, the octaves,
-  // patch, replays, comparison_plays
-  constexpr size_t Count = 14;
-  if (f.size() != Count) return false;
+  // patch, replays, comparison_plays, and for an answer of the course its level
+  constexpr size_t Count = 15;
+  if (f.size() != Count && f.size() != Count - 1) return false;
   int64_t v[Count] = {};
   const int64_t ranges[Count][2] = {{0, 0},   {1, UINT32_MAX}, {0, INT16_MAX},  {0, 0},  {0, 127},
                                     {0, 127}, {0, 1},          {0, UINT32_MAX}, {2, 12}, {0, 10},
-                                    {1, 10},  {0, 127},        {0, UINT16_MAX}, {-1, 7}};
-  for (size_t i = 1; i < Count; ++i) {
+                                    {1, 10},  {0, 127},        {0, UINT16_MAX}, {-1, 7}, {1, 10}};
+  for (size_t i = 1; i < f.size(); ++i) {
     if (i == 3) continue;
     if (!Number(f[i], ranges[i][0], ranges[i][1], v[i])) return false;
   }
@@ -112,6 +114,7 @@ bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
   r.Patch = static_cast<uint8_t>(v[11]);
   r.Replays = static_cast<uint16_t>(v[12]);
   r.ComparisonPlays = static_cast<int16_t>(v[13]);
+  r.CourseLevel = static_cast<int16_t>(v[14]);
   change.AnsweredAt = f[3];
   return true;
 }

@@ -1,5 +1,6 @@
 #include "host/records/history/history_recent.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -166,6 +167,40 @@ std::optional<SessionTally> RecentHistory::LastSessionOn(int noteCount) const {
   }
   if (!found && stepped != SQLITE_DONE) return std::nullopt;
   return found;
+}
+
+KeptCourse RecentHistory::LastCourse(int count) const {
+  constexpr int64_t CourseVersion = 3;  // the course_level column
+  KeptCourse kept;
+  Snapshot file(Path, OwnSession);
+  if (!file.Readable() || file.Version < CourseVersion || count <= 0) return kept;
+  sqlite3_stmt* level = file.Prepare(
+      "SELECT course_level FROM answers WHERE course_level IS NOT NULL ORDER BY id DESC LIMIT 1");
+  if (!level || Sqlite().Step(level) != SQLITE_ROW) return kept;
+  const int64_t last = Sqlite().ColumnInt64(level, 0);
+  if (last < 1 || last > 10) return kept;
+  sqlite3_stmt* rows = file.Prepare(
+      "SELECT question_note, correct, response_ms, replays FROM answers "
+      "WHERE course_level = ?1 ORDER BY id DESC LIMIT ?2");
+  if (!rows) return kept;
+  Sqlite().BindInt64(rows, 1, last);
+  Sqlite().BindInt(rows, 2, count);
+  std::vector<CourseRow> newest;
+  int code;
+  while ((code = Sqlite().Step(rows)) == SQLITE_ROW) {
+    const int64_t note = Sqlite().ColumnInt64(rows, 0), correct = Sqlite().ColumnInt64(rows, 1);
+    const int64_t ms = Sqlite().ColumnInt64(rows, 2), replays = Sqlite().ColumnInt64(rows, 3);
+    // A row out of range is passed over, as every reading does.
+    if (note < 0 || note > 127 || correct < 0 || correct > 1 || ms < 0 || ms > UINT32_MAX ||
+        replays < 0)
+      continue;
+    newest.push_back({static_cast<int>(note), correct == 1, static_cast<uint32_t>(ms),
+                      static_cast<int>(std::min<int64_t>(replays, 1 << 16))});
+  }
+  if (code != SQLITE_DONE) return kept;
+  kept.Level = static_cast<int>(last);
+  kept.Answers.assign(newest.rbegin(), newest.rend());
+  return kept;
 }
 
 }  // namespace host

@@ -13,11 +13,27 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/records/history/focus_weights.h"
 #include "host/records/history/stats_tables.h"
 
 namespace host {
+
+// An answer of the course as its criterion weighs it.
+struct CourseRow {
+  int QuestionNote = 0;
+  bool Correct = false;
+  uint32_t ResponseMs = 0;
+  int Replays = 0;
+};
+
+// Where the course stands in the history: the level of its last answer, and that level's last
+// answers, oldest first; Level 0 when no answer of the course is kept.
+struct KeptCourse {
+  int Level = 0;
+  std::vector<CourseRow> Answers;
+};
 
 class RecentHistory {
  public:
@@ -33,6 +49,9 @@ class RecentHistory {
   // Of the sessions with answers, the last (the latest started) whose last answer was on a
   // practice set of noteCount notes, tallied as Tabulate tallies it; none when there is none.
   std::optional<SessionTally> LastSessionOn(int noteCount) const;
+  // The course's last level and at most count of its answers at that level, down the index of
+  // schema version 3; none in a file of an earlier version, which has no course.
+  KeptCourse LastCourse(int count) const;
 
  private:
   std::string Path;

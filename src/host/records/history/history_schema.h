@@ -28,6 +28,11 @@ inline constexpr SchemaStep SchemaSteps[] = {
     // pitch class, and the sessions with answers on a practice set of so many notes.
     {"CREATE INDEX answers_by_pitch_class ON answers (question_note % 12);"
      "CREATE INDEX answers_by_set ON answers (note_count, session);"},
+    // 3: the course's level each answer was asked at (NULL for a drill outside the course), and
+    // the index of the course's answers, newest first.
+    {"ALTER TABLE answers ADD COLUMN course_level INTEGER;"
+     "CREATE INDEX answers_in_course ON answers (course_level, id)"
+     " WHERE course_level IS NOT NULL;"},
 };
 
 // The version this Tonaril writes and reads; a later one is newer.

@@ -126,7 +126,7 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
   ModuleState::ResetAll();
   DrillStatus drill({3, false, {}});
   tonaril::test::ScriptedPc pc;
-  host::AnswerFanOut answers{nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }};
+  host::AnswerFanOut answers{nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }, {}, {}};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   host::Piano status(
       nullptr,

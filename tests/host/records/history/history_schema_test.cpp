@@ -113,6 +113,13 @@ TEST(HistorySchema, AHistoryOfTheFirstVersionTakesTheStepsWithEveryRowKept) {
   // The open's own session is the one row more.
   ASSERT_EQ(after.size(), before.size() + 1);
   after.erase(after.begin() + FixtureAnswers / 100);
+  // Every answer as it was, with the columns the steps added empty (the course's level).
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (after[i].size() != before[i].size() + 1) continue;
+    EXPECT_EQ(after[i].back(), "NULL") << i;
+    after[i].pop_back();
+  }
   EXPECT_EQ(after, before);
   EXPECT_EQ(Query(file, "PRAGMA integrity_check"), (Rows{{"ok"}}));
   // The readings the indexes are for use them.

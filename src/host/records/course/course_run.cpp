@@ -1,0 +1,48 @@
+#include "host/records/course/course_run.h"
+
+#include <utility>
+#include <vector>
+
+namespace host {
+namespace {
+
+CourseAnswer AsCourseAnswer(int questionNote, bool correct, uint32_t ms, int replays) {
+  return {questionNote % 12, correct, static_cast<int>(ms), replays > 0};
+}
+
+}  // namespace
+
+CourseRun::CourseRun(Setup setup, std::function<KeptCourse()> kept,
+                     std::function<FocusTally()> tally)
+    : Given(setup), Kept(std::move(kept)), Tally(std::move(tally)) {}
+
+// The level the last run left off at, its answers there counting towards it; one that those
+// answers pass already (the run ended on the passing answer) goes on at the level after it. A
+// level named on the command line starts afresh but for its own answers kept.
+void CourseRun::Begin() {
+  const KeptCourse kept = Kept ? Kept() : KeptCourse{};
+  int level = Given.StartLevel > 0 ? Given.StartLevel : std::max(kept.Level, CourseFirstLevel);
+  std::vector<CourseAnswer> counted;
+  if (kept.Level == level) {
+    for (const CourseRow& row : kept.Answers)
+      counted.push_back(AsCourseAnswer(row.QuestionNote, row.Correct, row.ResponseMs, row.Replays));
+  }
+  Progress.emplace(CourseProgress::Setup{level, Given.Criterion, counted});
+  if (Progress->Standing().Passed && level < CourseLastLevel)
+    Progress.emplace(CourseProgress::Setup{level + 1, Given.Criterion, {}});
+  Notes.emplace(*Progress, Tally ? Tally() : FocusTally{}, Given.Seed);
+}
+
+int CourseRun::Note(int lowOctave, int octaveCount, int drawnOctave) {
+  if (!Progress) Begin();
+  return Notes->Note(lowOctave, octaveCount, drawnOctave);
+}
+
+void CourseRun::Answered(const AnswerRecord& answer) {
+  if (!Progress) return;
+  Notes->Answered(answer.QuestionNote, answer.Correct);
+  Progress->Answered(
+      AsCourseAnswer(answer.QuestionNote, answer.Correct, answer.ResponseMs, answer.Replays));
+}
+
+}  // namespace host

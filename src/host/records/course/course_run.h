@@ -1,0 +1,54 @@
+#pragma once
+// --course in one run: where it starts (the level the last course run reached, its answers there
+// counting, or the level --course-level names), the note source the program asks each question's
+// note of, and each answer into the level's standing. The history is read at the first question,
+// long after the title box. Program thread only.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/records/course/course_progress.h"
+#include "host/records/course/course_source.h"
+#include "host/records/history/history_recent.h"
+#include "shared/answer_record.h"
+
+namespace host {
+
+class CourseRun {
+ public:
+  struct Setup {
+    int StartLevel = 0;  // 1..10; 0: where the history's course left off
+    CourseCriterion Criterion;
+    uint32_t Seed = 0;
+  };
+  // kept: the course's last level and answers in the history; tally: the answers per pitch
+  // class, for the draw's weights. Both asked once, at the first question.
+  CourseRun(Setup setup, std::function<KeptCourse()> kept, std::function<FocusTally()> tally);
+  CourseRun(const CourseRun&) = delete;  // its note source holds its progress
+  CourseRun& operator=(const CourseRun&) = delete;
+
+  // The program's note source (question_source.h), with this as its context.
+  static int Source(void* context, int lowOctave, int octaveCount, int drawnOctave) {
+    return static_cast<CourseRun*>(context)->Note(lowOctave, octaveCount, drawnOctave);
+  }
+  int Note(int lowOctave, int octaveCount, int drawnOctave);
+  // The level the question being answered was asked at; 0 before the first question.
+  int Level() const { return Progress ? Progress->Level() : 0; }
+  // An answer to the question asked (its record as the program gave it).
+  void Answered(const AnswerRecord& answer);
+  // For the status line ("" before the first question) and after "Bye" ("" without a question).
+  std::string StatusText() const { return Progress ? Progress->StatusText(false) : ""; }
+  std::string SummaryText() const { return Progress ? Progress->SummaryText() : ""; }
+
+ private:
+  void Begin();
+
+  Setup Given;
+  std::function<KeptCourse()> Kept;
+  std::function<FocusTally()> Tally;
+  std::optional<CourseProgress> Progress;
+  std::optional<CourseSource> Notes;
+};
+
+}  // namespace host
