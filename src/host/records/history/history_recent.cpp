@@ -174,17 +174,29 @@ KeptCourse RecentHistory::LastCourse(int count) const {
   KeptCourse kept;
   Snapshot file(Path, OwnSession);
   if (!file.Readable() || file.Version < CourseVersion || count <= 0) return kept;
-  sqlite3_stmt* level = file.Prepare(
-      "SELECT course_level FROM answers WHERE course_level IS NOT NULL ORDER BY id DESC LIMIT 1");
-  if (!level || Sqlite().Step(level) != SQLITE_ROW) return kept;
-  const int64_t last = Sqlite().ColumnInt64(level, 0);
-  if (last < 1 || last > 10) return kept;
+  // The level of the newest answer of the course: each level's newest, at the end of its stretch
+  // of the index, however many answers outside the course came after. (It is read before the run
+  // answers anything: the run's own session has no answer at a level yet.)
+  sqlite3_stmt* newestAt = file.Prepare("SELECT max(id) FROM answers WHERE course_level = ?1");
+  if (!newestAt) return kept;
+  int64_t last = 0, newestId = 0;
+  for (int level = 1; level <= 10; ++level) {
+    Sqlite().Reset(newestAt);
+    Sqlite().BindInt(newestAt, 1, level);
+    if (Sqlite().Step(newestAt) != SQLITE_ROW ||
+        Sqlite().ColumnType(newestAt, 0) == SQLITE_NULL)
+      continue;
+    if (const int64_t id = Sqlite().ColumnInt64(newestAt, 0); id > newestId)
+      newestId = id, last = level;
+  }
+  if (last == 0) return kept;
   sqlite3_stmt* rows = file.Prepare(
       "SELECT question_note, correct, response_ms, replays FROM answers "
-      "WHERE course_level = ?1 ORDER BY id DESC LIMIT ?2");
+      "WHERE course_level = ?1 AND session <> ?3 ORDER BY id DESC LIMIT ?2");
   if (!rows) return kept;
   Sqlite().BindInt64(rows, 1, last);
   Sqlite().BindInt(rows, 2, count);
+  Sqlite().BindInt64(rows, 3, file.Own);
   std::vector<CourseRow> newest;
   int code;
   while ((code = Sqlite().Step(rows)) == SQLITE_ROW) {
