@@ -519,9 +519,12 @@ def main_run(guest, arguments, first):
     pane.shows("Choose the Notes to Practice", timeout=20)
 
     # The MIDI system opens on a thread of its own once the first screen is up: its client comes
-    # a moment after the menu, later still in an emulated guest.
+    # a moment after the menu, later still in an emulated guest, and its ports a moment after the
+    # client (the sequencer may list the client before them).
     def one_client():
         named = clients_named(sequencer(guest), "Tonaril")
+        if len(named) == 1 and len(next(iter(named.values()))) < 2:
+            return None
         return named if len(named) >= 1 else None
     try:
         named = wait_for("a client named Tonaril", one_client, timeout=20)
