@@ -14,6 +14,7 @@
 
 #include "host/sound/route/sound_route.h"
 #include "host/sound/synth/synth_module.h"
+#include "support/host/rendered_sound.h"
 
 namespace {
 
@@ -166,25 +167,11 @@ TEST_F(RouteWithSoundFont, AJackServerGoneIsToldOnlyOfTheSynthesizerItCarried) {
             "every output");
 }
 
-struct Rendered {
-  std::vector<float> Left, Right;
-  double Rms() const {
-    double sum = 0;
-    for (size_t i = 0; i < Left.size(); ++i) sum += Left[i] * Left[i] + Right[i] * Right[i];
-    return Left.empty() ? 0 : std::sqrt(sum / (2.0 * Left.size()));
-  }
-};
+using Rendered = tonaril::test::RenderedSound;
 
 // The carrier's cycles of Period frames from frame start up to (not including) frame end.
 Rendered RenderCycles(host::CycleSound& sound, uint32_t start, uint32_t end) {
-  Rendered rendered;
-  std::vector<float> left(Period), right(Period);
-  for (uint32_t at = start; at < end; at += Period) {
-    sound.RenderCycle(left.data(), right.data(), Period, at);
-    rendered.Left.insert(rendered.Left.end(), left.begin(), left.end());
-    rendered.Right.insert(rendered.Right.end(), right.begin(), right.end());
-  }
-  return rendered;
+  return tonaril::test::RenderCycles(sound, Period, start, end);
 }
 
 // What the card sends and the pianos play sounds while the switch is on, and nothing while off.

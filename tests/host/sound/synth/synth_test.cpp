@@ -17,6 +17,7 @@
 #include "host/sound/synth/general_midi.h"
 #include "host/sound/synth/synth.h"
 #include "support/scratch_directory.h"
+#include "support/host/rendered_sound.h"
 
 namespace {
 
@@ -26,21 +27,7 @@ constexpr int SampleRate = 44100;
 constexpr double Silence = 1e-5;  // the effects leave a floor far below anything audible
 constexpr double Audible = 1e-3;
 
-struct Sound {
-  std::vector<float> Left, Right;
-  double Rms() const {
-    double sum = 0;
-    for (size_t i = 0; i < Left.size(); ++i) sum += Left[i] * Left[i] + Right[i] * Right[i];
-    return Left.empty() ? 0 : std::sqrt(sum / (2.0 * Left.size()));
-  }
-  double PeakDbfs() const {
-    float peak = 0;
-    for (size_t i = 0; i < Left.size(); ++i)
-      peak = std::max({peak, std::fabs(Left[i]), std::fabs(Right[i])});
-    return 20 * std::log10(peak);
-  }
-  bool operator==(const Sound&) const = default;
-};
+using Sound = tonaril::test::RenderedSound;
 
 host::SynthSetup Offline(std::vector<std::string> soundFonts) {
   return {std::move(soundFonts), false, "", nullptr};
@@ -405,14 +392,7 @@ constexpr uint32_t Period = 256;
 
 // Renders cycles of Period frames from frame start up to (not including) frame end.
 Sound RenderCycles(host::Synth& synth, uint32_t start, uint32_t end) {
-  Sound sound;
-  std::vector<float> left(Period), right(Period);
-  for (uint32_t at = start; at < end; at += Period) {
-    synth.RenderCycle(left.data(), right.data(), Period, at);
-    sound.Left.insert(sound.Left.end(), left.begin(), left.end());
-    sound.Right.insert(sound.Right.end(), right.begin(), right.end());
-  }
-  return sound;
+  return tonaril::test::RenderCycles(synth, Period, start, end);
 }
 
 // The first frame that is not silence. Before a note the cycle writes exact zeros; the note's own
