@@ -210,27 +210,38 @@ TEST_F(NoMidi, KeysAndClicksWhileTheScreenIsHiddenChangeNothing) {
 
 class KeyboardDrill : public NoMidi, public testing::WithParamInterface<int> {};
 
-// F12, then a key of the piano row for each question: C, right or wrong, until both have happened.
-// A wrong answer brings the comparison, which ends on the right note (D); Space goes on and Esc
-// ends, both in piano mode.
-TEST_P(KeyboardDrill, AWholeDrillFromTheKeyboardAlone) {
-  Pane pane("tmux-256color", 80, GetParam(), QuickSettings);
+// Through both start-up menus to the first question, and F12 there: the keyboard piano on.
+void ToTheKeyboardPiano(Pane& pane) {
   ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
   pane.Keys({"Enter"});
   ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();
   pane.Keys({"Enter"});
   ASSERT_TRUE(pane.Shows(PlayPrompt)) << pane.Screen();
   pane.Keys({"F12"});
+}
+
+// Question number question answered with C4 on the keyboard piano, once it is asked; then its
+// verdict on the screen, counted or wrong.
+void AnswerC4(Pane& pane, int question) {
+  const std::string number = "Note Number " + std::to_string(question);
+  ASSERT_TRUE(Until(pane, [&](const std::string& s) {
+    return s.find(number + "\n") != std::string::npos && s.find(PlayPrompt) != std::string::npos;
+  })) << pane.Screen();
+  pane.Keys({"a"});  // C4
+  const std::string counted = " correct answers out of " + std::to_string(question) + " (";
+  ASSERT_TRUE(pane.ShowsAny({"Wrong answer.", counted})) << pane.Screen();
+}
+
+// F12, then a key of the piano row for each question: C, right or wrong, until both have happened.
+// A wrong answer brings the comparison, which ends on the right note (D); Space goes on and Esc
+// ends, both in piano mode.
+TEST_P(KeyboardDrill, AWholeDrillFromTheKeyboardAlone) {
+  Pane pane("tmux-256color", 80, GetParam(), QuickSettings);
+  ASSERT_NO_FATAL_FAILURE(ToTheKeyboardPiano(pane));
   bool right = false, wrong = false;
   int correct = 0;
   for (int question = 1; question <= 40 && !(right && wrong); ++question) {
-    const std::string number = "Note Number " + std::to_string(question);
-    ASSERT_TRUE(Until(pane, [&](const std::string& s) {
-      return s.find(number + "\n") != std::string::npos && s.find(PlayPrompt) != std::string::npos;
-    })) << pane.Screen();
-    pane.Keys({"a"});  // C4
-    const std::string counted = " correct answers out of " + std::to_string(question) + " (";
-    ASSERT_TRUE(pane.ShowsAny({"Wrong answer.", counted})) << pane.Screen();
+    ASSERT_NO_FATAL_FAILURE(AnswerC4(pane, question));
     if (pane.Screen().find("Wrong answer.") != std::string::npos) {
       wrong = true;
       ASSERT_TRUE(pane.Shows("Press <space> to continue . . .")) << pane.Screen();
@@ -311,21 +322,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, StatusLine, testing::Values(24, 25, 26),
 TEST_F(NoMidi, AtEightyColumnsAWrongAnswersVerdictAndTheGoalShowWhole) {
   constexpr int Rows = 24;
   Pane pane("tmux-256color", 80, Rows, QuickSettings, {}, {"--goal=20"});
-  ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.Shows(PlayPrompt)) << pane.Screen();
-  pane.Keys({"F12"});
+  ASSERT_NO_FATAL_FAILURE(ToTheKeyboardPiano(pane));
   bool wrong = false;
   for (int question = 1; question <= 40 && !wrong; ++question) {
-    const std::string number = "Note Number " + std::to_string(question);
-    ASSERT_TRUE(Until(pane, [&](const std::string& s) {
-      return s.find(number + "\n") != std::string::npos && s.find(PlayPrompt) != std::string::npos;
-    })) << pane.Screen();
-    pane.Keys({"a"});  // C4
-    const std::string counted = " correct answers out of " + std::to_string(question) + " (";
-    ASSERT_TRUE(pane.ShowsAny({"Wrong answer.", counted})) << pane.Screen();
+    ASSERT_NO_FATAL_FAILURE(AnswerC4(pane, question));
     wrong = pane.Screen().find("Wrong answer.") != std::string::npos;
     if (!wrong) continue;
     const std::string count = std::to_string(question) + "/20";
