@@ -18,26 +18,27 @@ class Choice {
     for (const StatusPart& part : left) Parts.push_back(&part);
     Parts.push_back(&right);
     for (const StatusPart* part : Parts) {
-      std::vector<int> cells;
-      for (const std::string& form : part->Forms) cells.push_back(Widen(form).size());
-      Cells.push_back(std::move(cells));
+      std::vector<std::u32string> forms;
+      for (const std::string& form : part->Forms) forms.push_back(Widen(form));
+      Wide.push_back(std::move(forms));
     }
     Shown.assign(Parts.size(), 0);
   }
 
   bool IsShown(size_t i) const { return Shown[i] < static_cast<int>(Parts[i]->Forms.size()); }
+  int Cells(size_t i) const { return static_cast<int>(Wide[i][Shown[i]].size()); }
   int LeftCells() const {
     int cells = 0, count = 0;
     for (size_t i = 0; i + 1 < Parts.size(); ++i) {
       if (!IsShown(i)) continue;
-      cells += Cells[i][Shown[i]] + (count++ > 0 ? PartGap : 0);
+      cells += Cells(i) + (count++ > 0 ? PartGap : 0);
     }
     return cells;
   }
   int RightCells() const {
     const size_t i = Parts.size() - 1;
     if (!IsShown(i)) return 0;
-    return Cells[i][Shown[i]] + (LeftCells() > 0 ? RightGap : 0);
+    return Cells(i) + (LeftCells() > 0 ? RightGap : 0);
   }
   int Total() const { return LeftCells() + RightCells(); }
 
@@ -81,16 +82,17 @@ class Choice {
     for (size_t i = 0; i + 1 < Parts.size(); ++i) {
       if (!IsShown(i)) continue;
       if (!layout.Left.empty()) layout.Left.append(PartGap, U' ');
-      layout.Left += Widen(Parts[i]->Forms[Shown[i]]);
+      layout.Left += Wide[i][Shown[i]];
       if (i == 0) layout.SwitchCells = static_cast<int>(layout.Left.size());
     }
-    if (IsShown(Parts.size() - 1)) layout.Right = Widen(Parts.back()->Forms[Shown.back()]);
+    if (IsShown(Parts.size() - 1)) layout.Right = Wide.back()[Shown.back()];
     return layout;
   }
 
  private:
   std::vector<const StatusPart*> Parts;
-  std::vector<std::vector<int>> Cells;
+  // Each part's forms as cells, a character each.
+  std::vector<std::vector<std::u32string>> Wide;
   std::vector<int> Shown;
   struct Step {
     size_t Part;
