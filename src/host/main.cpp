@@ -135,7 +135,8 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   host::StderrKept kept;
   machine.OnRestored([&kept] { kept.Stop(); });
   // Every answer into this run's summary and, unless --no-history, the history file; into the
-  // drill's account in the status line; and, with --focus, into the source of the questions.
+  // drill's account in the status line; and, with --focus or --course, into the source of the
+  // questions (the course's with its level, which the history keeps with the answer).
   // The file opens once the first screen is up (the screen's first Shown wakes the writer).
   host::HistorySession history(
       {!line.NoHistory, line.HistoryFile, [&machine] { machine.Wake(); }, true},
