@@ -1,10 +1,12 @@
 #pragma once
-// The host's signal handlers. They only set flags, ask the machine to stop and wake the program's
-// thread; the rest happens there, at its next wait.
+// The host's signals. One thread of their own takes them (they are blocked in every other): it
+// only sets flags, asks the machine to stop and wakes the program's thread; the rest happens
+// there, at its next wait.
 //
 // SIGTERM, SIGHUP and SIGINT end the program through its exit chain (a second one, when the program
 // has not ended, restores the terminal and exits at once). Whatever holds the program up meanwhile
-// (a library call that does not return), the process ends within a second of the first one.
+// (a library call that does not return), the process ends within a second of the first one, or,
+// when the program has ended by then and only its sound and history are closing, of that.
 // SIGWINCH redraws at the new size; SIGTSTP hands the terminal back while stopped; SIGCONT redraws.
 // A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT) and an escaping exception restore the
 // terminal, then end as they would have.
@@ -13,7 +15,8 @@
 
 namespace host {
 
-// Before the terminal is taken over, so that ncurses leaves these signals to the host.
+// Before the terminal is taken over, so that ncurses leaves these signals to the host, and before
+// any other thread starts, so that it inherits their blocking.
 void InstallSignalHandlers(host::RealClock& clock);
 // Before the clock given to InstallSignalHandlers goes: no signal wakes it from now on.
 void ForgetSignalClock();
