@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,7 +124,14 @@ class HeldHistory {
                               .c_str(),
                           nullptr, nullptr, nullptr) == SQLITE_OK;
     };
-    Held = take("EXCLUSIVE") || take("NORMAL");
+    // The run may be in the middle of a write: tried again in its next gap, a few seconds at most
+    // (a busy timeout's growing sleeps could miss every gap of a run that writes on and on).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto taken = [&take] { return take("EXCLUSIVE") || take("NORMAL"); };
+    while (!(Held = taken()) && std::chrono::steady_clock::now() < end) {
+      sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+      std::this_thread::yield();
+    }
   }
   ~HeldHistory() { sqlite3_close_v2(Db); }
   HeldHistory(const HeldHistory&) = delete;
