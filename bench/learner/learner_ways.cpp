@@ -16,6 +16,16 @@ namespace {
 
 constexpr int PlainNoteCount = 7;
 
+// The seed of one of a run's random streams (the program's draw, the host's source, the learner),
+// from the run's seed, so that no two streams are one sequence.
+enum Stream : uint32_t { DrawStream = 1, SourceStream, LearnerStream };
+uint32_t SeedOf(uint32_t seed, Stream stream) {
+  std::seed_seq sequence{seed, static_cast<uint32_t>(stream)};
+  uint32_t derived = 0;
+  sequence.generate(&derived, &derived + 1);
+  return derived;
+}
+
 // The program's drill state as a fresh user's with the plain set, its draw seeded.
 void SetUpDrill(uint32_t seed) {
   Settings = {};
@@ -32,20 +42,21 @@ std::vector<int> PlainSet() {
 }
 
 WayRun RunWay(Way way, const WaySetup& setup) {
-  SetUpDrill(setup.Seed);
+  SetUpDrill(SeedOf(setup.Seed, DrawStream));
+  const uint32_t sourceSeed = SeedOf(setup.Seed, SourceStream);
   std::unique_ptr<host::FocusSource> focus;
   std::unique_ptr<host::CourseRun> course;
   if (way == Way::Focus) {
-    focus = std::make_unique<host::FocusSource>(std::vector<host::StoredAnswer>{}, setup.Seed);
+    focus = std::make_unique<host::FocusSource>(std::vector<host::StoredAnswer>{}, sourceSeed);
     SetQuestionSource(&host::FocusSource::Source, focus.get());
   }
   if (way == Way::Course) {
     course = std::make_unique<host::CourseRun>(
-        host::CourseRun::Setup{host::CourseFirstLevel, {}, setup.Seed}, nullptr, nullptr);
+        host::CourseRun::Setup{host::CourseFirstLevel, {}, sourceSeed}, nullptr, nullptr);
     SetNoteSource(&host::CourseRun::Source, course.get());
   }
   Learner learner(setup.Learner);
-  std::mt19937 random(setup.Seed);
+  std::mt19937 random(SeedOf(setup.Seed, LearnerStream));
   WayRun run;
   run.AnswersTo.assign(setup.Goals.size(), 0);
   run.LevelAt.fill(-1);

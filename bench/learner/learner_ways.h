@@ -9,7 +9,8 @@
 //   started at level 1 with no history, the learner practising the level's pitch classes.
 //
 // The octave is the program's draw over the settings' default range in every way; the learner does
-// not hear it. Every way's draw and the learner are seeded with the same seed.
+// not hear it. A run's seed seeds the program's draw, the host's source and the learner, each a
+// stream of its own, alike in every way.
 #include <array>
 #include <cstdint>
 #include <vector>
