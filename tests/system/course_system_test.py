@@ -10,7 +10,8 @@ Tonaril's MIDI output and plays the same note back into its input. Three runs on
   pitch class not asked yet) gives level 2 with D. D is then asked within LEVEL_TWO_MOST
   questions, and the line after "Bye" tells the level and its answers.
 - tonaril --course again goes on at level 2, the first run's answers at level 2 counting.
-- tonaril --course --course-level=1 goes back to level 1, asking C E G# only.
+- tonaril --course --course-level=1 goes back to level 1, afresh, asking C E G# only; and the
+  next tonaril --course goes on there, with the answers since going back counting.
 
 Nothing here sounds on another instrument: the course does that from level 3 on.
 
@@ -41,6 +42,7 @@ LEVEL_ONE_MOST = 40
 # After a level 1 of about seven answers each D's share is 0.58, and a simulation of the draw
 # never went past 15 questions in 200000 runs.
 LEVEL_TWO_MOST = 20
+GONE_BACK = 3  # the answers at level 1 when the test goes back to it
 # The time a level's median answer may take: the default, longer where a sanitizer slows the
 # program (the test answers within a few hundredths of a second of the prompt).
 COURSE_TIME = [] if TIME_SCALE == 1 else ["--course-time=%g" % min(10, 2 * TIME_SCALE)]
@@ -196,13 +198,22 @@ def test(run):
     check(note % 12 in LEVEL_ONE + (D,), "the second run asked pitch class %d" % (note % 12))
     course.quit()
 
-    # Back to level 1 by name: its notes only.
+    # Back to level 1 by name, afresh: its notes only.
     course = Course(run, ["--course-level=1"])
-    wait_for(lambda: "level 1 again:\n" + course.tmux.screen(), shows(course.tmux, standing(1)))
-    for _ in range(3):
+    wait_for(lambda: "level 1 again:\n" + course.tmux.screen(), shows(course.tmux, standing(1, 0)))
+    for again in range(1, GONE_BACK + 1):
         note, _ = course.question()
         check(note % 12 in LEVEL_ONE, "level 1 again asked pitch class %d" % (note % 12))
         course.answer(note)
+        wait_for("level 1 again with %d right" % again, shows(course.tmux, standing(1, again)))
+    course.quit()
+
+    # The next run goes on where that one left off: level 1, its answers since going back counting
+    # (not the first run's at level 1, which passed it before).
+    course = Course(run, [])
+    wait_for(lambda: "level 1 kept, %d right:\n%s" % (GONE_BACK, course.tmux.screen()),
+             shows(course.tmux, standing(1, GONE_BACK)))
+    course.question()
     course.quit()
 
 
