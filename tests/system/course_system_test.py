@@ -2,7 +2,7 @@
 """The course, with Tonaril's real binary in tmux at 120 columns on a JACK server.
 
 A JACK client answers every question right and at once: it reads the question's note from
-Tonaril's MIDI output and plays the same note back into its input. Three runs on one history:
+Tonaril's MIDI output and plays the same note back into its input. Four runs on one history:
 
 - tonaril --course on an empty history starts at level 1 with C E G# and asks nothing else; the
   status line counts each answer towards the level, and the answer that makes the level's last 20
@@ -12,8 +12,6 @@ Tonaril's MIDI output and plays the same note back into its input. Three runs on
 - tonaril --course again goes on at level 2, the first run's answers at level 2 counting.
 - tonaril --course --course-level=1 goes back to level 1, afresh, asking C E G# only; and the
   next tonaril --course goes on there, with the answers since going back counting.
-
-Nothing here sounds on another instrument: the course does that from level 3 on.
 
 The notes are as short as the program allows (100 ms), and Esc alone is taken after 25 ms
 (ESCDELAY). Every wait is on the screen or on Tonaril's MIDI, none on a clock.
