@@ -152,7 +152,7 @@ def to_first_question(tmux, moves=()):
 
 def ends_with_bye(screen):
     """The pane's last screen ends as a program's end leaves it: "Bye", the session's summary when
-    there were answers, and the shell's line with exit code 0 (the report of the sound libraries'
-    messages left out)."""
-    return re.search(r"(^|\n)Bye\n(\nThis session: [^\n]*\n([^\n]*\n)*)?EXIT=0\n",
+    there were answers or the course's standing with --course, and the shell's line with exit code
+    0 (the report of the sound libraries' messages left out)."""
+    return re.search(r"(^|\n)Bye\n(\n(This session|Course): [^\n]*\n([^\n]*\n)*)?EXIT=0\n",
                      without_library_report(screen)) is not None

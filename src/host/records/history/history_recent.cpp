@@ -179,24 +179,32 @@ KeptCourse RecentHistory::LastCourse(int count) const {
   // answers anything: the run's own session has no answer at a level yet.)
   sqlite3_stmt* newestAt = file.Prepare("SELECT max(id) FROM answers WHERE course_level = ?1");
   if (!newestAt) return kept;
-  int64_t last = 0, newestId = 0;
+  // Only the answers of the last stretch at that level count: those after the course's newest
+  // answer at any other level (a level gone back to starts afresh, as it does in the run).
+  int64_t last = 0, newestId = 0, before = 0;
   for (int level = 1; level <= 10; ++level) {
     Sqlite().Reset(newestAt);
     Sqlite().BindInt(newestAt, 1, level);
     if (Sqlite().Step(newestAt) != SQLITE_ROW ||
         Sqlite().ColumnType(newestAt, 0) == SQLITE_NULL)
       continue;
-    if (const int64_t id = Sqlite().ColumnInt64(newestAt, 0); id > newestId)
+    const int64_t id = Sqlite().ColumnInt64(newestAt, 0);
+    if (id > newestId) {
+      before = newestId;
       newestId = id, last = level;
+    } else {
+      before = std::max(before, id);
+    }
   }
   if (last == 0) return kept;
   sqlite3_stmt* rows = file.Prepare(
       "SELECT question_note, correct, response_ms, replays FROM answers "
-      "WHERE course_level = ?1 AND session <> ?3 ORDER BY id DESC LIMIT ?2");
+      "WHERE course_level = ?1 AND session <> ?3 AND id > ?4 ORDER BY id DESC LIMIT ?2");
   if (!rows) return kept;
   Sqlite().BindInt64(rows, 1, last);
   Sqlite().BindInt(rows, 2, count);
   Sqlite().BindInt64(rows, 3, file.Own);
+  Sqlite().BindInt64(rows, 4, before);
   std::vector<CourseRow> newest;
   int code;
   while ((code = Sqlite().Step(rows)) == SQLITE_ROW) {

@@ -29,7 +29,8 @@ struct CourseRow {
 };
 
 // Where the course stands in the history: the level of its last answer, and that level's last
-// answers, oldest first; Level 0 when no answer of the course is kept.
+// answers since the course was last at another level, oldest first; Level 0 when no answer of the
+// course is kept.
 struct KeptCourse {
   int Level = 0;
   std::vector<CourseRow> Answers;
@@ -49,8 +50,8 @@ class RecentHistory {
   // Of the sessions with answers, the last (the latest started) whose last answer was on a
   // practice set of noteCount notes, tallied as Tabulate tallies it; none when there is none.
   std::optional<SessionTally> LastSessionOn(int noteCount) const;
-  // The course's last level and at most count of its answers at that level, down the index of
-  // schema version 3; none in a file of an earlier version, which has no course.
+  // The course's last level and at most count of its answers in its last stretch at that level,
+  // down the index of schema version 3; none in a file of an earlier version, which has no course.
   KeptCourse LastCourse(int count) const;
 
  private:

@@ -58,11 +58,58 @@ TEST(CourseRows, TheLastLevelAndItsLastAnswersComeBackOldestFirst) {
   EXPECT_EQ(host::RecentHistory((dir.Path() / "none.db").string(), {}).LastCourse(20).Level, 0);
 }
 
+// Only the last stretch at the last level counts: a level gone back to starts afresh, as it does
+// in the run that went back, and the next run goes on there with that run's answers alone.
+TEST(CourseRows, OnlyTheLastStretchAtTheLastLevelCounts) {
+  struct Stretch {
+    int Level;  // 0: outside the course
+    int Answers;
+  };
+  const struct {
+    const char* What;
+    std::vector<Stretch> Stretches;
+    int Level;
+    size_t Answers;
+    uint32_t First;  // the first answer that counts, 1-based
+  } cases[] = {
+      {"one stretch", {{1, 8}}, 1, 8, 1},
+      {"gone back to level 1", {{1, 25}, {2, 3}, {1, 2}}, 1, 2, 29},
+      {"answers outside the course in it", {{1, 20}, {2, 2}, {0, 4}, {2, 3}}, 2, 5, 21},
+      {"back up to level 2, afresh", {{1, 20}, {2, 6}, {1, 3}, {2, 1}}, 2, 1, 30},
+      {"a long stretch: its last twenty", {{2, 5}, {3, 30}, {0, 2}}, 3, 20, 16},
+  };
+  for (const auto& c : cases) {
+    tonaril::test::ScratchDirectory dir;
+    const std::string file = (dir.Path() / "history.db").string();
+    {
+      host::HistoryDatabase db;
+      ASSERT_TRUE(db.Open(file, "2024-03-01 10:00:00", "1.0", [] { return false; })) << c.What;
+      uint32_t n = 0;
+      for (const Stretch& stretch : c.Stretches) {
+        for (int i = 0; i < stretch.Answers; ++i) {
+          ASSERT_EQ(db.Insert(Row(++n, 60, true, stretch.Level), "2024-03-01 10:00:01.000"),
+                    host::WriteResult::Written)
+              << c.What;
+        }
+      }
+    }
+    const host::KeptCourse kept =
+        host::RecentHistory(file, [] { return int64_t{0}; }).LastCourse(20);
+    EXPECT_EQ(kept.Level, c.Level) << c.What;
+    EXPECT_EQ(kept.Answers.size(), c.Answers) << c.What;
+    if (!kept.Answers.empty()) {
+      EXPECT_EQ(kept.Answers.front().ResponseMs, 500u + c.First) << c.What;
+    }
+  }
+}
+
 // A course answer's line carries its level; a plain drill's line is as it always was.
 TEST(CourseRows, TheJournalKeepsTheLevelOfACourseAnswerOnly) {
   tonaril::test::ScratchDirectory dir;
   const std::string journal = (dir.Path() / "history.db.pending").string();
-  const host::PendingRun run{1, "2024-03-05 12:00:00", "1.0",
+  const host::PendingRun run{1,
+                             "2024-03-05 12:00:00",
+                             "1.0",
                              {{false, Row(1, 60, true, 3), "2024-03-05 12:00:01.250"},
                               {false, Row(2, 62, true, 0), "2024-03-05 12:00:02.250"}}};
   std::string why;
