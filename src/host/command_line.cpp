@@ -144,8 +144,9 @@ std::optional<std::string> Take(int id, const std::string& value, CommandLine& l
       asked.StatsOnly = "--format";
       break;
     case OptTable:
-      if (value != "notes" && value != "confusion" && value != "sessions" && value != "days")
-        return "--table takes notes, confusion, sessions or days, not '" + value + "'";
+      if (value != "notes" && value != "confusion" && value != "sessions" && value != "days" &&
+          value != "course")
+        return "--table takes notes, confusion, sessions, days or course, not '" + value + "'";
       line.StatsTable = value;
       asked.StatsOnly = "--table";
       break;
@@ -288,7 +289,7 @@ An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
     --since=DATE        only answers from DATE (YYYY-MM-DD) on
     --set=N             only drills with N notes in the practice set
     --format=csv        one table for spreadsheets: a row per answer
-    --table=TABLE       that table alone: notes, confusion, sessions or days
+    --table=TABLE       that table alone: notes, confusion, sessions, days or course
   -h, --help          print this help and exit
   -V, --version       print the version and exit
 

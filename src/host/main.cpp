@@ -191,7 +191,9 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
           // The verdict, the goal and the history's trouble are kept whole in a narrow line.
           std::vector<host::StatusNotice> notices = {{drill.VerdictText(machine.NowMicros()), true},
                                                      {drill.GoalText(), true}};
-          if (course) notices.push_back({course->StatusText(), true});
+          // The course's level with its notes where the line has room, else the note it added.
+          if (course)
+            notices.push_back({course->StatusText(true), true, course->StatusText(false)});
           if (focus) notices.push_back({focus->StatusText(), false});
           notices.push_back({history.Hint(), true});
           return notices;

@@ -12,7 +12,7 @@ failed=0
 # room  file of the room                       header of another room   include roots that own it
 cases=(
   "places   records/places/civil_date.cpp     host/console/terminal/terminal.h    terminal panel"
-  "synth    sound/synth/general_midi.cpp      host/sound/midi_systems/midi_host.h midi_systems \
+  "synth    sound/synth/soundfont_search.cpp  host/sound/midi_systems/midi_host.h midi_systems \
                                               cycle_sound library_messages"
   "piano    console/piano/keyboard_piano.cpp  host/sound/synth/synth.h            synth \
                                               cycle_sound library_messages modules"

@@ -341,6 +341,19 @@ TEST_F(NoMidi, AtEightyColumnsAWrongAnswersVerdictAndTheGoalShowWhole) {
   ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
 }
 
+// A new user's course at 120 columns: the octave menu alone, then level 1 with its notes in the
+// status line from the first question.
+TEST_F(NoMidi, AtAHundredAndTwentyColumnsTheCourseShowsItsLevelsNotes) {
+  Pane pane("tmux-256color", 120, 30, QuickSettings, {}, {"--course"});
+  ASSERT_TRUE(pane.Shows(OctaveTitle)) << pane.Screen();
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.Shows(PlayPrompt)) << pane.Screen();
+  EXPECT_TRUE(pane.Shows("level 1: C E G# \u00B7 0/20 right")) << pane.Screen();
+  pane.Keys({"q"});
+  ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.Screen();
+  EXPECT_TRUE(pane.Shows("Course: level 1 (C E G#), no answers at it yet")) << pane.Screen();
+}
+
 TEST_F(NoMidi, WithThePianoToClickTheStatusLineOffersTheKeyboardPiano) {
   Pane pane("tmux-256color", 80, 29);
   ASSERT_TRUE(pane.Shows(NoteSetTitle)) << pane.Screen();

@@ -42,12 +42,20 @@ class Choice {
   }
   int Total() const { return LeftCells() + RightCells(); }
 
-  // One step of giving way within rank, the rightmost part first: to its next form when shorten,
-  // else out of the line. False when no part of the rank can.
-  bool GiveWay(StatusRank rank, bool shorten) {
+  // How a part gives way at a rank's turn: the rank's own parts shortened, then those of other
+  // ranks that shorten at its turn, then the rank's own dropped.
+  enum class Way { Shorten, ShortenAtTurn, Drop };
+
+  // One step of giving way at rank's turn, the rightmost part first: to its next form, or out of
+  // the line. False when no part can.
+  bool GiveWay(StatusRank rank, Way way) {
+    const bool shorten = way != Way::Drop;
     for (size_t i = Parts.size(); i-- > 0;) {
       const StatusPart& part = *Parts[i];
-      if (part.Rank != rank || !IsShown(i)) continue;
+      const bool takesTurn = way == Way::ShortenAtTurn ? part.ShortensAt == rank
+                             : way == Way::Shorten     ? part.Rank == rank && !part.ShortensAt
+                                                       : part.Rank == rank;
+      if (!takesTurn || !IsShown(i)) continue;
       if (shorten && Shown[i] + 1 < static_cast<int>(part.Forms.size())) {
         Steps.push_back({i, Shown[i]++});
         return true;
@@ -118,9 +126,9 @@ std::u32string CutAtBlank(const std::u32string& text, int room) {
 StatusLayout LayOutStatus(const std::vector<StatusPart>& left, const StatusPart& right, int width) {
   Choice choice(left, right);
   for (const StatusRank rank : {StatusRank::Hint, StatusRank::Wiring, StatusRank::Drill}) {
-    while (choice.Total() > width && choice.GiveWay(rank, true)) {
-    }
-    while (choice.Total() > width && choice.GiveWay(rank, false)) {
+    for (const auto way : {Choice::Way::Shorten, Choice::Way::ShortenAtTurn, Choice::Way::Drop}) {
+      while (choice.Total() > width && choice.GiveWay(rank, way)) {
+      }
     }
   }
   choice.TakeBackWhatFits(width);

@@ -2,8 +2,11 @@
 // The status line laid out in a width. Its parts keep their places from left to right; when they do
 // not fit, the least needed give way first: each rank's parts are shortened (to the next of their
 // forms), then dropped, from the last rank up, so that what loses answers or leaves the user
-// without sound or MIDI, the verdict and the goal stay whole. What still does not fit is cut at a
-// blank, never inside a word, and marked with '>'.
+// without sound or MIDI, the verdict and the goal stay whole. A part may take its shorter forms at
+// another rank's turn than its own (the course's, vital, leaves out its level's notes at the
+// wiring's, once the wiring is short, before the wiring is dropped). What still does not fit is cut
+// at a blank, never inside a word, and marked with '>'.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@ struct StatusPart {
   StatusRank Rank = StatusRank::Wiring;
   // False for the synthesizer's switch, whose shortest form stays as the click target.
   bool Droppable = true;
+  // The rank whose turn the part takes its shorter forms at, when not its own.
+  std::optional<StatusRank> ShortensAt = std::nullopt;
 };
 
 struct StatusLayout {

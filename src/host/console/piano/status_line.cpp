@@ -33,8 +33,13 @@ std::vector<StatusPart> StatusParts(const PianoStatus& status) {
   else
     parts.push_back({{SwitchText(status), "[x] synth"}, StatusRank::Wiring, false});
   for (const StatusNotice& notice : status.Notices) {
-    if (!notice.Text.empty())
-      parts.push_back({{notice.Text}, notice.Vital ? StatusRank::Vital : StatusRank::Drill});
+    if (notice.Text.empty()) continue;
+    StatusPart part{{notice.Text}, notice.Vital ? StatusRank::Vital : StatusRank::Drill};
+    if (!notice.Narrow.empty()) {
+      part.Forms.push_back(notice.Narrow);
+      part.ShortensAt = StatusRank::Wiring;
+    }
+    parts.push_back(std::move(part));
   }
   if (status.MidiIn.empty()) {
     parts.push_back({{"in piano only", "in piano"}, StatusRank::Wiring});

@@ -19,6 +19,10 @@ struct StatusNotice {
   // Kept whole before anything else: the verdict, the goal, and a warning that answers are being
   // lost or delayed.
   bool Vital = false;
+  // A shorter form where the line has no room for Text once the wiring is short ("" for none): the
+  // course's level with the note it added, in place of all its notes. (Initialized, so that
+  // {text, vital} may leave it out.)
+  std::string Narrow = "";
   bool operator==(const StatusNotice&) const = default;
 };
 

@@ -37,8 +37,9 @@ class CourseRun {
   int Level() const { return Progress ? Progress->Level() : 0; }
   // An answer to the question asked (its record as the program gave it).
   void Answered(const AnswerRecord& answer);
-  // For the status line ("" before the first question) and after "Bye" ("" without a question).
-  std::string StatusText() const { return Progress ? Progress->StatusText(false) : ""; }
+  // For the status line, wide with the level's notes ("" before the first question), and after
+  // "Bye" ("" without a question).
+  std::string StatusText(bool wide) const { return Progress ? Progress->StatusText(wide) : ""; }
   std::string SummaryText() const { return Progress ? Progress->SummaryText() : ""; }
 
  private:

@@ -107,6 +107,12 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
 
 HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount,
                            const std::function<void(const StoredAnswer&)>& take) {
+  return ReadHistory(path, since, noteCount, take, {});
+}
+
+HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount,
+                           const std::function<void(const StoredAnswer&)>& take,
+                           const std::function<void(const StoredCourseAnswer&)>& takeCourse) {
   HistoryReading reading;
   int64_t version = 0;
   // Each row is checked as it is read: SQLite's check of the whole file would read it twice.
@@ -118,6 +124,9 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
     return reading;
   };
   if (version == 0) return fail(HistoryProblem::None, "");  // an empty file: no answers yet
+  // Both readings of one moment's file (a connection closed with it open ends it).
+  if (takeCourse && Sqlite().Exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail(HistoryProblem::CannotOpen, Sqlite().Errmsg(db));
   sqlite3_stmt* query = nullptr;
   int code = Sqlite().PrepareV2(db,
                                 (std::string("SELECT ") + ReadColumns +
@@ -137,6 +146,9 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
     }
   }
   Sqlite().Finalize(query);
+  if (code == SQLITE_DONE && takeCourse && version >= CourseSchemaVersion)
+    code = ReadCourseAnswers(db, since, takeCourse, reading.DamagedRows);
+  if (code == SQLITE_DONE && takeCourse) Sqlite().Exec(db, "COMMIT", nullptr, nullptr, nullptr);
   if (code != SQLITE_DONE) {
     return fail(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen,
                 Sqlite().Errmsg(db));

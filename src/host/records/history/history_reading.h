@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/records/history/course_reading.h"
 #include "host/records/history/history_database.h"
 #include "host/records/history/sqlite_library.h"
 
@@ -42,6 +43,11 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
 // answers before it.
 HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount,
                            const std::function<void(const StoredAnswer&)>& take);
+// The same, and then, in the same reading, the course's answers since then to takeCourse (of every
+// practice set: the course has none of its own), its damaged rows counted with the others'.
+HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount,
+                           const std::function<void(const StoredAnswer&)>& take,
+                           const std::function<void(const StoredCourseAnswer&)>& takeCourse);
 
 // The columns TakeAnswer takes, in its order: "SELECT " + ReadColumns + " FROM answers ...".
 extern const char* const ReadColumns;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/records/history/course_section.h"
 #include "host/records/history/session_summary.h"
 #include "host/records/history/history_reading.h"
 
@@ -89,6 +90,7 @@ std::string StatsCsv(const std::vector<StoredAnswer>& answers, const HistoryStat
     for (const DayTally& day : stats.Days) text += DateText(day.Date) + "," + CsvTally(day) + "\n";
     return text;
   }
+  if (table == "course") return CourseCsv(stats.Course);
   return AnswerRows(answers);
 }
 

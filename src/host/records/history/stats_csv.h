@@ -11,7 +11,7 @@
 namespace host {
 
 // The names --table takes.
-constexpr const char* StatsTableNames[] = {"notes", "confusion", "sessions", "days"};
+constexpr const char* StatsTableNames[] = {"notes", "confusion", "sessions", "days", "course"};
 
 // table: "" for the answers, else one of StatsTableNames.
 std::string StatsCsv(const std::vector<StoredAnswer>& answers, const HistoryStats& stats,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/records/places/user_folders.h"
+#include "host/records/history/course_section.h"
 #include "host/records/history/session_summary.h"
 #include "host/records/history/stats_csv.h"
 #include "host/records/history/stats_progress.h"
@@ -172,6 +173,10 @@ std::string StatsTableText(const HistoryStats& stats, const std::string& table, 
   if (table == "confusion") return ConfusionTable(stats);
   if (table == "sessions") return SessionTable(stats);
   if (table == "days") return DayTable(stats);
+  if (table == "course") {
+    return stats.Course.Answers > 0 ? CourseSectionText(stats.Course, unicode, 0)
+                                    : "No answers at the course (tonaril --course) yet.\n";
+  }
   return "";
 }
 
@@ -194,6 +199,8 @@ std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
   text += ConfusionTable(stats) + "\n";
   text += DayChart(stats, request.Today, request.Unicode) + "\n";
   text += SessionLines(stats) + Advice(stats);
+  if (stats.Course.Answers > 0)
+    text += "\n" + CourseSectionText(stats.Course, request.Unicode, CourseSectionDays);
   return text;
 }
 
@@ -217,16 +224,22 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
   const bool answerRows = request.Csv && request.Table.empty();
   bool headed = false;
   StatsCollector collector;
+  CourseStatsCollector course(request.Mastery);
+  const auto takeAnswer = [&](const StoredAnswer& answer) {
+    if (!answerRows) {
+      collector.Add(answer);
+      return;
+    }
+    if (!headed) std::fputs(AnswerCsvHeader, out);
+    headed = true;
+    std::fputs(AnswerCsvRow(answer).c_str(), out);
+  };
+  // The course's answers only where its figures are shown: the report, or the course's table.
+  const bool courseShown = !answerRows && (request.Table.empty() || request.Table == "course");
   const HistoryReading reading =
-      ReadHistory(file, request.Since, request.Set, [&](const StoredAnswer& answer) {
-        if (!answerRows) {
-          collector.Add(answer);
-          return;
-        }
-        if (!headed) std::fputs(AnswerCsvHeader, out);
-        headed = true;
-        std::fputs(AnswerCsvRow(answer).c_str(), out);
-      });
+      courseShown ? ReadHistory(file, request.Since, request.Set, takeAnswer,
+                                [&course](const StoredCourseAnswer& a) { course.Add(a); })
+                  : ReadHistory(file, request.Since, request.Set, takeAnswer);
   if (reading.Missing && !request.File.empty()) {
     std::fprintf(err, "%s: %s: no such file\n", programName.c_str(), file.c_str());
     return 1;
@@ -259,7 +272,8 @@ int PrintStats(const StatsRequest& request, const std::string& programName, std:
     std::fprintf(err, "%s: %s %s%s\n", programName.c_str(), file.c_str(), what, detail.c_str());
     return 1;
   }
-  const HistoryStats stats = collector.Done();
+  HistoryStats stats = collector.Done();
+  stats.Course = course.Done();
   if (const int damaged = reading.DamagedRows + stats.DamagedRows; damaged > 0) {
     std::fprintf(err, "%s: %d damaged %s skipped in %s\n", programName.c_str(), damaged,
                  damaged == 1 ? "row" : "rows", file.c_str());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/records/places/civil_date.h"
+#include "host/records/history/course_stats.h"
 #include "host/records/history/history_database.h"
 #include "host/records/history/history_reading.h"
 
@@ -45,6 +46,7 @@ struct HistoryStats {
   std::vector<DayTally> Days;                       // the days with answers, oldest first
   int DamagedRows = 0;                              // answers with a note outside 0..127, left out
   std::vector<SessionTally> PerSession;             // the sessions with answers, oldest first
+  CourseStats Course;  // the course's answers (of every practice set), from a reading of their own
 };
 
 // The figures collected an answer at a time, for a history read without keeping its answers: of

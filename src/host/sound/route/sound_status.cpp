@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "host/sound/synth/general_midi.h"
+#include "host/base/general_midi/general_midi.h"
 
 namespace host {
 

@@ -28,10 +28,10 @@ struct Line {
   StatusPart Right;
 };
 
-// The line's parts as the host makes them: the switch, the drill's verdict and goal, the focus,
-// the history's warning, MIDI IN and OUT, the patch; the keys text at the right end.
+// The line's parts as the host makes them: the switch, the drill's verdict and goal, the course,
+// the focus, the history's warning, MIDI IN and OUT, the patch; the keys text at the right end.
 Line Compose(int verdict, int goal, bool focus, bool history, bool noAudio, bool midiGone,
-             bool keyboardPiano) {
+             bool keyboardPiano, bool course = false) {
   Line line;
   line.Left.push_back(noAudio ? Part({"[x] synth: no audio output: try --audio=alsa"},
                                      StatusRank::Vital, false)
@@ -42,6 +42,12 @@ Line Compose(int verdict, int goal, bool focus, bool history, bool noAudio, bool
   if (verdicts[verdict]) line.Left.push_back(Part({verdicts[verdict]}, StatusRank::Vital));
   const char* goals[] = {nullptr, "7/20", "goal reached: 20 answers, 85 % (last time 80 %)"};
   if (goals[goal]) line.Left.push_back(Part({goals[goal]}, StatusRank::Vital));
+  if (course) {
+    line.Left.push_back(Part({"level 3: C E G# D F# \u00B7 17/20 right \u00B7 1.6 s",
+                              "level 3 \u00B7 +F# \u00B7 17/20 right \u00B7 1.6 s"},
+                             StatusRank::Vital));
+    line.Left.back().ShortensAt = StatusRank::Wiring;
+  }
   if (focus) line.Left.push_back(Part({"focus: F# G A", "focus"}, StatusRank::Drill));
   if (history) line.Left.push_back(Part({"history waiting: file locked"}, StatusRank::Vital));
   line.Left.push_back(midiGone ? Part({"in JACK: server gone"}, StatusRank::Vital)
@@ -98,16 +104,17 @@ TEST(StatusLayout, EveryCombinationKeepsWhatMattersWholeAndGivesWayOnlyWhereTher
   for (const int width : {80, 100, 120, 132}) {
     for (int verdict = 0; verdict < 3; ++verdict) {
       for (int goal = 0; goal < 3; ++goal) {
-        for (int flags = 0; flags < 32; ++flags) {
+        for (int flags = 0; flags < 64; ++flags) {
           const Line line = Compose(verdict, goal, flags & 1, flags & 2, flags & 4, flags & 8,
-                                    flags & 16);
+                                    flags & 16, flags & 32);
           const StatusLayout layout = LayOutStatus(line.Left, line.Right, width);
           SCOPED_TRACE("width " + std::to_string(width) + ", verdict " + std::to_string(verdict) +
                        ", goal " + std::to_string(goal) + ", flags " + std::to_string(flags));
-          // What cannot give way: every vital part whole, the switch at its shortest.
+          // What cannot give way: every vital part at its shortest form, and the switch.
           std::vector<StatusPart> kept;
           for (const StatusPart& part : line.Left) {
-            if (part.Rank == StatusRank::Vital) kept.push_back(part);
+            if (part.Rank == StatusRank::Vital)
+              kept.push_back(Part({part.Forms.back()}, part.Rank));
             if (part.Rank != StatusRank::Vital && !part.Droppable)
               kept.push_back(Part({part.Forms.back()}, part.Rank));
           }
@@ -137,10 +144,33 @@ TEST(StatusLayout, EveryCombinationKeepsWhatMattersWholeAndGivesWayOnlyWhereTher
           EXPECT_LE(Total(line.Left, *shown, line.Right, rightForm), width);
           EXPECT_LT((*shown)[0], static_cast<int>(line.Left[0].Forms.size())) << "no switch";
           EXPECT_EQ(layout.SwitchCells, Cells(line.Left[0].Forms[(*shown)[0]]));
+          // A vital part shows (a form of it); a shorter form only where nothing else gave way
+          // more, which the check below of each part's longer form tells.
           for (size_t i = 0; i < line.Left.size(); ++i) {
             if (line.Left[i].Rank == StatusRank::Vital) {
-              EXPECT_EQ((*shown)[i], 0) << line.Left[i].Forms[0] << " is not whole";
+              EXPECT_LT((*shown)[i], static_cast<int>(line.Left[i].Forms.size()))
+                  << line.Left[i].Forms[0] << " was dropped";
+              if (line.Left[i].Forms.size() == 1) {
+                EXPECT_EQ((*shown)[i], 0) << line.Left[i].Forms[0] << " is not whole";
+              }
             }
+          }
+          // A part that shortens at the wiring's turn does so once the wiring is at its shortest
+          // and before it is dropped: its longer form had no room then, the hints gone, the wiring
+          // short, the rest whole.
+          for (size_t i = 0; i < line.Left.size(); ++i) {
+            if (line.Left[i].ShortensAt != StatusRank::Wiring || (*shown)[i] == 0) continue;
+            std::vector<int> then(line.Left.size(), 0);
+            for (size_t j = 0; j < line.Left.size(); ++j) {
+              const StatusPart& part = line.Left[j];
+              const int forms = static_cast<int>(part.Forms.size());
+              if (part.Rank == StatusRank::Hint) then[j] = forms;
+              if (part.Rank == StatusRank::Wiring) then[j] = forms - 1;
+            }
+            then[i] = (*shown)[i] - 1;
+            const int rightThen = line.Right.Rank == StatusRank::Hint ? rightForms : 0;
+            EXPECT_GT(Total(line.Left, then, line.Right, rightThen), width)
+                << line.Left[i].Forms[0] << " was shortened before the wiring";
           }
           // Each part that gave way had no room for its next longer form.
           for (size_t i = 0; i <= line.Left.size(); ++i) {
@@ -165,6 +195,41 @@ TEST(StatusLayout, AtEightyColumnsWithTheKeyboardPianoOnAWrongAnswerShowsWhatWas
   EXPECT_NE(left.find(U"you played 4 (G) \u00B7 Strings  7/20"), std::u32string::npos);
   EXPECT_EQ(layout.Right, U"F12: PC keys");
   EXPECT_EQ(left.substr(0, 3), U"[x]");
+}
+
+// The course's notice as the host gives it, with its level's notes and in a narrow form with the
+// note the level added: the notes at 120 columns, the wiring short beside them, and the note added
+// at 80, where the notes have no room even beside the wiring at its shortest.
+TEST(StatusLayout, TheCourseShowsItsLevelsNotesWhereTheLineIsWideEnough) {
+  host::PianoStatus status;
+  status.Audio = "jack";
+  status.MidiIn = "JACK Tonaril:midi_in +1 input";
+  status.InputsConnected = 1;
+  status.MidiOut = "Tonaril:midi_out";
+  status.Program = "ch 1 \u00B7 Acoustic Grand Piano";
+  const std::string wide = "level 3: C E G# D F# \u00B7 17/20 right \u00B7 1.6 s";
+  const std::string narrow = "level 3 \u00B7 +F# \u00B7 17/20 right \u00B7 1.6 s";
+  const struct {
+    int Width;
+    const char* Verdict;
+    std::string Line;
+  } cases[] = {
+      {120, "",
+       "[x] synth: jack  " + wide +
+           "  in 1  out Tonaril:midi_out  ch 1 \u00B7 Acoustic Grand Piano"},
+      {120, "\u2713 right: D, 3 in a row",
+       "[x] synth: jack  \u2713 right: D, 3 in a row  " + wide +
+           "  in 1  out Tonaril:midi_out  ch 1"},
+      {80, "", "[x] synth  " + narrow + "  in 1  out Tonaril:midi_out  ch 1"},
+      {80, "\u2713 right: D, 3 in a row",
+       "[x] synth  \u2713 right: D, 3 in a row  " + narrow + "  in 1"},
+  };
+  for (const auto& c : cases) {
+    status.Notices = {{c.Verdict, true}, {wide, true, narrow}};
+    const StatusLayout layout =
+        LayOutStatus(host::StatusParts(status), host::KeysPartFor(status, false), c.Width);
+    EXPECT_EQ(layout.Left, host::Widen(c.Line)) << c.Width << " " << c.Verdict;
+  }
 }
 
 // Where the parts fit they are the whole text, and the keys hint, which is given up first, shows

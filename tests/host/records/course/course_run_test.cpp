@@ -52,10 +52,10 @@ TEST(CourseRun, StartsWhereTheKeptCourseLeftOff) {
   for (const auto& c : cases) {
     CourseRun run = RunOf(c.StartLevel, c.Kept);
     EXPECT_EQ(run.Level(), 0) << c.What << ": the history is read at the first question";
-    EXPECT_EQ(run.StatusText(), "") << c.What;
+    EXPECT_EQ(run.StatusText(false), "") << c.What;
     const int note = CourseRun::Source(&run, 4, 2, 1);
     EXPECT_EQ(note / 12, 5) << c.What << ": in the octave drawn";
-    EXPECT_EQ(run.StatusText(), c.Status) << c.What;
+    EXPECT_EQ(run.StatusText(false), c.Status) << c.What;
   }
 }
 

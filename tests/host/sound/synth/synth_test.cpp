@@ -14,7 +14,6 @@
 #include <sstream>
 #include <thread>
 
-#include "host/sound/synth/general_midi.h"
 #include "host/sound/synth/synth.h"
 #include "support/scratch_directory.h"
 #include "support/host/rendered_sound.h"
@@ -538,19 +537,6 @@ TEST_F(SynthTest, SilentStatesSayWhy) {
     synth.Play({0x91, 0x3C, 0x50});
     EXPECT_EQ(Render(synth, 1024).Rms(), 0.0) << c.What;
   }
-}
-
-TEST(GeneralMidi, NamesEveryProgramNumber) {
-  EXPECT_EQ(host::GeneralMidiName(0), "Acoustic Grand Piano");
-  EXPECT_EQ(host::GeneralMidiName(73), "Flute");
-  EXPECT_EQ(host::GeneralMidiName(127), "Gunshot");
-  EXPECT_EQ(host::GeneralMidiName(128), "");
-  EXPECT_EQ(host::GeneralMidiName(-1), "");
-  std::vector<std::string> names;
-  for (int program = 0; program < 128; ++program) names.push_back(host::GeneralMidiName(program));
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name twice";
-  EXPECT_NE(names.front(), "");
 }
 
 }  // namespace

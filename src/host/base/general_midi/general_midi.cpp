@@ -1,4 +1,4 @@
-#include "host/sound/synth/general_midi.h"
+#include "host/base/general_midi/general_midi.h"
 
 namespace host {
 namespace {
