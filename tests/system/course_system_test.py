@@ -49,13 +49,16 @@ COURSE_TIME = [] if TIME_SCALE == 1 else ["--course-time=%g" % min(10, 2 * TIME_
 def standing(level, right=None):
     """The course's part of the status line at a level with this many right answers counted (None:
     any number): in the short form ("level 2 · +D · 3/20 right") or, where the line has room, with
-    the level's pitch classes ("level 2: C E G# D · 3/20 right", the one added maybe after them)."""
+    the level's pitch classes ("level 2: C E G# +D · 3/20 right", the one added marked)."""
     notes = LEVEL_ONE + ((D,) if level == 2 else ())
     added = r" \u00B7 \+%s" % re.escape(NAMES[notes[-1]]) if level > 1 else ""
-    named = ": " + re.escape(" ".join(NAMES[n] for n in notes))
+    names = [NAMES[n] for n in notes]
+    if level > 1:
+        names[-1] = "+" + names[-1]
+    named = ": " + re.escape(" ".join(names))
     count = r"\d+" if right is None else "%d" % right
-    return re.compile(r"level %d(%s(%s)?|%s) \u00B7 %s/%d right\b" % (level, named, added, added,
-                                                                     count, COUNTED))
+    return re.compile(r"level %d(%s|%s) \u00B7 %s/%d right\b" % (level, named, added, count,
+                                                             COUNTED))
 
 
 def shows(tmux, pattern):

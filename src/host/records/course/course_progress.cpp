@@ -59,7 +59,11 @@ bool CourseProgress::Answered(const CourseAnswer& answer) {
 std::string CourseProgress::StatusText(bool wide) const {
   std::string text = "level " + std::to_string(Current);
   if (wide) {
-    text += ": " + Names(LevelNotes);
+    // The one the level added is marked, as the narrow form names it.
+    const std::vector<int> before(LevelNotes.begin(), LevelNotes.end() - 1);
+    text += ": " + (Current > CourseFirstLevel
+                        ? Names(before) + " +" + PitchClassName(LevelNotes.back())
+                        : Names(LevelNotes));
   } else if (Current > CourseFirstLevel) {
     text += " \u00B7 +" + std::string(PitchClassName(LevelNotes.back()));
   }

@@ -30,8 +30,8 @@ class CourseProgress {
   CourseStanding Standing() const { return Now; }
   // The pitch class the last pass added, until the next answer after it; nullopt otherwise.
   std::optional<int> JustAdded() const { return Added; }
-  // "level 3 · +F# · 17/20 right · 1.6 s"; wide, with the level's pitch classes in place of the
-  // one it added: "level 3: C E G# D F# · 17/20 right · 1.6 s".
+  // "level 3 · +F# · 17/20 right · 1.6 s"; wide, with the level's pitch classes, the one it
+  // added marked: "level 3: C E G# D +F# · 17/20 right · 1.6 s".
   std::string StatusText(bool wide) const;
   // The line after "Bye": "Course: level 3 (C E G# D F#), 17 of the last 20 right, 1.6 s".
   std::string SummaryText() const;

@@ -51,7 +51,7 @@ std::string CourseSectionText(const CourseStats& stats, bool unicode, int days) 
   if (const std::string rest = Names(stats.PitchClasses, false); !rest.empty())
     text += "  not yet   " + rest + "\n";
   text += "Instrument                Answers  Right\n";
-  for (const CourseTimbre& timbre : stats.Timbres)
+  for (const CourseInstrumentCount& timbre : stats.Timbres)
     text += Format("%-24s %8d %5d%%\n", GeneralMidiName(timbre.Patch).c_str(), timbre.Answers,
                    timbre.PercentRight());
   text +=
@@ -73,7 +73,7 @@ std::string CourseCsv(const CourseStats& stats) {
     text += Format("pitch_class,,,%s,,,%d,%d,%d,%d\n", PitchClassName(p.PitchClass), p.Counted,
                    p.Quick, quick.PercentRight(), p.Mastered ? 1 : 0);
   }
-  for (const CourseTimbre& timbre : stats.Timbres)
+  for (const CourseInstrumentCount& timbre : stats.Timbres)
     text += Format("instrument,,,,%s,%d,%d,%d,%d,\n", GeneralMidiName(timbre.Patch).c_str(),
                    timbre.Patch, timbre.Answers, timbre.Right, timbre.PercentRight());
   return text;

@@ -55,7 +55,7 @@ CourseStats CourseStatsCollector::Done() {
   for (int program = 0; program < 128; ++program) {
     const CourseCount& count = Patches[static_cast<size_t>(program)];
     if (count.Answers == 0) continue;
-    CourseTimbre timbre;
+    CourseInstrumentCount timbre;
     static_cast<CourseCount&>(timbre) = count;
     timbre.Patch = program;
     Stats.Timbres.push_back(timbre);

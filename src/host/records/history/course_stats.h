@@ -39,7 +39,7 @@ struct CoursePitchClass {
   bool Mastered = false;
 };
 
-struct CourseTimbre : CourseCount {
+struct CourseInstrumentCount : CourseCount {
   int Patch = 0;  // General MIDI program, 0..127
 };
 
@@ -49,7 +49,7 @@ struct CourseStats {
   int HighestLevel = 0;
   std::vector<CourseDay> Days;                 // the days with answers at the course, oldest first
   std::vector<CoursePitchClass> PitchClasses;  // those asked, C first
-  std::vector<CourseTimbre> Timbres;           // the instruments asked on, by program number
+  std::vector<CourseInstrumentCount> Timbres;  // the instruments asked on, by program number
   int Mastered() const;
 };
 

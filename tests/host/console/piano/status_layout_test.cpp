@@ -43,7 +43,7 @@ Line Compose(int verdict, int goal, bool focus, bool history, bool noAudio, bool
   const char* goals[] = {nullptr, "7/20", "goal reached: 20 answers, 85 % (last time 80 %)"};
   if (goals[goal]) line.Left.push_back(Part({goals[goal]}, StatusRank::Vital));
   if (course) {
-    line.Left.push_back(Part({"level 3: C E G# D F# \u00B7 17/20 right \u00B7 1.6 s",
+    line.Left.push_back(Part({"level 3: C E G# D +F# \u00B7 17/20 right \u00B7 1.6 s",
                               "level 3 \u00B7 +F# \u00B7 17/20 right \u00B7 1.6 s"},
                              StatusRank::Vital));
     line.Left.back().ShortensAt = StatusRank::Wiring;
@@ -207,7 +207,7 @@ TEST(StatusLayout, TheCourseShowsItsLevelsNotesWhereTheLineIsWideEnough) {
   status.InputsConnected = 1;
   status.MidiOut = "Tonaril:midi_out";
   status.Program = "ch 1 \u00B7 Acoustic Grand Piano";
-  const std::string wide = "level 3: C E G# D F# \u00B7 17/20 right \u00B7 1.6 s";
+  const std::string wide = "level 3: C E G# D +F# \u00B7 17/20 right \u00B7 1.6 s";
   const std::string narrow = "level 3 \u00B7 +F# \u00B7 17/20 right \u00B7 1.6 s";
   const struct {
     int Width;

@@ -72,7 +72,7 @@ TEST(CourseProgress, TheStatusSaysTheLevelWhatItAddedAndWhereTheCriterionStands)
   EXPECT_EQ(course.StatusText(false), "level 3 \u00B7 +F# \u00B7 0/20 right");
   for (int i = 0; i < 17; ++i) course.Answered({course.Notes()[i % 5], true, 1600, false});
   EXPECT_EQ(course.StatusText(false), "level 3 \u00B7 +F# \u00B7 17/20 right \u00B7 1.6 s");
-  EXPECT_EQ(course.StatusText(true), "level 3: C E G# D F# \u00B7 17/20 right \u00B7 1.6 s");
+  EXPECT_EQ(course.StatusText(true), "level 3: C E G# D +F# \u00B7 17/20 right \u00B7 1.6 s");
   EXPECT_EQ(course.SummaryText(),
             "Course: level 3 (C E G# D F#), 17 of the last 17 right, 1.6 s\n");
   EXPECT_EQ(CourseProgress({}).StatusText(false), "level 1 \u00B7 0/20 right");

@@ -86,7 +86,7 @@ TEST(CourseRun, APassSoundsItsPitchClassOnceBeforeTheNextQuestion) {
     run.Answered(Answer(note, true));
   }
   ASSERT_EQ(run.Level(), 2);
-  EXPECT_EQ(run.StatusText(), "level 2 \u00B7 +D \u00B7 0/20 right") << "named as it sounds";
+  EXPECT_EQ(run.StatusText(false), "level 2 \u00B7 +D \u00B7 0/20 right") << "named as it sounds";
   note = run.Note(4, 2, 1);
   EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, 62) << "D in the question's octave";
   EXPECT_EQ(run.SoundOf(note, 2, 0).AddedNote, -1) << "not again at a replay";
