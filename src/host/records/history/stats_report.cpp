@@ -45,16 +45,16 @@ const char* RowName(int row, bool degrees) {
   return degrees ? DegreeName(row) : PitchClassName(row);
 }
 
-// The pitch classes' table, or the degrees' (their label a column wider, the rest in place).
+// The pitch classes' table, or the degrees'.
 std::string NoteTable(const std::vector<NoteTally>& notes, bool degrees, bool unicode) {
-  const int label = degrees ? 6 : 4;
+  const int label = degrees ? 6 : 4, count = degrees ? 8 : 9;
   uint32_t slowest = 1;
   for (const NoteTally& note : notes) slowest = std::max(slowest, note.MedianMs);
   std::string text = Format("%-*s%*s%7s%-11s%11s\n", label, degrees ? "Degree" : "Note",
-                            13 - label, "Answers", "Right", "", "Median");
+                            count, "Answers", "Right", "", "Median");
   for (const NoteTally& note : notes) {
-    text += Format("%-*s%*d%6d%% ", label, RowName(note.PitchClass, degrees), 13 - label,
-                   note.Answers, note.PercentRight());
+    text += Format("%-*s%*d%6d%% ", label, RowName(note.PitchClass, degrees), count, note.Answers,
+                   note.PercentRight());
     text += Bar(note.PercentRight() / 100.0, unicode);
     text += Format("%11s ", Seconds(note.MedianMs).c_str());
     text += Bar(static_cast<double>(note.MedianMs) / slowest, unicode);
