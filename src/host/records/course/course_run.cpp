@@ -27,22 +27,31 @@ void CourseRun::Begin() {
     for (const CourseRow& row : kept.Answers)
       counted.push_back(AsCourseAnswer(row.QuestionNote, row.Correct, row.ResponseMs, row.Replays));
   }
-  Progress.emplace(CourseProgress::Setup{level, Given.Criterion, counted});
+  Progress.emplace(CourseProgress::Setup{level, Given.Criterion, counted, Given.Degrees});
   if (Progress->Standing().Passed && level < CourseLastLevel)
-    Progress.emplace(CourseProgress::Setup{level + 1, Given.Criterion, {}});
+    Progress.emplace(CourseProgress::Setup{level + 1, Given.Criterion, {}, Given.Degrees});
   Notes.emplace(*Progress, Tally ? Tally() : FocusTally{}, Given.Seed);
 }
 
 int CourseRun::Note(int lowOctave, int octaveCount, int drawnOctave) {
   if (!Progress) Begin();
-  return Notes->Note(lowOctave, octaveCount, drawnOctave);
+  const int note = Notes->Note(lowOctave, octaveCount, drawnOctave);
+  // In a key the level's pitch class stands for a degree: the question is the key's note for it.
+  if (Given.Move) return Given.Move(note % 12, lowOctave, octaveCount, drawnOctave);
+  return note;
+}
+
+int CourseRun::Asked(const AnswerRecord& answer) const {
+  if (!Given.Degrees || answer.KeyFifths == AnswerRecord::NoKey) return answer.QuestionNote;
+  const MusicalKey key{answer.KeyFifths, answer.KeyMinor ? KeyMode::Minor : KeyMode::Major};
+  return SetPitchClassFor(DegreeOf(key, answer.QuestionNote % 12), *Given.Degrees);
 }
 
 void CourseRun::Answered(const AnswerRecord& answer) {
   if (!Progress) return;
-  Notes->Answered(answer.QuestionNote, answer.Correct);
-  Progress->Answered(
-      AsCourseAnswer(answer.QuestionNote, answer.Correct, answer.ResponseMs, answer.Replays));
+  const int asked = Asked(answer);
+  Notes->Answered(asked, answer.Correct);
+  Progress->Answered(AsCourseAnswer(asked, answer.Correct, answer.ResponseMs, answer.Replays));
 }
 
 }  // namespace host
