@@ -160,24 +160,50 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
       host::StartDate(machine.StartTimeOfDay()));
   const std::unique_ptr<host::RecentHistory> past = KeptAnswers(line, history);
   host::DrillStatus::Setup goal{line.Goal, unicode, {}, nullptr};
-  if (past) goal.LastSessionOn = [&past](int noteCount) { return past->LastSessionOn(noteCount); };
+  if (past) {
+    goal.LastSessionOn = [&past](int noteCount, bool keyed) {
+      return past->LastSessionOn(noteCount, keyed);
+    };
+  }
   host::DrillStatus drill(std::move(goal));
+  // With --key, each question moved into the key (drawn at random, with --key=random).
+  std::unique_ptr<host::KeySource> key;
+  if (line.Keyed) {
+    key = line.RandomKey ? std::make_unique<host::KeySource>(line.Key.Mode, std::random_device{}())
+                         : std::make_unique<host::KeySource>(line.Key);
+  }
   std::unique_ptr<host::FocusSource> focus;
   if (line.Focus) {
+    // In a key, of the keyed answers' degrees; outside one, of the plain answers' pitch classes.
+    std::optional<host::KeyMode> degrees;
+    if (key) degrees = line.Key.Mode;
     focus = std::make_unique<host::FocusSource>(
-        [&past] { return past ? past->LastAnswers() : host::FocusTally(); },
+        [&past, degrees] { return past ? past->LastAnswers(degrees) : host::FocusTally(); },
         std::random_device{}());
+    if (degrees) focus->NameDegrees(*degrees);
   }
   std::unique_ptr<host::CourseRun> course;
   if (line.Course) {
     host::CourseCriterion criterion;
     criterion.LimitMs = line.CourseTimeMs;
+    // In a key, the course on degrees, its level and weights from the keyed answers, each
+    // question moved into the key.
+    host::CourseRun::Setup setup{line.CourseLevel, criterion, std::random_device{}(), {}, {}};
+    if (key) {
+      setup.Degrees = line.Key.Mode;
+      setup.Move = [&key](int setPitchClass, int lowOctave, int octaveCount, int drawnOctave) {
+        return key->Note(setPitchClass, lowOctave, octaveCount, drawnOctave);
+      };
+    }
+    const std::optional<host::KeyMode> degrees = setup.Degrees;
     course = std::make_unique<host::CourseRun>(
-        host::CourseRun::Setup{line.CourseLevel, criterion, std::random_device{}()},
-        [&past, count = criterion.Answers] {
-          return past ? past->LastCourse(count) : host::KeptCourse{};
+        std::move(setup),
+        [&past, count = criterion.Answers, degrees] {
+          return past ? past->LastCourse(count, degrees) : host::KeptCourse{};
         },
-        [&past] { return past ? past->LastAnswers() : host::FocusTally(); });
+        [&past, degrees] {
+          return past ? past->LastAnswers(degrees) : host::FocusTally();
+        });
   }
   host::AnswerFanOut answers{
       &history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }, {}, {}, {}};
@@ -187,6 +213,11 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     answers.Instrument = [&course] { return course->InstrumentName(); };
     SetNoteSource(&host::CourseRun::Source, course.get());
     SetQuestionSoundSource(&CourseQuestionSound, course.get());
+  }
+  if (key) {
+    answers.Key = [&key] { return key->Current(); };
+    // The course's note source moves its own questions into the key.
+    if (!course) SetMovedNoteSource(&host::KeySource::Source, key.get());
   }
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
@@ -213,6 +244,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
           // The course's level with its notes where the line has room, else the note it added.
           if (course)
             notices.push_back({course->StatusText(true), true, course->StatusText(false)});
+          if (key) notices.push_back({"in " + host::KeyName(key->Current()), true});
           if (focus) notices.push_back({focus->StatusText(), false});
           notices.push_back({history.Hint(), true});
           return notices;
