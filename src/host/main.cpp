@@ -206,7 +206,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
         });
   }
   host::AnswerFanOut answers{
-      &history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }, {}, {}, {}};
+      &history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }, {}, {}, {}, {}};
   if (course) {
     answers.CourseLevel = [&course] { return course->Level(); };
     answers.Course = [&course](const AnswerRecord& row) { course->Answered(row); };

@@ -65,7 +65,7 @@ std::string CourseProgress::StatusText(bool wide) const {
     // The one the level added is marked, as the narrow form names it.
     const std::vector<int> before(LevelNotes.begin(), LevelNotes.end() - 1);
     text += ": " + (Current > CourseFirstLevel
-                        ? Names(before) + " +" + PitchClassName(LevelNotes.back())
+                        ? Names(before) + " +" + Name(LevelNotes.back())
                         : Names(LevelNotes));
   } else if (Current > CourseFirstLevel) {
     text += " \u00B7 +" + Name(LevelNotes.back());

@@ -7,8 +7,9 @@
 namespace host {
 namespace {
 
-// After the columns every answer's reading takes (ReadColumns), the course's own.
-enum CourseColumn { IdColumn = 9, ReplaysColumn, PatchColumn, LevelColumn };
+// After the columns every answer's reading takes (ReadColumnsOf, the key's two among them), the
+// course's own.
+enum CourseColumn { IdColumn = 11, ReplaysColumn, PatchColumn, LevelColumn };
 
 // Skipped: a row the answers' reading counts as damaged already (a value every answer has out of
 // its range); Damaged: one whose course's own values are.
@@ -40,11 +41,11 @@ Taken TakeCourseAnswer(sqlite3_stmt* query, StoredAnswer& row, StoredCourseAnswe
 
 }  // namespace
 
-int ReadCourseAnswers(sqlite3* db, const std::string& since,
+int ReadCourseAnswers(sqlite3* db, int64_t version, const std::string& since,
                       const std::function<void(const StoredCourseAnswer&)>& take, int& damaged) {
   // Down the index in its own order, (course_level, id), so that nothing is sorted.
   const std::string sql =
-      std::string("SELECT ") + ReadColumns +
+      "SELECT " + ReadColumnsOf(version) +
       ", id, replays, patch, course_level FROM answers INDEXED BY answers_in_course "
       "WHERE course_level IS NOT NULL AND (?1 = '' OR answered_at >= ?1) "
       "ORDER BY course_level, id";

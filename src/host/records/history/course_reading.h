@@ -24,12 +24,13 @@ struct StoredCourseAnswer {
 // The schema version that keeps the course's level.
 inline constexpr int64_t CourseSchemaVersion = 3;
 
-// Steps through the course's answers of db (a file of CourseSchemaVersion or later) answered on
-// since or later ("" for all), level by level and in order within each, handing each to take. A
-// row with a value no course answer could have is never handed on: one of the course's own (its
-// level, patch or replays) is counted in damaged, one that every answer has (TakeAnswer's) is left
-// to the answers' reading to count. Gives SQLite's code: SQLITE_DONE when every row was read.
-int ReadCourseAnswers(sqlite3* db, const std::string& since,
+// Steps through the course's answers of db (a file of version CourseSchemaVersion or later)
+// answered on since or later ("" for all), level by level and in order within each, handing each
+// to take. A row with a value no course answer could have is never handed on: one of the course's
+// own (its level, patch or replays) is counted in damaged, one that every answer has
+// (TakeAnswer's) is left to the answers' reading to count. Gives SQLite's code: SQLITE_DONE when
+// every row was read.
+int ReadCourseAnswers(sqlite3* db, int64_t version, const std::string& since,
                       const std::function<void(const StoredCourseAnswer&)>& take, int& damaged);
 
 }  // namespace host

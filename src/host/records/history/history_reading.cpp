@@ -163,7 +163,7 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
   }
   Sqlite().Finalize(query);
   if (code == SQLITE_DONE && takeCourse && version >= CourseSchemaVersion)
-    code = ReadCourseAnswers(db, since, takeCourse, reading.DamagedRows);
+    code = ReadCourseAnswers(db, version, since, takeCourse, reading.DamagedRows);
   if (code == SQLITE_DONE && takeCourse) Sqlite().Exec(db, "COMMIT", nullptr, nullptr, nullptr);
   if (code != SQLITE_DONE) {
     return fail(Damage(code) ? HistoryProblem::Damaged : HistoryProblem::CannotOpen,

@@ -116,6 +116,8 @@ TEST(CourseRun, FromLevelThreeSomeQuestionsSoundOnAnotherInstrumentReplaysAlike)
   }
   EXPECT_GT(others, 60);
   EXPECT_LT(others, 140);
+}
+
 // In a key the course is one of degrees: each question the level's pitch class moved into the key,
 // each answer counted on the set's pitch class of its degree, the texts naming degrees.
 TEST(CourseRun, InAKeyItRunsOnDegreesMovedIntoTheKey) {
@@ -150,7 +152,7 @@ TEST(CourseRun, InAKeyItRunsOnDegreesMovedIntoTheKey) {
         << setPitchClass;
   // The kept five and these fifteen pass level 2: level 3 adds the b6.
   EXPECT_EQ(run.Level(), 3);
-  EXPECT_EQ(run.StatusText(), "level 3 \u00B7 +b6 \u00B7 0/20 right");
+  EXPECT_EQ(run.StatusText(false), "level 3 \u00B7 +b6 \u00B7 0/20 right");
   EXPECT_EQ(run.SummaryText(), "Course in a key: level 3 (1 5 b3 4 b6), no answers at it yet\n");
 }
 

@@ -46,6 +46,7 @@ TEST_F(KeyDrill, TheSetIsAskedInTheKeyAndFocusFollowsTheDegreeMissed) {
                              [&pc] { return pc.NowMicros(); },
                              {},
                              [&rows](const AnswerRecord& row) { rows.push_back(row); },
+                             {},
                              [&key] { return key.Current(); }};
   SetMovedNoteSource(&host::KeySource::Source, &key);
   SetQuestionSource(&host::FocusSource::Source, &focus);
