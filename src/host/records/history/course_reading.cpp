@@ -7,9 +7,8 @@
 namespace host {
 namespace {
 
-// After the columns every answer's reading takes (ReadColumnsOf, the key's two among them), the
-// course's own.
-enum CourseColumn { IdColumn = 11, ReplaysColumn, PatchColumn, LevelColumn };
+// After the columns every answer's reading takes (ReadColumnsOf), the course's own.
+enum CourseColumn { IdColumn = ReadColumnCount, ReplaysColumn, PatchColumn, LevelColumn };
 
 // Skipped: a row the answers' reading counts as damaged already (a value every answer has out of
 // its range); Damaged: one whose course's own values are.

@@ -64,13 +64,15 @@ std::string Line(const PendingChange& change) {
         std::to_string(r.NoteCount), std::to_string(r.LowOctave), std::to_string(r.OctaveCount),
         std::to_string(r.Patch), std::to_string(r.Replays), std::to_string(r.ComparisonPlays)})
     line += "\t" + field;
-  // The course's level, only for an answer of the course or in a key (0 outside the course), and
-  // then the key, its mode and the reference note: a plain drill's lines stay as they were.
+  // The course's level, only for an answer of the course, in a key or after a reference note (0
+  // outside the course), and then the key ("-" for none), its mode and the reference note: a plain
+  // drill's lines stay as they were.
   const bool keyed = r.KeyFifths != AnswerRecord::NoKey;
-  if (r.CourseLevel > 0 || keyed) line += "\t" + std::to_string(r.CourseLevel);
-  if (keyed)
-    line += "\t" + std::to_string(r.KeyFifths) + "\t" + std::to_string(r.KeyMinor ? 1 : 0) + "\t" +
-            std::to_string(r.ReferenceNote);
+  const bool longer = keyed || r.ReferenceNote >= 0;
+  if (r.CourseLevel > 0 || longer) line += "\t" + std::to_string(r.CourseLevel);
+  if (longer)
+    line += "\t" + (keyed ? std::to_string(r.KeyFifths) : std::string("-")) + "\t" +
+            std::to_string(keyed && r.KeyMinor ? 1 : 0) + "\t" + std::to_string(r.ReferenceNote);
   return line + "\n";
 }
 
@@ -94,8 +96,8 @@ bool Number(const std::string& text, int64_t low, int64_t high, int64_t& value) 
 bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
   // kind, answer, question, answered_at, the notes, correct, response_ms, note_count, the octaves,
   // patch, replays, comparison_plays; for an answer of the course its level; and for one in a key
-  // the level (0 outside the course), the key's tonic on the line of fifths, its mode and the
-  // reference note
+  // or after a reference note the level (0 outside the course), the key's tonic on the line of
+  // fifths ("-" for none), its mode and the reference note
   constexpr size_t Plain = 14, Course = 15, Keyed = 18;
   if (f.size() != Plain && f.size() != Course && f.size() != Keyed) return false;
   int64_t v[Keyed] = {};
@@ -104,8 +106,11 @@ bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
                               {1, 10},  {0, 127},        {0, UINT16_MAX}, {-1, 7}, {1, 10},
                               {-7, 10}, {0, 1},          {-1, 127}};
   if (f.size() == Keyed) ranges[14][0] = 0;
+  // A long line without a key (one after a reference note) has "-" there, and major.
+  const bool keyless = f.size() == Keyed && f[15] == "-";
+  if (keyless) ranges[16][1] = 0;
   for (size_t i = 1; i < f.size(); ++i) {
-    if (i == 3) continue;
+    if (i == 3 || (i == 15 && keyless)) continue;
     if (!Number(f[i], ranges[i][0], ranges[i][1], v[i])) return false;
   }
   CivilDate date;
@@ -124,7 +129,7 @@ bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
   r.Replays = static_cast<uint16_t>(v[12]);
   r.ComparisonPlays = static_cast<int16_t>(v[13]);
   r.CourseLevel = static_cast<int16_t>(v[14]);
-  r.KeyFifths = f.size() == Keyed ? static_cast<int8_t>(v[15]) : AnswerRecord::NoKey;
+  r.KeyFifths = f.size() == Keyed && !keyless ? static_cast<int8_t>(v[15]) : AnswerRecord::NoKey;
   r.KeyMinor = v[16] != 0;
   r.ReferenceNote = f.size() == Keyed ? static_cast<int16_t>(v[17]) : -1;
   change.AnsweredAt = f[3];

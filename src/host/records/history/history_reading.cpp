@@ -15,7 +15,9 @@ namespace host {
 namespace {
 
 enum ReadColumn { AtColumn, AskedColumn, PlayedColumn, CorrectColumn, MsColumn, SessionColumn,
-                  SetColumn, LowOctaveColumn, OctavesColumn, KeyColumn, MinorColumn };
+                  SetColumn, LowOctaveColumn, OctavesColumn, KeyColumn, MinorColumn,
+                  ReferenceColumn };
+static_assert(ReferenceColumn + 1 == ReadColumnCount);
 
 // The version that added the key's columns.
 constexpr int64_t KeyVersion = 4;
@@ -28,7 +30,7 @@ std::string ReadColumnsOf(int64_t version) {
   return std::string(
              "answered_at, question_note, answer_note, correct, response_ms, session, note_count, "
              "low_octave, octave_count, ") +
-         (version >= KeyVersion ? "key_fifths, key_minor" : "NULL, NULL");
+         (version >= KeyVersion ? "key_fifths, key_minor, reference_note" : "NULL, NULL, NULL");
 }
 
 bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer) {
@@ -61,6 +63,15 @@ bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer) {
   answer.NoteCount = static_cast<int>(value[SetColumn]);
   answer.LowOctave = static_cast<int>(lowOctave);
   answer.OctaveCount = static_cast<int>(octaves);
+  // No reference note, or a MIDI note.
+  answer.ReferenceNote = -1;
+  const int referenceType = sqlite.ColumnType(query, ReferenceColumn);
+  if (referenceType != SQLITE_NULL) {
+    if (referenceType != SQLITE_INTEGER) return false;
+    const int64_t reference = sqlite.ColumnInt64(query, ReferenceColumn);
+    if (!within(reference, 0, MidiNotes - 1)) return false;
+    answer.ReferenceNote = static_cast<int>(reference);
+  }
   // No key, or a tonic Tonaril spells (Gb to A#) with its mode.
   answer.Key.reset();
   const int keyType = sqlite.ColumnType(query, KeyColumn);

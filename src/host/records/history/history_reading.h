@@ -26,6 +26,7 @@ struct StoredAnswer {
   int LowOctave = 0;
   int OctaveCount = 0;
   std::optional<MusicalKey> Key = std::nullopt;  // the key it was asked in; none outside one
+  int ReferenceNote = -1;  // the note played before the question for reference; -1 for none
 };
 
 struct HistoryReading {
@@ -56,6 +57,8 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
 // The columns TakeAnswer takes, in its order, from a file of this version: "SELECT " +
 // ReadColumnsOf(version) + " FROM answers ..." (a file before the key's columns gives NULL there).
 std::string ReadColumnsOf(int64_t version);
+// How many they are: a reading's own columns come after them.
+inline constexpr int ReadColumnCount = 12;
 // The row under the query's cursor into answer, when every value is one a Tonaril could have
 // written (as ReadHistory takes them); false, answer left partly written, when not.
 bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer);

@@ -8,6 +8,7 @@
 #include "host/records/history/stats_csv.h"
 #include "host/records/history/stats_progress.h"
 #include "host/records/history/history_reading.h"
+#include "host/records/keys/intervals.h"
 
 namespace host {
 namespace {
@@ -114,6 +115,20 @@ std::string KeyedTables(const HistoryStats& stats, bool unicode) {
     std::string line = Format("%-9s%9d%6d%% ", KeyName(key.Key).c_str(), key.Answers,
                               key.PercentRight()) +
                        Bar(key.PercentRight() / 100.0, unicode);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
+// The answers after a reference note, per interval from it to the question's note.
+std::string IntervalTable(const HistoryStats& stats, bool unicode) {
+  std::string text = "After a reference note: the intervals from it to the note asked\n";
+  text += Format("%-22s%9s%7s\n", "Interval", "Answers", "Right");
+  for (const IntervalTally& interval : stats.Intervals) {
+    std::string line = Format("%-22s%9d%6d%% ", IntervalName(interval.Semitones).c_str(),
+                              interval.Answers, interval.PercentRight()) +
+                       Bar(interval.PercentRight() / 100.0, unicode);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line + "\n";
   }
@@ -237,6 +252,7 @@ std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
     text += ConfusionTable(stats) + "\n";
   }
   if (!stats.Degrees.empty()) text += KeyedTables(stats, request.Unicode) + "\n";
+  if (!stats.Intervals.empty()) text += IntervalTable(stats, request.Unicode) + "\n";
   text += DayChart(stats, request.Today, request.Unicode) + "\n";
   text += SessionLines(stats) + Advice(stats);
   if (stats.Course.Answers > 0)

@@ -7,6 +7,7 @@
 
 #include "host/records/history/history_reading.h"
 #include "host/records/history/session_summary.h"
+#include "host/records/keys/intervals.h"
 
 namespace host {
 namespace {
@@ -81,6 +82,8 @@ void StatsCollector::Add(const StoredAnswer& answer) {
     Notes[pitchClass].Add(answer.Correct);
     ++Stats.Confusion[pitchClass][answer.AnswerNote % 12];
   }
+  if (answer.ReferenceNote >= 0)
+    Intervals[answer.QuestionNote - answer.ReferenceNote].Add(answer.Correct);
   const uint32_t session = SessionOf(answer);
   SessionTally& tally = Sessions[session];
   tally.NoteCount = answer.NoteCount;  // of its last answer, at the end
@@ -113,6 +116,16 @@ HistoryStats StatsCollector::Done() {
     line.PitchClass = group % 12;
     (group < 12 ? stats.Notes : stats.Degrees).push_back(line);
   }
+  for (const auto& [semitones, count] : Intervals) {
+    IntervalTally line;
+    static_cast<Tally&>(line) = {count.Answers, count.Right, 0};
+    line.Semitones = semitones;
+    stats.Intervals.push_back(line);
+  }
+  std::sort(stats.Intervals.begin(), stats.Intervals.end(),
+            [](const IntervalTally& a, const IntervalTally& b) {
+              return IntervalBefore(a.Semitones, b.Semitones);
+            });
   for (const auto& [tonicAndMode, kept] : Keys) {
     KeyTally line;
     static_cast<Tally&>(line) = {kept.second.Answers, kept.second.Right, 0};

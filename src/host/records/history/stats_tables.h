@@ -1,6 +1,7 @@
 #pragma once
 // The figures --stats shows, from the answers read: per pitch class, the confusions, and per day;
-// and of the answers asked in a key, per degree, the degrees' confusions, and per key.
+// of the answers asked in a key, per degree, the degrees' confusions, and per key; and of those
+// after a reference note, per interval from it.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,10 @@ struct KeyTally : Tally {
   MusicalKey Key;  // as its first answer spelled it
 };
 
+struct IntervalTally : Tally {
+  int Semitones = 0;  // the question's note less the reference note's
+};
+
 struct DayTally : Tally {
   CivilDate Date;
 };
@@ -58,6 +63,8 @@ struct HistoryStats {
   std::vector<NoteTally> Degrees;
   std::array<std::array<int, 12>, 12> DegreeConfusion{};
   std::vector<KeyTally> Keys;
+  // Of the answers after a reference note: the intervals from it, as IntervalBefore orders them.
+  std::vector<IntervalTally> Intervals;
   std::vector<DayTally> Days;                       // the days with answers, oldest first
   int DamagedRows = 0;                              // answers with a note outside 0..127, left out
   std::vector<SessionTally> PerSession;             // the sessions with answers, oldest first
@@ -101,6 +108,7 @@ class StatsCollector {
   std::array<Count, 12> Notes;
   std::array<Count, 12> Degrees;
   std::map<std::pair<int, int>, std::pair<MusicalKey, Count>> Keys;  // by tonic, then mode
+  std::map<int, Count> Intervals;                                     // by semitones
   std::map<std::tuple<int, int, int>, uint32_t> DayIndex;  // the days in order, and their rows
   std::vector<Count> Days;
   std::map<int64_t, uint32_t> SessionIndex;  // the sessions by id, and their rows

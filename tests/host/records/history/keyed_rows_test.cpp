@@ -100,9 +100,43 @@ TEST(KeyedJournal, ALineInAKeyCarriesTheKeyModeAndReferenceAndAPlainLineIsAsItWa
   EXPECT_EQ(runs[0].Changes[2].Row.CourseLevel, 4);
 }
 
+// An answer after a reference note outside a key: its note kept through the journal ("-" for the
+// key) and through the file.
+TEST(KeyedJournal, APlainAnswerAfterAReferenceNoteKeepsItThroughTheJournalAndTheFile) {
+  tonaril::test::ScratchDirectory dir;
+  const std::string journal = (dir.Path() / "history.db.pending").string();
+  AnswerRecord plain = Row(1, 67, true, std::nullopt);
+  plain.ReferenceNote = 60;
+  const host::PendingRun run{1, "2024-03-05 12:00:00", "1.0",
+                             {{false, plain, "2024-03-05 12:00:01.250"}}};
+  std::string why;
+  ASSERT_TRUE(host::AppendPending(journal, run, why)) << why;
+  const std::string text = dir.Read("history.db.pending");
+  EXPECT_NE(text.find("\t0\t0\t-1\t0\t-\t0\t60\n"), std::string::npos) << text;
+  std::vector<host::PendingRun> runs;
+  tonaril::test::TakeRuns(journal, runs);
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].Changes.size(), 1u);
+  const AnswerRecord& back = runs[0].Changes[0].Row;
+  EXPECT_EQ(back.KeyFifths, AnswerRecord::NoKey);
+  EXPECT_EQ(back.ReferenceNote, 60);
+
+  const std::string file = (dir.Path() / "history.db").string();
+  host::HistoryDatabase db;
+  ASSERT_TRUE(db.Open(file, "2024-03-01 10:00:00", "1.0", [] { return false; }));
+  ASSERT_EQ(db.Insert(back, "2024-03-01 10:00:01.000"), host::WriteResult::Written);
+  ASSERT_EQ(db.Insert(Row(2, 62, true, std::nullopt), "2024-03-01 10:00:02.000"),
+            host::WriteResult::Written);
+  const host::HistoryReading reading = host::ReadHistory(file, "", 0);
+  ASSERT_EQ(reading.Answers.size(), 2u);
+  EXPECT_EQ(reading.Answers[0].ReferenceNote, 60);
+  EXPECT_EQ(reading.Answers[0].Key, std::nullopt);
+  EXPECT_EQ(reading.Answers[1].ReferenceNote, -1);
+}
+
 TEST(KeyedJournal, ALineWithAKeyOutOfRangeIsNoneOfTheFormats) {
   for (const char* fields : {"\t0\t11\t0\t-1", "\t0\t-8\t0\t-1", "\t0\t2\t2\t-1", "\t0\t2\t0\t128",
-                             "\t0\t2\t0", "\t11\t2\t0\t-1"}) {
+                             "\t0\t2\t0", "\t11\t2\t0\t-1", "\t0\t-\t1\t60", "\t0\tx\t0\t60"}) {
     tonaril::test::ScratchDirectory dir;
     const std::string journal = (dir.Path() / "history.db.pending").string();
     const host::PendingRun run{

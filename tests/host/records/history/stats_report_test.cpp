@@ -225,6 +225,51 @@ Bb minor         1   100% ██████████
   ExpectWithin80Columns(text);
 }
 
+// Answers after a reference note, in a key or not, have a table of the intervals from it: by size,
+// up before down, an octave and more named as that plus octaves.
+TEST_F(Stats, AnswersAfterAReferenceNoteByInterval) {
+  {
+    host::HistoryDatabase db;
+    ASSERT_TRUE(db.Open(File, "2024-03-14 10:00:00", "1.0", [] { return false; }));
+    struct Referred {
+      int Reference, Asked, Answered;
+      bool Keyed;
+    };
+    uint32_t number = 0;
+    for (const Referred& a : {Referred{60, 64, 64, false}, Referred{60, 64, 65, true},
+                              Referred{67, 64, 64, false}, Referred{60, 74, 74, true},
+                              Referred{64, 64, 64, false}, Referred{60, 64, 64, false}}) {
+      AnswerRecord row;
+      row.Answer = ++number;
+      row.QuestionNumber = static_cast<int16_t>(number);
+      row.QuestionNote = static_cast<uint8_t>(a.Asked);
+      row.AnswerNote = static_cast<uint8_t>(a.Answered);
+      row.Correct = a.Asked % 12 == a.Answered % 12;
+      row.ResponseMs = 700;
+      row.NoteCount = 7;
+      row.LowOctave = 4;
+      row.OctaveCount = 2;
+      row.ReferenceNote = static_cast<int16_t>(a.Reference);
+      if (a.Keyed) row.KeyFifths = 0;
+      ASSERT_EQ(db.Insert(row, "2024-03-14 10:00:01.000"), host::WriteResult::Written);
+    }
+  }
+  const Printed printed = Print({});
+  EXPECT_EQ(printed.Code, 0);
+  const std::string text = printed.Out;
+  EXPECT_NE(text.find(R"(
+After a reference note: the intervals from it to the note asked
+Interval                Answers  Right
+P1                            1   100% ██████████
+m3 down                       1   100% ██████████
+M3 up                         3    67% ██████▊
+M2 up + 1 octave              1   100% ██████████
+)"),
+            std::string::npos)
+      << text;
+  ExpectWithin80Columns(text);
+}
+
 // One table each: a row per answer by default, or the table named.
 TEST_F(Stats, CsvForSpreadsheets) {
   struct Case {
