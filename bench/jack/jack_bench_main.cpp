@@ -21,7 +21,9 @@
 //   private dirty memory      what the process alone costs (its written pages) waiting for the
 //                             first answer, Tonaril with each installed soundfont, and again after
 //                             8 and 32 patch changes through the options form;
-//   soundfont load, program change → preset ready   the synthesizer alone in this process.
+//   soundfont load, program change → preset ready   the synthesizer alone in this process;
+//   the synthesizer's memory  its private dirty memory in this process, loaded, then with the
+//                             course's instruments each held on a channel of its own.
 //
 // Every figure is printed beside its floor with the excess over it (stable from machine to machine)
 // and the ratio (which moves with the floor).
@@ -29,6 +31,7 @@
 // Usage: tonaril_jack_bench [--answers N] [--bursts N] [--notes N] [--idle SECONDS] [--startups N]
 //                           [--server NAME] [--tonaril PATH] [--tonaril-arg ARGUMENT]...
 //        tonaril_jack_bench --echo [--note-ms MS]   (the floor itself, as the bench runs it)
+//        tonaril_jack_bench --synth-memory   (the synthesizer's memory alone, no JACK server)
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +280,26 @@ bool MeasurePatchChanges(TonarilSubject& subject, ProbeClient& probe, FontMemory
   return true;
 }
 
+std::vector<std::pair<std::string, SynthMemory>> CourseSynthMemories() {
+  std::vector<std::pair<std::string, SynthMemory>> memories;
+  for (const InstalledSoundFont& font : InstalledSoundFonts())
+    memories.emplace_back(font.Name, CourseSynthMemory(font.Path));
+  return memories;
+}
+
+// The synthesizer's own: this process's private dirty memory over what it was before the
+// synthesizer, loaded and with the course's instruments held.
+void ReportSynthMemories(const std::vector<std::pair<std::string, SynthMemory>>& memories) {
+  for (const auto& [name, memory] : memories) {
+    const double loaded = memory.Loaded.DirtyMb - memory.Before.DirtyMb;
+    const double timbres = memory.WithCourseTimbres.DirtyMb - memory.Before.DirtyMb;
+    std::printf(
+        "| %s: the synthesizer's private dirty memory, loaded / with the course's %zu instruments "
+        "held | %.1f MB / %.1f MB | - | - | - |\n",
+        name.c_str(), memory.Timbres, loaded, timbres);
+  }
+}
+
 bool Session(JackServer& server, int period, std::string& error) {
   server.Stop();
   return server.Start(period, error);
@@ -399,6 +422,7 @@ int RunBench(const Options& options) {
   std::vector<std::pair<std::string, SynthTiming>> synths;
   for (const InstalledSoundFont& font : InstalledSoundFonts())
     synths.emplace_back(font.Name, TimeSynth(font.Path));
+  const auto memories = CourseSynthMemories();
 
   std::printf(
       "\n| figure | Tonaril | floor (echo client unless named) | excess | ratio "
@@ -439,6 +463,7 @@ int RunBench(const Options& options) {
         "/ %.2f (%.2f) ms | - | - | - |\n",
         name.c_str(), timing.LoadMs, changes.Quantile(0.5), changes.Quantile(1.0));
   }
+  ReportSynthMemories(memories);
   std::printf("\n");
   ReportThreads("Tonaril idle", t.Idle);
   ReportThreads("echo floor idle", f.Idle);
@@ -463,10 +488,12 @@ int main(int argc, char** argv) {
   jackbench::Options options;
   options.Self = std::filesystem::canonical("/proc/self/exe").string();
   bool echo = false;
+  bool synthOnly = false;  // the synthesizer's memory alone, without a JACK server
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto number = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
     if (arg == "--echo") echo = true;
+    else if (arg == "--synth-memory") synthOnly = true;
     else if (arg == "--note-ms") options.NoteMs = number();
     else if (arg == "--answers") options.Answers = number();
     else if (arg == "--bursts") options.Bursts = number();
@@ -483,6 +510,10 @@ int main(int argc, char** argv) {
     }
   }
   if (echo) return jackbench::RunEcho(options.NoteMs);
+  if (synthOnly) {
+    jackbench::ReportSynthMemories(jackbench::CourseSynthMemories());
+    return 0;
+  }
   jackbench::UseServer(jackbench::JackServer::Name);
   return jackbench::RunBench(options);
 }

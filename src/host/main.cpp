@@ -18,6 +18,7 @@
 #include "host/sound_wiring.h"
 #include "practice/answer_history.h"
 #include "practice/program.h"
+#include "practice/question_sound.h"
 #include "practice/question_source.h"
 #include "practice/settings.h"
 
@@ -81,6 +82,21 @@ std::optional<int> PrintOnly(const host::CommandLine& line, const host::InputCho
   return std::nullopt;
 }
 
+// The course's sound of each question, as the program's question-sound hook: the question's
+// instrument and, at the first question after a pass, the pitch class the pass added, for the
+// settings' note length, and a rest before the question's note.
+void CourseQuestionSound(void* context, const QuestionCue& cue, QuestionSound& sound) {
+  constexpr uint16_t RestAfterAddedMs = 600;
+  auto* course = static_cast<host::CourseRun*>(context);
+  const host::CourseRun::Sound given = course->SoundOf(cue.Note, cue.Play, cue.SettingsPatch);
+  sound.Patch = given.Patch;
+  if (given.AddedNote < 0) return;
+  const auto length = static_cast<uint16_t>(std::max<int16_t>(cue.NoteLengthMs, 0));
+  sound.Steps[0] = {{static_cast<uint8_t>(given.AddedNote)}, 1, length};
+  sound.Steps[1] = {{}, 0, RestAfterAddedMs};
+  sound.StepCount = 2;
+}
+
 // The audio drivers depend on how FluidSynth was built, so the parser cannot know them: false,
 // told as a usage error, when --audio names one it was built without.
 bool AudioDriverBuilt(const std::string& driver, const std::string& name) {
@@ -136,7 +152,8 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   machine.OnRestored([&kept] { kept.Stop(); });
   // Every answer into this run's summary and, unless --no-history, the history file; into the
   // drill's account in the status line; and, with --focus or --course, into the source of the
-  // questions (the course's with its level, which the history keeps with the answer).
+  // questions (the course's with its level, which the history keeps with the answer, and the
+  // instrument the question sounded on, which the verdict names).
   // The file opens once the first screen is up (the screen's first Shown wakes the writer).
   host::HistorySession history(
       {!line.NoHistory, line.HistoryFile, [&machine] { machine.Wake(); }, true},
@@ -162,12 +179,14 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
         },
         [&past] { return past ? past->LastAnswers() : host::FocusTally(); });
   }
-  host::AnswerFanOut answers{&history, &drill, focus.get(),
-                             [&machine] { return machine.NowMicros(); }, {}, {}};
+  host::AnswerFanOut answers{
+      &history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }, {}, {}, {}};
   if (course) {
     answers.CourseLevel = [&course] { return course->Level(); };
     answers.Course = [&course](const AnswerRecord& row) { course->Answered(row); };
+    answers.Instrument = [&course] { return course->InstrumentName(); };
     SetNoteSource(&host::CourseRun::Source, course.get());
+    SetQuestionSoundSource(&CourseQuestionSound, course.get());
   }
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());

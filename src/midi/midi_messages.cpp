@@ -17,11 +17,14 @@ bool ValidChannel(int channel) { return channel >= 1 && channel <= 16; }
 
 }  // namespace
 
+void SendPatch(int16_t channel, uint8_t patch) {
+  if (!ValidChannel(channel) || patch > 127) return;
+  MpuPutByte(Status(midi::ProgramChange, channel));
+  MpuPutByte(patch);
+}
+
 void SendPatchAndVolume(int16_t channel, uint8_t patch, uint8_t volume) {
-  if (ValidChannel(channel) && patch <= 127) {
-    MpuPutByte(Status(midi::ProgramChange, channel));
-    MpuPutByte(patch);
-  }
+  SendPatch(channel, patch);
   if (ValidChannel(channel) && volume <= 127) {
     MpuPutByte(Status(midi::ControlChange, channel));
     MpuPutByte(midi::ChannelVolume);

@@ -3,6 +3,7 @@
 #include "pc/services/dos_time.h"
 #include "pc/services/timer.h"
 #include "practice/practice_loop.h"
+#include "practice/question_sound.h"
 #include "shared/settings_record.h"
 #include "shared/module_state.h"
 
@@ -80,7 +81,7 @@ void HandOverAnswer(bool correct) {
   record.NoteCount = Settings.NoteCount;
   record.LowOctave = Settings.LowOctave;
   record.OctaveCount = Settings.OctaveCount;
-  record.Patch = Settings.Patch;
+  record.Patch = QuestionPatch();  // the settings' or the host's for this question
   record.Replays = AnswerHistory.Plays > 0 ? static_cast<uint16_t>(AnswerHistory.Plays - 1) : 0;
   record.ComparisonPlays = correct ? 0 : -1;
   Hand(AnswerEvent::Answered);

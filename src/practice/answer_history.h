@@ -38,7 +38,8 @@ void StartAnswerHistory();
 void MarkQuestionDrawn();
 void MarkQuestionNoteEnded();
 void MarkAnswerArrived();
-// Hands over the answer just judged (CurrentNote, AnswerNote, Score, Settings).
+// Hands over the answer just judged (CurrentNote, AnswerNote, Score, Settings, the question's
+// patch).
 void HandOverAnswer(bool correct);
 // Hands over the last answer again once its comparison has made this many plays.
 void HandOverComparison(int plays);

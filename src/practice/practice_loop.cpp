@@ -13,6 +13,7 @@
 #include "practice/practice_set.h"
 #include "practice/program_midi.h"
 #include "practice/question_source.h"
+#include "practice/question_sound.h"
 #include "practice/settings.h"
 #include "toolkit/console.h"
 #include "toolkit/cursor.h"
@@ -77,7 +78,7 @@ void ShowQuestion() {
   EndLine();
   EndLine();
   HideCursor();
-  PlayNote(Practice.CurrentNote);
+  PlayQuestionNote(Practice.CurrentNote);
   MarkQuestionNoteEnded();
   WriteLine("Play the note, or press <Space> to replay the note,");
   WriteLine("C to choose different notes to practice, O for Options Menu, or Q to quit");
@@ -219,6 +220,7 @@ void PracticeLoop() {
         ShowWrongAnswer();
       }
     }
+    EndQuestionSound();
     if (key == 'C') ChoosePracticeSet();
     if (key == 'O') OptionsMenu();
     if (key == EscKey || key == 'Q') {

@@ -10,11 +10,17 @@ CourseAnswer AsCourseAnswer(int questionNote, bool correct, uint32_t ms, int rep
   return {questionNote % 12, correct, static_cast<int>(ms), replays > 0};
 }
 
+// The instruments' draw from the run's seed, apart from the notes'.
+constexpr uint32_t TimbreSeedMix = 0x9E3779B9u;
+
 }  // namespace
 
 CourseRun::CourseRun(Setup setup, std::function<KeptCourse()> kept,
                      std::function<FocusTally()> tally)
-    : Given(setup), Kept(std::move(kept)), Tally(std::move(tally)) {}
+    : Given(setup),
+      Kept(std::move(kept)),
+      Tally(std::move(tally)),
+      Timbres(setup.Seed ^ TimbreSeedMix) {}
 
 // The level the last run left off at, its answers there counting towards it; one that those
 // answers pass already (the run ended on the passing answer) goes on at the level after it. A
@@ -38,11 +44,22 @@ int CourseRun::Note(int lowOctave, int octaveCount, int drawnOctave) {
   return Notes->Note(lowOctave, octaveCount, drawnOctave);
 }
 
+CourseRun::Sound CourseRun::SoundOf(int questionNote, int play, int settingsPatch) {
+  if (!Progress) return {};
+  if (play > 1) return {Patch, -1};
+  Patch = Timbres.Draw(Progress->Level(), settingsPatch);
+  const int added = std::exchange(PassAdded, -1);
+  if (added < 0) return {Patch, -1};
+  const int note = questionNote / 12 * 12 + added;
+  return {Patch, note > 127 ? note - 12 : note};
+}
+
 void CourseRun::Answered(const AnswerRecord& answer) {
   if (!Progress) return;
   Notes->Answered(answer.QuestionNote, answer.Correct);
-  Progress->Answered(
+  const bool passed = Progress->Answered(
       AsCourseAnswer(answer.QuestionNote, answer.Correct, answer.ResponseMs, answer.Replays));
+  if (passed && Progress->JustAdded()) PassAdded = *Progress->JustAdded();
 }
 
 }  // namespace host

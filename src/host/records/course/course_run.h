@@ -1,8 +1,9 @@
 #pragma once
 // --course in one run: where it starts (the level the last course run reached, its answers there
 // counting, or the level --course-level names), the note source the program asks each question's
-// note of, and each answer into the level's standing. The history is read at the first question,
-// long after the title box. Program thread only.
+// note of, what each question sounds on (the course's other instruments, and the pitch class a
+// pass added, sounded before the next question), and each answer into the level's standing. The
+// history is read at the first question, long after the title box. Program thread only.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "host/records/course/course_progress.h"
 #include "host/records/course/course_source.h"
+#include "host/records/course/course_timbres.h"
 #include "host/records/history/history_recent.h"
 #include "shared/answer_record.h"
 
@@ -35,6 +37,17 @@ class CourseRun {
   int Note(int lowOctave, int octaveCount, int drawnOctave);
   // The level the question being answered was asked at; 0 before the first question.
   int Level() const { return Progress ? Progress->Level() : 0; }
+  // What a play of the question on this note sounds on: the patch (-1: the settings' own), drawn
+  // at its first play and kept for its replays, and at the first play after a pass the pitch class
+  // the pass added, in the question's octave (-1: none).
+  struct Sound {
+    int Patch = -1;
+    int AddedNote = -1;
+  };
+  Sound SoundOf(int questionNote, int play, int settingsPatch);
+  // The instrument the question last sounded on when it is one of the course's; "" on the
+  // settings' patch.
+  std::string InstrumentName() const { return CourseTimbreName(Patch); }
   // An answer to the question asked (its record as the program gave it).
   void Answered(const AnswerRecord& answer);
   // For the status line ("" before the first question) and after "Bye" ("" without a question).
@@ -49,6 +62,9 @@ class CourseRun {
   std::function<FocusTally()> Tally;
   std::optional<CourseProgress> Progress;
   std::optional<CourseSource> Notes;
+  CourseTimbreDraw Timbres;
+  int Patch = -1;      // the question's, from its first play
+  int PassAdded = -1;  // the pitch class the last pass added, until the next question sounds
 };
 
 }  // namespace host

@@ -6,6 +6,7 @@
 // fan-out as its context. Program thread.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "host/records/history/drill_status.h"
 #include "host/records/history/focus_source.h"
@@ -23,11 +24,14 @@ struct AnswerFanOut {
   // own account of each answer.
   std::function<int()> CourseLevel;
   std::function<void(const AnswerRecord&)> Course;
+  // The instrument the question sounded on when the host gave it one, for the verdict; "" for the
+  // settings' patch.
+  std::function<std::string()> Instrument;
 
   void Answered(const AnswerRecord& row) {
     if (Drill)
       Drill->Answered(row.QuestionNote, row.AnswerNote, row.Correct, row.NoteCount,
-                      NowMicros ? NowMicros() : 0);
+                      NowMicros ? NowMicros() : 0, Instrument ? Instrument() : "");
     if (Focus) Focus->Answered(row.QuestionNote, row.Correct);
     if (Course) Course(row);
   }

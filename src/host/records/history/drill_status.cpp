@@ -1,30 +1,32 @@
 #include "host/records/history/drill_status.h"
 
+#include <utility>
+
 #include "host/records/history/session_summary.h"
 
 namespace host {
 
 void DrillStatus::Answered(int questionNote, int answerNote, bool correct, int noteCount,
-                           uint64_t nowMicros) {
+                           uint64_t nowMicros, std::string instrument) {
   ++Count;
   Streak = correct ? Streak + 1 : 0;
   if (Given.Goal > 0 && Count <= Given.Goal) {
     if (correct) ++GoalRight;
     if (Count == Given.Goal) Compared = LastOn(noteCount);  // the set in force then
   }
-  Last = Verdict{questionNote % 12, answerNote % 12, correct, nowMicros};
+  Last = Verdict{questionNote % 12, answerNote % 12, correct, nowMicros, std::move(instrument)};
 }
 
 std::string DrillStatus::VerdictText(uint64_t nowMicros) const {
   if (!Last || nowMicros - Last->AtMicros >= VerdictMicros) return "";
   std::string text;
   if (Given.Unicode) text = Last->Correct ? "\u2713 " : "\u2717 ";
+  text += std::string(Last->Correct ? "right: " : "wrong: ") + PitchClassName(Last->Asked);
+  if (!Last->Instrument.empty()) text += " (" + Last->Instrument + ")";
   if (Last->Correct) {
-    text += std::string("right: ") + PitchClassName(Last->Asked);
     if (Streak > 1) text += ", " + std::to_string(Streak) + " in a row";
   } else {
-    text += std::string("wrong: ") + PitchClassName(Last->Asked) + ", you played " +
-            PitchClassName(Last->Played);
+    text += std::string(", you played ") + PitchClassName(Last->Played);
   }
   return text;
 }

@@ -28,9 +28,11 @@ class DrillStatus {
   };
   explicit DrillStatus(Setup setup) : Given(std::move(setup)) {}
 
-  void Answered(int questionNote, int answerNote, bool correct, int noteCount, uint64_t nowMicros);
+  // instrument: the question's when it was not the settings' patch ("vibraphone"); "" otherwise.
+  void Answered(int questionNote, int answerNote, bool correct, int noteCount, uint64_t nowMicros,
+                std::string instrument = {});
 
-  // "right: D, 3 in a row  7/20"; "" when there is nothing to tell.
+  // "right: D, 3 in a row  7/20", "right: D (vibraphone)"; "" when there is nothing to tell.
   std::string Text(uint64_t nowMicros) const;
   std::string VerdictText(uint64_t nowMicros) const;
   // When Text changes without another answer: the verdict's end, while it shows.
@@ -45,6 +47,7 @@ class DrillStatus {
     int Played = 0;
     bool Correct = false;
     uint64_t AtMicros = 0;
+    std::string Instrument;
   };
   // The last session before this one on a set of this size, if any.
   std::optional<SessionTally> LastOn(int noteCount) const;

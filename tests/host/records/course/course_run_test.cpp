@@ -1,6 +1,7 @@
 // --course in a run: it starts where the history's course left off (a level its kept answers pass
 // already goes on to the next), or at the level named; each answer counts at the level it was
-// asked at.
+// asked at; what each question sounds on, and the pitch class a pass added before the question
+// after it.
 #include "host/records/course/course_run.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,47 @@ TEST(CourseRun, EachAnswerCountsAtTheLevelItWasAskedAt) {
   for (const int pitchClass : asked)
     EXPECT_TRUE(pitchClass == 0 || pitchClass == 4 || pitchClass == 8) << pitchClass;
   EXPECT_EQ(run.SummaryText(), "Course: level 2 (C E G# D), no answers at it yet\n");
+}
+
+TEST(CourseRun, APassSoundsItsPitchClassOnceBeforeTheNextQuestion) {
+  CourseRun run = RunOf(0, {});
+  int note = 0;
+  for (int i = 0; i < 20; ++i) {
+    note = run.Note(4, 2, 0);
+    const CourseRun::Sound sound = run.SoundOf(note, 1, 0);
+    EXPECT_EQ(sound.Patch, -1) << "level 1 is on the settings' patch";
+    EXPECT_EQ(sound.AddedNote, -1) << "nothing passed yet";
+    run.Answered(Answer(note, true));
+  }
+  ASSERT_EQ(run.Level(), 2);
+  EXPECT_EQ(run.StatusText(), "level 2 \u00B7 +D \u00B7 0/20 right") << "named as it sounds";
+  note = run.Note(4, 2, 1);
+  EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, 62) << "D in the question's octave";
+  EXPECT_EQ(run.SoundOf(note, 2, 0).AddedNote, -1) << "not again at a replay";
+  run.Answered(Answer(note, true));
+  note = run.Note(4, 2, 1);
+  EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, -1) << "nor at the question after";
+}
+
+TEST(CourseRun, FromLevelThreeSomeQuestionsSoundOnAnotherInstrumentReplaysAlike) {
+  CourseRun run = RunOf(3, {});
+  int others = 0;
+  for (int i = 0; i < 400; ++i) {
+    const int note = run.Note(4, 2, 0);
+    const CourseRun::Sound first = run.SoundOf(note, 1, 0);
+    EXPECT_EQ(run.SoundOf(note, 2, 0).Patch, first.Patch) << "a replay on the same";
+    if (first.Patch >= 0) {
+      ++others;
+      EXPECT_EQ(run.InstrumentName(), host::CourseTimbreName(first.Patch));
+      EXPECT_NE(run.InstrumentName(), "");
+    } else {
+      EXPECT_EQ(run.InstrumentName(), "");
+    }
+    AnswerRecord answer = Answer(note, false);  // the level stays
+    run.Answered(answer);
+  }
+  EXPECT_GT(others, 60);
+  EXPECT_LT(others, 140);
 }
 
 }  // namespace

@@ -65,6 +65,36 @@ TEST(DrillStatus, TheVerdictStaysThreeSecondsOrUntilTheNextAnswer) {
   EXPECT_EQ(DrillStatus({}).SummaryText(), "") << "no goal, nothing to report";
 }
 
+TEST(DrillStatus, TheVerdictNamesTheQuestionsInstrumentWhenTheHostGaveItOne) {
+  const struct {
+    bool Correct;
+    int Played;
+    const char* Instrument;
+    const char* Text;
+  } cases[] = {
+      {true, 78, "vibraphone", "right: F# (vibraphone)"},
+      {false, 67, "nylon guitar", "wrong: F# (nylon guitar), you played G"},
+      {true, 66, "", "right: F#"},
+      {false, 67, "", "wrong: F#, you played G"},
+  };
+  for (const auto& c : cases) {
+    // Through the answers' fan-out, as the course names its instrument.
+    DrillStatus drill({0, false, {}});
+    AnswerRecord row;
+    row.QuestionNote = 66;
+    row.AnswerNote = static_cast<uint8_t>(c.Played);
+    row.Correct = c.Correct;
+    host::AnswerFanOut answers{nullptr, &drill, nullptr, [] { return uint64_t{0}; }, {}, {}, {}};
+    answers.Instrument = [&c] { return std::string(c.Instrument); };
+    host::AnswerFanOut::Sink(&answers, AnswerEvent::Answered, row);
+    EXPECT_EQ(drill.Text(0), c.Text);
+  }
+  DrillStatus streak({0, true, {}});
+  streak.Answered(66, 66, true, 3, 0, "flute");
+  streak.Answered(66, 54, true, 3, 0, "flute");
+  EXPECT_EQ(streak.Text(0), "\u2713 right: F# (flute), 2 in a row");
+}
+
 TEST(DrillStatus, AGoalIsCountedThenReachedAndComparedWithTheLastSessionOnTheseNotes) {
   // Sessions on 3 notes (70 and 50 percent, the later one last) and on 2 notes.
   const std::vector<host::SessionTally> past = {Past(1, 3, 10, 7), Past(2, 3, 4, 2),
@@ -126,7 +156,8 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
   ModuleState::ResetAll();
   DrillStatus drill({3, false, {}});
   tonaril::test::ScriptedPc pc;
-  host::AnswerFanOut answers{nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }, {}, {}};
+  host::AnswerFanOut answers{
+      nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }, {}, {}, {}};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   host::Piano status(
       nullptr,
