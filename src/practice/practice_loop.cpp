@@ -153,6 +153,8 @@ uint8_t RandomNote() {
   int index = SourcedPitchIndex(Settings.NoteCount);
   if (index < 0) index = RandomBelow(Settings.NoteCount);
   const int pitchClass = PracticeOrder[index];
+  const int moved = MovedNote(pitchClass, Settings.LowOctave, Settings.OctaveCount, octave);
+  if (moved >= 0) return static_cast<uint8_t>(moved);
   return static_cast<uint8_t>(12 * Settings.LowOctave + pitchClass + 12 * octave);
 }
 

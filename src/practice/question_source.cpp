@@ -28,3 +28,15 @@ int SourcedNote(int lowOctave, int octaveCount, int drawnOctave) {
   const int note = Questions.Notes(Questions.NotesContext, lowOctave, octaveCount, drawnOctave);
   return note >= 0 && note <= 127 ? note : -1;
 }
+
+void SetMovedNoteSource(MovedNoteSource source, void* context) {
+  Questions.Moved = source;
+  Questions.MovedContext = context;
+}
+
+int MovedNote(int pitchClass, int lowOctave, int octaveCount, int drawnOctave) {
+  if (Questions.Moved == nullptr) return -1;
+  const int note =
+      Questions.Moved(Questions.MovedContext, pitchClass, lowOctave, octaveCount, drawnOctave);
+  return note >= 0 && note <= 127 ? note : -1;
+}

@@ -15,11 +15,20 @@ using QuestionSource = int (*)(void* context, const uint8_t* pitchClasses, int c
 // note count is left as the user chose it. Called on the program's thread; it returns at once.
 using NoteSource = int (*)(void* context, int lowOctave, int octaveCount, int drawnOctave);
 
+// A source that moves the practice set's pitch class, drawn as the drill draws it (or as the
+// question source chose it), to the question's note: given that pitch class, the octave range and
+// the drill's draw of the octave, the MIDI note to ask. The start-up and the C key show the
+// note-set menu as always. Called on the program's thread; it returns at once.
+using MovedNoteSource = int (*)(void* context, int pitchClass, int lowOctave, int octaveCount,
+                                int drawnOctave);
+
 struct QuestionSourceState {
   QuestionSource Source = nullptr;
   void* Context = nullptr;
   NoteSource Notes = nullptr;
   void* NotesContext = nullptr;
+  MovedNoteSource Moved = nullptr;
+  void* MovedContext = nullptr;
 };
 extern QuestionSourceState Questions;
 
@@ -37,3 +46,10 @@ bool HostChoosesNotes();
 // The note the note source gave, for the octave range and the octave drawn; -1 when there is no
 // note source or it gave no MIDI note.
 int SourcedNote(int lowOctave, int octaveCount, int drawnOctave);
+
+// The host's source of moved notes (nullptr: none), asked after the drill's draw of the pitch class
+// unless a note source gave the note. Installed before the program starts.
+void SetMovedNoteSource(MovedNoteSource source, void* context);
+// The note the source of moved notes gave for the set's pitch class; -1 when there is none or it
+// gave no MIDI note.
+int MovedNote(int pitchClass, int lowOctave, int octaveCount, int drawnOctave);
