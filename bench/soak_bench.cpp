@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     host::DrillStatus drill({20, true, {}});
     host::FocusSource focus(std::vector<host::StoredAnswer>{}, 1);
     uint64_t clock = 0;
-    host::AnswerFanOut fan{&session, &drill, &focus, [&clock] { return clock; }, {}, {}};
+    host::AnswerFanOut fan{&session, &drill, &focus, [&clock] { return clock; }, {}, {}, {}};
     SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &fan);
     std::mt19937 random(20240101);
     std::uniform_int_distribution<int> pitch(0, 11);

@@ -32,6 +32,8 @@ enum OptionId : int {
   OptCourse,
   OptCourseLevel,
   OptCourseTime,
+  OptKey,
+  OptMode,
 };
 
 const option LongOptions[] = {
@@ -57,6 +59,8 @@ const option LongOptions[] = {
     {"course", no_argument, nullptr, OptCourse},
     {"course-level", required_argument, nullptr, OptCourseLevel},
     {"course-time", required_argument, nullptr, OptCourseTime},
+    {"key", required_argument, nullptr, OptKey},
+    {"mode", required_argument, nullptr, OptMode},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -84,6 +88,7 @@ struct Asked {
   bool ListPorts = false;
   std::string StatsOnly;  // the last option given that means something only with --stats
   std::string CourseOnly;  // the last option given that means something only with --course
+  bool Mode = false;       // --mode, which means something only with --key
 };
 
 // One option and its value into the record; the reason when the value is not one it takes.
@@ -180,6 +185,23 @@ std::optional<std::string> Take(int id, const std::string& value, CommandLine& l
       asked.CourseOnly = "--course-time";
       break;
     }
+    case OptKey:
+      if (value == "random") {
+        line.RandomKey = true;
+      } else if (const auto fifths = ParseNoteName(value)) {
+        line.Key.Fifths = *fifths;
+        line.RandomKey = false;
+      } else {
+        return "--key takes a note from C to B (C, C#, Db, D, ... Bb, B) or random, not '" +
+               value + "'";
+      }
+      line.Keyed = true;
+      break;
+    case OptMode:
+      if (const auto mode = ParseMode(value)) line.Key.Mode = *mode;
+      else return "--mode takes major or minor, not '" + value + "'";
+      asked.Mode = true;
+      break;
   }
   return std::nullopt;
 }
@@ -232,6 +254,13 @@ std::optional<std::string> Combine(CommandLine& line, const Asked& asked) {
   if ((line.Act == Action::Stats || line.Act == Action::ListPorts) && line.Course)
     return std::string("--course goes with a drill, not with ") +
            (asked.Stats ? "--stats" : "--list-ports");
+  if (asked.Mode && !line.Keyed) return std::string("--mode goes with --key");
+  if ((line.Act == Action::Stats || line.Act == Action::ListPorts) && line.Keyed)
+    return std::string("--key goes with a drill, not with ") +
+           (asked.Stats ? "--stats" : "--list-ports");
+  if (line.Keyed && line.Course) return std::string("--key and --course cannot be used together");
+  // The tonic as written, respelled where the key's signature would pass seven.
+  line.Key = KeyOf(line.Key.Fifths, line.Key.Mode);
   if (line.Act == Action::Stats && line.NoHistory)
     return "--stats reads the history: it cannot be used with --no-history";
   return std::nullopt;
@@ -284,6 +313,9 @@ An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
                       a note more each time you are right and quick (kept)
     --course-level=N    start (or go back) at level N, 1 to 10
     --course-time=SEC   the median answer time a level asks, 0.5 to 10 (2)
+  --key=NOTE          ask the set's notes as degrees of the key of NOTE (C, C#,
+                      Db, ... B), or of a key drawn every 16 questions (random)
+    --mode=MODE         major (the default) or minor
   --stats             print statistics of the history and exit
     --since=DATE        only answers from DATE (YYYY-MM-DD) on
     --set=N             only drills with N notes in the practice set

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/records/records.h"
 #include "host/sound/sound.h"
 
 namespace host {
@@ -35,6 +36,9 @@ struct CommandLine {
   bool Course = false;      // --course: the course chooses the pitch classes, level by level
   int CourseLevel = 0;      // --course-level=N, 1..10; 0: where the last course run left off
   int CourseTimeMs = 2000;  // --course-time=SECONDS: a level's median response time, at most
+  bool Keyed = false;       // --key: the practice set's notes as degrees of a key
+  bool RandomKey = false;   // --key=random: a key drawn at the start and every 16 questions
+  MusicalKey Key;           // --key=NOTE in --mode=major|minor (major); its mode for random
 
   std::string Error;  // Act == Fail: the one-line reason, without the program's name
 };

@@ -160,13 +160,27 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
       host::StartDate(machine.StartTimeOfDay()));
   const std::unique_ptr<host::RecentHistory> past = KeptAnswers(line, history);
   host::DrillStatus::Setup goal{line.Goal, unicode, {}, nullptr};
-  if (past) goal.LastSessionOn = [&past](int noteCount) { return past->LastSessionOn(noteCount); };
+  if (past) {
+    goal.LastSessionOn = [&past](int noteCount, bool keyed) {
+      return past->LastSessionOn(noteCount, keyed);
+    };
+  }
   host::DrillStatus drill(std::move(goal));
+  // With --key, each question moved into the key (drawn at random, with --key=random).
+  std::unique_ptr<host::KeySource> key;
+  if (line.Keyed) {
+    key = line.RandomKey ? std::make_unique<host::KeySource>(line.Key.Mode, std::random_device{}())
+                         : std::make_unique<host::KeySource>(line.Key);
+  }
   std::unique_ptr<host::FocusSource> focus;
   if (line.Focus) {
+    // In a key, of the keyed answers' degrees; outside one, of the plain answers' pitch classes.
+    std::optional<host::KeyMode> degrees;
+    if (key) degrees = line.Key.Mode;
     focus = std::make_unique<host::FocusSource>(
-        [&past] { return past ? past->LastAnswers() : host::FocusTally(); },
+        [&past, degrees] { return past ? past->LastAnswers(degrees) : host::FocusTally(); },
         std::random_device{}());
+    if (degrees) focus->NameDegrees(*degrees);
   }
   std::unique_ptr<host::CourseRun> course;
   if (line.Course) {
@@ -180,13 +194,17 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
         [&past] { return past ? past->LastAnswers() : host::FocusTally(); });
   }
   host::AnswerFanOut answers{
-      &history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }, {}, {}, {}};
+      &history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }, {}, {}, {}, {}};
   if (course) {
     answers.CourseLevel = [&course] { return course->Level(); };
     answers.Course = [&course](const AnswerRecord& row) { course->Answered(row); };
     answers.Instrument = [&course] { return course->InstrumentName(); };
     SetNoteSource(&host::CourseRun::Source, course.get());
     SetQuestionSoundSource(&CourseQuestionSound, course.get());
+  }
+  if (key) {
+    answers.Key = [&key] { return key->Current(); };
+    SetMovedNoteSource(&host::KeySource::Source, key.get());
   }
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
@@ -211,6 +229,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
           std::vector<host::StatusNotice> notices = {{drill.VerdictText(machine.NowMicros()), true},
                                                      {drill.GoalText(), true}};
           if (course) notices.push_back({course->StatusText(), true});
+          if (key) notices.push_back({"in " + host::KeyName(key->Current()), true});
           if (focus) notices.push_back({focus->StatusText(), false});
           notices.push_back({history.Hint(), true});
           return notices;

@@ -23,4 +23,11 @@ struct AnswerRecord {
   int16_t ComparisonPlays = -1;  // after a wrong answer: -1 while it plays, then 1..7; 0 when Right
   // The host's, not the program's: the course's level the question was asked at; 0 outside it.
   int16_t CourseLevel = 0;
+  // The host's too: the key the question was asked in, its tonic as a place on the line of fifths
+  // from C (G 1, F -1: the tonic as spelled), NoKey outside a key; and its mode.
+  static constexpr int8_t NoKey = INT8_MIN;
+  int8_t KeyFifths = NoKey;
+  bool KeyMinor = false;
+  // The note played before the question for reference; -1 for none.
+  int16_t ReferenceNote = -1;
 };

@@ -101,6 +101,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--course", "--course-time=1e0"}, Action::Fail, "seconds from 0.5 to 10"},
         Case{{"--course", "--course-time=nan"}, Action::Fail, "seconds from 0.5 to 10"},
         Case{{"--stats", "--course"}, Action::Fail, "--course goes with a drill"},
+        Case{{"--key=D", "--mode=minor", "--goal=20", "--focus"}, Action::Play, ""},
+        Case{{"--key=random", "--mode=major"}, Action::Play, ""},
+        Case{{"--key=bb"}, Action::Play, ""},
+        Case{{"--key=H"}, Action::Fail, "--key takes a note from C to B (C, C#, Db, D, ... Bb, B)"
+                                        " or random, not 'H'"},
+        Case{{"--key=Cb"}, Action::Fail, "--key takes a note from C to B"},
+        Case{{"--key=D", "--mode=dorian"}, Action::Fail, "--mode takes major or minor, not 'do"},
+        Case{{"--key="}, Action::Fail, "--key takes a note"},
+        Case{{"--mode=minor"}, Action::Fail, "--mode goes with --key"},
+        Case{{"--stats", "--key=D"}, Action::Fail, "--key goes with a drill, not with --stats"},
+        Case{{"--key=D", "--course"}, Action::Fail, "--key and --course cannot be used together"},
         Case{{"extra"}, Action::Fail, "unexpected argument 'extra'"}));
 
 TEST(CommandLineValues, AreKeptAsGiven) {
@@ -132,6 +143,32 @@ TEST(CommandLineValues, AreKeptAsGiven) {
   EXPECT_EQ(course.CourseTimeMs, 1250);
   EXPECT_EQ(Parse({"--course"}).CourseLevel, 0);
   EXPECT_EQ(Parse({"--course"}).CourseTimeMs, 2000);
+  EXPECT_FALSE(Parse({}).Keyed);
+}
+
+TEST(CommandLineValues, AKeyIsKeptSpelledAndInItsMode) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Key;  // its name; "" for a random one
+    KeyMode Mode;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--key=D"}, "D major", KeyMode::Major},
+           {{"--mode=minor", "--key=f#"}, "F# minor", KeyMode::Minor},
+           {{"--key=D#"}, "Eb major", KeyMode::Major},
+           {{"--key=Db", "--mode=minor"}, "C# minor", KeyMode::Minor},
+           {{"--key=C", "--key=random", "--mode=minor"}, "", KeyMode::Minor},
+           {{"--key=random", "--key=Ab"}, "Ab major", KeyMode::Major},
+       }) {
+    const CommandLine line = Parse(c.Args);
+    ASSERT_EQ(line.Act, Action::Play) << line.Error;
+    EXPECT_TRUE(line.Keyed);
+    EXPECT_EQ(line.RandomKey, std::string(c.Key).empty()) << c.Key;
+    if (!line.RandomKey) {
+      EXPECT_EQ(KeyName(line.Key), c.Key);
+    }
+    EXPECT_EQ(line.Key.Mode, c.Mode) << c.Key;
+  }
 }
 
 // getopt keeps state between calls; a second parse must not inherit the first one's place.

@@ -2,12 +2,15 @@
 """The drill that uses what it knows, with Tonaril's real binary in tmux on a JACK server.
 
 A JACK client answers every question right but D, which it always takes for C. The checks come in
-three parts, each a test of its own with a history of its own, so that they run side by side:
+four parts, each a test of its own with a history of its own, so that they run side by side:
 
 - keys: the verdict shows in the status line after an answer, and with the keyboard piano on O
   still opens the options form; a --history file that does not exist is an error for --stats.
 - plain: a run on C D E without --focus asks D about a third of the time (at most 14 of 20
   questions: a chance of 0.02 % to fail by luck).
+- key: with --key=D the set C D E is asked as D E F#, the tonic missed as the others are not;
+  the status line names the key and the verdicts the degrees, the history keeps the key and
+  --stats has its tables; a bad key or mode is refused (exit status 2).
 - focus: a run of 3 questions starts a history, and the test adds a session of 40 answers
   on each note (D taken for C, C and E right), so that every note's recent answers are all of one
   kind and --focus's shares are as far apart as they go (D's about 0.78). A run of 21 with --focus
@@ -21,7 +24,7 @@ The notes are as short as the program allows (100 ms), and Esc alone is taken af
 comparison is cut short with Esc: these tests need the answer kept, and the seven plays are the MIDI
 test's.
 
-Usage: practice_system_test.py TONARIL_BINARY keys|plain|focus
+Usage: practice_system_test.py TONARIL_BINARY keys|plain|focus|key
 """
 import csv
 import io
@@ -40,7 +43,8 @@ FOCUS_QUESTIONS, FOCUS_LEAST_D = 21, 11
 SEED_QUESTIONS = 3
 SEEDED_PER_NOTE = 40
 NOTE_LENGTH_MS = 100  # the shortest the program takes
-C, D, E = 0, 2, 4
+C, D, E, F_SHARP = 0, 2, 4, 6
+KEY_QUESTIONS = 12
 
 
 class Listener(Tester):
@@ -238,7 +242,45 @@ def csv_checks(run, history, answers):
     check("Last 3 sessions" in text and "Trend: " in text, "no sessions:\n" + text)
 
 
-PARTS = {"keys": test_keys, "plain": test_plain, "focus": test_focus}
+def test_key(run):
+    """--key=D on C D E: the questions are D E F#, the tonic (D) taken for the C below it; the
+    status line names the key and the verdict the degrees; --stats has the degrees' tables. A bad
+    key or mode is refused."""
+    history = os.path.join(run.workdir, "history.db")
+    seen = set()
+
+    def key_checks(tmux, number, pitch):
+        if number == 1:
+            wait_for("the key in the status line", has(tmux, "in D major"))
+        verdict = {E: "right: 2 (E)", F_SHARP: "right: 3 (F#)"}.get(pitch)
+        if verdict and verdict not in seen:
+            wait_for("the verdict in degrees", has(tmux, verdict))
+            seen.add(verdict)
+
+    asked, _ = drill(run, Listener(), ["--history=" + history, "--key=D"], KEY_QUESTIONS,
+                     key_checks)
+    check(set(asked) <= {D, E, F_SHARP}, "asked outside D E F#: %s" % asked)
+    check(len(set(asked)) >= 2, "asked only %s" % asked)
+    check(seen, "no right answer counted: %s" % asked)
+    db = sqlite3.connect(history)
+    try:
+        keys = db.execute("SELECT DISTINCT key_fifths, key_minor FROM answers").fetchall()
+    finally:
+        db.close()
+    check(keys == [(2, 0)], "the answers' keys %s" % keys)
+    text = subprocess.run([run.binary, "--stats", "--history=" + history], capture_output=True,
+                          text=True, timeout=20).stdout
+    check("In a key: the degrees" in text and "D major" in text, "no keyed tables:\n" + text)
+    for arguments, reason in ((["--key=H"], "--key takes a note from C to B"),
+                              (["--key=D", "--mode=lydian"], "--mode takes major or minor"),
+                              (["--mode=minor"], "--mode goes with --key")):
+        refused = subprocess.run([run.binary] + arguments, capture_output=True, text=True,
+                                 timeout=20)
+        check(refused.returncode == 2 and reason in refused.stderr and not refused.stdout,
+              "%s: %d %r" % (arguments, refused.returncode, refused.stderr))
+
+
+PARTS = {"keys": test_keys, "plain": test_plain, "focus": test_focus, "key": test_key}
 
 
 if __name__ == "__main__":

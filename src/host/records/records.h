@@ -6,6 +6,8 @@
 #include "host/records/history/history_recent.h"   // the history read back (--focus, --goal)
 #include "host/records/history/history_session.h"  // one run's answers into the history
 #include "host/records/history/stats_report.h"     // --stats
+#include "host/records/keys/key_source.h"          // --key: its note source
+#include "host/records/keys/musical_key.h"         // keys, their degrees and names
 #include "host/records/places/civil_date.h"        // dates, the time of day to the hundredth
 #include "host/records/places/settings_place.h"    // where the settings live
 #include "host/records/places/user_folders.h"      // the XDG folders

@@ -7,26 +7,34 @@
 namespace host {
 
 void DrillStatus::Answered(int questionNote, int answerNote, bool correct, int noteCount,
-                           uint64_t nowMicros, std::string instrument) {
+                           uint64_t nowMicros, std::optional<MusicalKey> key,
+                           std::string instrument) {
   ++Count;
   Streak = correct ? Streak + 1 : 0;
   if (Given.Goal > 0 && Count <= Given.Goal) {
     if (correct) ++GoalRight;
-    if (Count == Given.Goal) Compared = LastOn(noteCount);  // the set in force then
+    if (Count == Given.Goal) Compared = LastOn(noteCount, key.has_value());  // the set then
   }
-  Last = Verdict{questionNote % 12, answerNote % 12, correct, nowMicros, std::move(instrument)};
+  Last =
+      Verdict{questionNote % 12, answerNote % 12, correct, nowMicros, key, std::move(instrument)};
+}
+
+std::string DrillStatus::Named(int pitchClass, const std::optional<MusicalKey>& key) {
+  if (!key) return PitchClassName(pitchClass);
+  const int degree = DegreeOf(*key, pitchClass);
+  return std::string(DegreeName(degree)) + " (" + SpelledNote(*key, degree) + ")";
 }
 
 std::string DrillStatus::VerdictText(uint64_t nowMicros) const {
   if (!Last || nowMicros - Last->AtMicros >= VerdictMicros) return "";
   std::string text;
   if (Given.Unicode) text = Last->Correct ? "\u2713 " : "\u2717 ";
-  text += std::string(Last->Correct ? "right: " : "wrong: ") + PitchClassName(Last->Asked);
+  text += std::string(Last->Correct ? "right: " : "wrong: ") + Named(Last->Asked, Last->Key);
   if (!Last->Instrument.empty()) text += " (" + Last->Instrument + ")";
   if (Last->Correct) {
     if (Streak > 1) text += ", " + std::to_string(Streak) + " in a row";
   } else {
-    text += std::string(", you played ") + PitchClassName(Last->Played);
+    text += std::string(", you played ") + Named(Last->Played, Last->Key);
   }
   return text;
 }
@@ -36,10 +44,10 @@ std::optional<uint64_t> DrillStatus::ChangesAt(uint64_t nowMicros) const {
   return Last->AtMicros + VerdictMicros;
 }
 
-std::optional<SessionTally> DrillStatus::LastOn(int noteCount) const {
-  if (Given.LastSessionOn) return Given.LastSessionOn(noteCount);
+std::optional<SessionTally> DrillStatus::LastOn(int noteCount, bool keyed) const {
+  if (Given.LastSessionOn) return Given.LastSessionOn(noteCount, keyed);
   for (auto session = Given.Past.rbegin(); session != Given.Past.rend(); ++session)
-    if (session->NoteCount == noteCount) return *session;
+    if (session->NoteCount == noteCount && session->Keyed == keyed) return *session;
   return std::nullopt;
 }
 

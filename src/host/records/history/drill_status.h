@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/records/history/stats_tables.h"
+#include "host/records/keys/musical_key.h"
 
 namespace host {
 
@@ -22,17 +23,19 @@ class DrillStatus {
     bool Unicode = true;  // a tick and a cross beside the verdict
     // The sessions of the history read at start, oldest first (Tabulate's PerSession).
     std::vector<SessionTally> Past;
-    // Or, when given, the last session on a set of so many notes, asked at the answer that
-    // reaches the goal (rather than Past's).
-    std::function<std::optional<SessionTally>(int noteCount)> LastSessionOn = nullptr;
+    // Or, when given, the last session on a set of so many notes, in a key (keyed) or not, asked
+    // at the answer that reaches the goal (rather than Past's).
+    std::function<std::optional<SessionTally>(int noteCount, bool keyed)> LastSessionOn = nullptr;
   };
   explicit DrillStatus(Setup setup) : Given(std::move(setup)) {}
 
-  // instrument: the question's when it was not the settings' patch ("vibraphone"); "" otherwise.
+  // key: the key the question was asked in, none outside a key; instrument: the question's when it
+  // was not the settings' patch ("vibraphone"), "" otherwise.
   void Answered(int questionNote, int answerNote, bool correct, int noteCount, uint64_t nowMicros,
-                std::string instrument = {});
+                std::optional<MusicalKey> key = std::nullopt, std::string instrument = {});
 
-  // "right: D, 3 in a row  7/20", "right: D (vibraphone)"; "" when there is nothing to tell.
+  // "right: D, 3 in a row  7/20", "right: D (vibraphone)", in a key "right: 3 (F#)" and
+  // "wrong: 3 (F#), you played 4 (G)"; "" when there is nothing to tell.
   std::string Text(uint64_t nowMicros) const;
   std::string VerdictText(uint64_t nowMicros) const;
   // When Text changes without another answer: the verdict's end, while it shows.
@@ -47,10 +50,13 @@ class DrillStatus {
     int Played = 0;
     bool Correct = false;
     uint64_t AtMicros = 0;
+    std::optional<MusicalKey> Key;
     std::string Instrument;
   };
-  // The last session before this one on a set of this size, if any.
-  std::optional<SessionTally> LastOn(int noteCount) const;
+  // The last session before this one on a set of this size, in a key or not, if any.
+  std::optional<SessionTally> LastOn(int noteCount, bool keyed) const;
+  // A pitch class as the verdict names it: in a key its degree and note, "3 (F#)".
+  static std::string Named(int pitchClass, const std::optional<MusicalKey>& key);
   std::string Comparison() const;
 
   Setup Given;

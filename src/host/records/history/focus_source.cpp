@@ -22,6 +22,10 @@ FocusSource::FocusSource(const std::vector<StoredAnswer>& history, uint32_t seed
 FocusSource::FocusSource(std::function<FocusTally()> past, uint32_t seed)
     : Past(std::move(past)), Generator(seed) {}
 
+const char* FocusSource::Name(int pitchClass) const {
+  return Degrees ? DegreeName(SemitonesFor(pitchClass, *Degrees)) : PitchClassName(pitchClass);
+}
+
 void FocusSource::ReadPast() {
   if (!Past) return;
   Tally = Past();
@@ -65,8 +69,7 @@ std::string FocusSource::StatusText() const {
                    [&](int a, int b) { return shares[a] > shares[b]; });
   std::string text = "focus:";
   for (size_t k = 0; k < favoured.size() && k < 2; ++k)
-    text += std::string(" ") + PitchClassName(LastSet[favoured[k]]) + " " +
-            Percent(shares[favoured[k]]);
+    text += std::string(" ") + Name(LastSet[favoured[k]]) + " " + Percent(shares[favoured[k]]);
   return text;
 }
 
@@ -82,7 +85,7 @@ std::string FocusSource::SummaryText(bool unicode) const {
     double now = 0;
     for (size_t i = 0; i < LastSet.size(); ++i)
       if (LastSet[i] % 12 == pitchClass) now = shares[i];
-    const std::string piece = std::string(" ") + PitchClassName(pitchClass) + " " +
+    const std::string piece = std::string(" ") + Name(pitchClass) + " " +
                               Percent(FirstShare[pitchClass]) + arrow + Percent(now);
     if (TextWidth(line) + TextWidth(piece) + 1 > 80) {
       text += line + "\n";

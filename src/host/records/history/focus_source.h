@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "host/records/history/focus_weights.h"
 #include "host/records/history/history_database.h"
 #include "host/records/history/history_reading.h"
+#include "host/records/keys/musical_key.h"
 
 namespace host {
 
@@ -31,6 +33,9 @@ class FocusSource {
   // An answer to a question on this note (a MIDI note number or a pitch class).
   void Answered(int questionNote, bool correct);
 
+  // In a key: the set's pitch classes stand for degrees in the mode, and the texts name those.
+  void NameDegrees(KeyMode mode) { Degrees = mode; }
+
   // The set last asked from, and each of its pitch classes' shares now, in the same order.
   const std::vector<int>& Set() const { return LastSet; }
   std::vector<double> Shares() const { return FocusShares(Tally, LastSet); }
@@ -45,6 +50,8 @@ class FocusSource {
 
  private:
   void ReadPast();
+  // A pitch class of the set as the texts name it.
+  const char* Name(int pitchClass) const;
 
   FocusTally Tally;
   std::function<FocusTally()> Past;  // until it is read
@@ -53,6 +60,7 @@ class FocusSource {
   std::array<double, 12> FirstShare{};  // at the first question of the run that asked from a set
   std::array<bool, 12> Seen{};          // with it; and the order they were first in a set
   std::vector<int> SeenOrder;
+  std::optional<KeyMode> Degrees;
 };
 
 }  // namespace host

@@ -29,8 +29,9 @@ bool Execute(sqlite3* db, const char* sql, int* code = nullptr) {
 // An answer's insert after "INSERT ... INTO answers ", and its row bound to it.
 constexpr const char* AnswerColumns =
     "(session, answer, question, answered_at, question_note, answer_note, correct, response_ms, "
-    "note_count, low_octave, octave_count, patch, replays, comparison_plays, course_level) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "note_count, low_octave, octave_count, patch, replays, comparison_plays, course_level, "
+    "key_fifths, key_minor, reference_note) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRecord& row,
                 const std::string& answeredAt) {
@@ -56,6 +57,18 @@ void BindAnswer(sqlite3_stmt* insert, int64_t session, const AnswerRecord& row,
     Sqlite().BindInt(insert, 15, row.CourseLevel);
   } else {
     Sqlite().BindNull(insert, 15);
+  }
+  if (row.KeyFifths != AnswerRecord::NoKey) {
+    Sqlite().BindInt(insert, 16, row.KeyFifths);
+    Sqlite().BindInt(insert, 17, row.KeyMinor ? 1 : 0);
+  } else {
+    Sqlite().BindNull(insert, 16);
+    Sqlite().BindNull(insert, 17);
+  }
+  if (row.ReferenceNote >= 0) {
+    Sqlite().BindInt(insert, 18, row.ReferenceNote);
+  } else {
+    Sqlite().BindNull(insert, 18);
   }
 }
 

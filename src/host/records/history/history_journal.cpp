@@ -64,8 +64,13 @@ std::string Line(const PendingChange& change) {
         std::to_string(r.NoteCount), std::to_string(r.LowOctave), std::to_string(r.OctaveCount),
         std::to_string(r.Patch), std::to_string(r.Replays), std::to_string(r.ComparisonPlays)})
     line += "\t" + field;
-  // The course's level, only for an answer of the course: a plain drill's lines stay as they were.
-  if (r.CourseLevel > 0) line += "\t" + std::to_string(r.CourseLevel);
+  // The course's level, only for an answer of the course or in a key (0 outside the course), and
+  // then the key, its mode and the reference note: a plain drill's lines stay as they were.
+  const bool keyed = r.KeyFifths != AnswerRecord::NoKey;
+  if (r.CourseLevel > 0 || keyed) line += "\t" + std::to_string(r.CourseLevel);
+  if (keyed)
+    line += "\t" + std::to_string(r.KeyFifths) + "\t" + std::to_string(r.KeyMinor ? 1 : 0) + "\t" +
+            std::to_string(r.ReferenceNote);
   return line + "\n";
 }
 
@@ -88,13 +93,17 @@ bool Number(const std::string& text, int64_t low, int64_t high, int64_t& value) 
 // An answer line's fields, each checked against what a drill can give and the record holds.
 bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
   // kind, answer, question, answered_at, the notes, correct, response_ms, note_count, the octaves,
-  // patch, replays, comparison_plays, and for an answer of the course its level
-  constexpr size_t Count = 15;
-  if (f.size() != Count && f.size() != Count - 1) return false;
-  int64_t v[Count] = {};
-  const int64_t ranges[Count][2] = {{0, 0},   {1, UINT32_MAX}, {0, INT16_MAX},  {0, 0},  {0, 127},
-                                    {0, 127}, {0, 1},          {0, UINT32_MAX}, {2, 12}, {0, 10},
-                                    {1, 10},  {0, 127},        {0, UINT16_MAX}, {-1, 7}, {1, 10}};
+  // patch, replays, comparison_plays; for an answer of the course its level; and for one in a key
+  // the level (0 outside the course), the key's tonic on the line of fifths, its mode and the
+  // reference note
+  constexpr size_t Plain = 14, Course = 15, Keyed = 18;
+  if (f.size() != Plain && f.size() != Course && f.size() != Keyed) return false;
+  int64_t v[Keyed] = {};
+  int64_t ranges[Keyed][2] = {{0, 0},   {1, UINT32_MAX}, {0, INT16_MAX},  {0, 0},  {0, 127},
+                              {0, 127}, {0, 1},          {0, UINT32_MAX}, {2, 12}, {0, 10},
+                              {1, 10},  {0, 127},        {0, UINT16_MAX}, {-1, 7}, {1, 10},
+                              {-7, 10}, {0, 1},          {-1, 127}};
+  if (f.size() == Keyed) ranges[14][0] = 0;
   for (size_t i = 1; i < f.size(); ++i) {
     if (i == 3) continue;
     if (!Number(f[i], ranges[i][0], ranges[i][1], v[i])) return false;
@@ -115,6 +124,9 @@ bool ReadAnswer(const std::vector<std::string>& f, PendingChange& change) {
   r.Replays = static_cast<uint16_t>(v[12]);
   r.ComparisonPlays = static_cast<int16_t>(v[13]);
   r.CourseLevel = static_cast<int16_t>(v[14]);
+  r.KeyFifths = f.size() == Keyed ? static_cast<int8_t>(v[15]) : AnswerRecord::NoKey;
+  r.KeyMinor = v[16] != 0;
+  r.ReferenceNote = f.size() == Keyed ? static_cast<int16_t>(v[17]) : -1;
   change.AnsweredAt = f[3];
   return true;
 }

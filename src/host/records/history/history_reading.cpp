@@ -15,15 +15,21 @@ namespace host {
 namespace {
 
 enum ReadColumn { AtColumn, AskedColumn, PlayedColumn, CorrectColumn, MsColumn, SessionColumn,
-                  SetColumn, LowOctaveColumn, OctavesColumn };
+                  SetColumn, LowOctaveColumn, OctavesColumn, KeyColumn, MinorColumn };
+
+// The version that added the key's columns.
+constexpr int64_t KeyVersion = 4;
 
 constexpr int MidiNotes = 128;
 
 }  // namespace
 
-const char* const ReadColumns =
-    "answered_at, question_note, answer_note, correct, response_ms, session, note_count, "
-    "low_octave, octave_count";
+std::string ReadColumnsOf(int64_t version) {
+  return std::string(
+             "answered_at, question_note, answer_note, correct, response_ms, session, note_count, "
+             "low_octave, octave_count, ") +
+         (version >= KeyVersion ? "key_fifths, key_minor" : "NULL, NULL");
+}
 
 bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer) {
   const SqliteLibrary& sqlite = Sqlite();
@@ -55,6 +61,16 @@ bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer) {
   answer.NoteCount = static_cast<int>(value[SetColumn]);
   answer.LowOctave = static_cast<int>(lowOctave);
   answer.OctaveCount = static_cast<int>(octaves);
+  // No key, or a tonic Tonaril spells (Gb to A#) with its mode.
+  answer.Key.reset();
+  const int keyType = sqlite.ColumnType(query, KeyColumn);
+  const int minorType = sqlite.ColumnType(query, MinorColumn);
+  if (keyType == SQLITE_NULL && minorType == SQLITE_NULL) return true;
+  if (keyType != SQLITE_INTEGER || minorType != SQLITE_INTEGER) return false;
+  const int64_t fifths = sqlite.ColumnInt64(query, KeyColumn);
+  const int64_t minor = sqlite.ColumnInt64(query, MinorColumn);
+  if (!within(fifths, -7, 10) || !within(minor, 0, 1)) return false;
+  answer.Key = MusicalKey{static_cast<int>(fifths), minor ? KeyMode::Minor : KeyMode::Major};
   return true;
 }
 
@@ -120,7 +136,7 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
   if (version == 0) return fail(HistoryProblem::None, "");  // an empty file: no answers yet
   sqlite3_stmt* query = nullptr;
   int code = Sqlite().PrepareV2(db,
-                                (std::string("SELECT ") + ReadColumns +
+                                ("SELECT " + ReadColumnsOf(version) +
                                  " FROM answers WHERE (?1 = '' OR answered_at >= ?1) "
                                  "AND (?2 = 0 OR note_count = ?2) ORDER BY id")
                                     .c_str(),

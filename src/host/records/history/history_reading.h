@@ -3,11 +3,13 @@
 // and the check of a row that the drill's bounded readings (history_recent) share.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/records/history/history_database.h"
 #include "host/records/history/sqlite_library.h"
+#include "host/records/keys/musical_key.h"
 
 namespace host {
 
@@ -22,6 +24,7 @@ struct StoredAnswer {
   int NoteCount = 0;  // the practice set's size
   int LowOctave = 0;
   int OctaveCount = 0;
+  std::optional<MusicalKey> Key = std::nullopt;  // the key it was asked in; none outside one
 };
 
 struct HistoryReading {
@@ -35,7 +38,8 @@ struct HistoryReading {
 // noteCount: 2..12, or 0 for every practice set. Only a regular file is opened (a FIFO would hold
 // the reading up for ever). A row is taken only when every value is of its type and in its range
 // (notes 0..127, times from 0, a practice set of 2..12 notes, octaves that fit the keyboard, a
-// date); the others are counted, never used.
+// date, a key of a tonic Tonaril spells in either mode or none); the others are counted, never
+// used.
 HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount);
 // The same reading, each answer handed to take in order and none kept (Answers stays empty), for
 // --stats: what it holds does not grow with the file. After a failure part way, take has had the
@@ -43,8 +47,9 @@ HistoryReading ReadHistory(const std::string& path, const std::string& since, in
 HistoryReading ReadHistory(const std::string& path, const std::string& since, int noteCount,
                            const std::function<void(const StoredAnswer&)>& take);
 
-// The columns TakeAnswer takes, in its order: "SELECT " + ReadColumns + " FROM answers ...".
-extern const char* const ReadColumns;
+// The columns TakeAnswer takes, in its order, from a file of this version: "SELECT " +
+// ReadColumnsOf(version) + " FROM answers ..." (a file before the key's columns gives NULL there).
+std::string ReadColumnsOf(int64_t version);
 // The row under the query's cursor into answer, when every value is one a Tonaril could have
 // written (as ReadHistory takes them); false, answer left partly written, when not.
 bool TakeAnswer(sqlite3_stmt* query, StoredAnswer& answer);

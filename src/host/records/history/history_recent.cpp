@@ -13,8 +13,10 @@
 namespace host {
 namespace {
 
-// The version whose indexes the bounded queries stand on.
+// The versions whose indexes the bounded queries stand on: by pitch class and set; and those
+// that keep keyed answers apart.
 constexpr int64_t IndexedVersion = 2;
+constexpr int64_t KeyedVersion = 4;
 
 // One read transaction on the file, from the first read to the end of the reading: what it reads
 // is one moment's file, the run's own session asked after that moment.
@@ -62,17 +64,20 @@ class Snapshot {
 // Each pitch class's answers, newest first, at most FocusWindow.
 using Recent = std::array<std::vector<bool>, 12>;
 
-// Steps query, taking each answer that is not the run's own into its pitch class's newest while
-// the pitch class is wanted and has room, until those wanted are full or the rows end. False when
-// the reading failed.
-bool TakeNewest(sqlite3_stmt* query, int64_t own, std::array<bool, 12> wanted, Recent& recent) {
+// Steps query, taking each answer that is not the run's own, and in a key or not as keyed says,
+// into its pitch class's newest (its degree's, in a key) while that is wanted and has room, until
+// those wanted are full or the rows end. False when the reading failed.
+bool TakeNewest(sqlite3_stmt* query, int64_t own, bool keyed, std::array<bool, 12> wanted,
+                Recent& recent) {
   int open = 0;
   for (const bool want : wanted) open += want;
   int code = SQLITE_DONE;
   StoredAnswer answer;
   while (open > 0 && (code = Sqlite().Step(query)) == SQLITE_ROW) {
     if (!TakeAnswer(query, answer) || answer.Session == own) continue;
-    const int pitchClass = answer.QuestionNote % 12;
+    if (answer.Key.has_value() != keyed) continue;
+    const int pitchClass =
+        keyed ? DegreeOf(*answer.Key, answer.QuestionNote % 12) : answer.QuestionNote % 12;
     if (!wanted[pitchClass]) continue;
     recent[pitchClass].push_back(answer.Correct);
     if (recent[pitchClass].size() == FocusWindow) {
@@ -88,17 +93,24 @@ bool TakeNewest(sqlite3_stmt* query, int64_t own, std::array<bool, 12> wanted, R
 RecentHistory::RecentHistory(std::string path, std::function<int64_t()> ownSession)
     : Path(std::move(path)), OwnSession(std::move(ownSession)) {}
 
-FocusTally RecentHistory::LastAnswers() const {
+FocusTally RecentHistory::LastAnswers(std::optional<KeyMode> keyed) const {
   FocusTally tally;
   Snapshot file(Path, OwnSession);
   if (!file.Readable()) return tally;
-  const std::string columns = std::string("SELECT ") + ReadColumns + " FROM answers ";
+  // A file before the key's columns has no keyed answers.
+  if (keyed && file.Version < KeyedVersion) return tally;
+  const std::string columns = "SELECT " + ReadColumnsOf(file.Version) + " FROM answers ";
   Recent recent;
   bool read = true;
   if (file.Version >= IndexedVersion) {
-    // A pitch class at a time, down its index.
-    sqlite3_stmt* query =
-        file.Prepare(columns + "WHERE question_note % 12 = ?1 AND session <> ?2 ORDER BY id DESC");
+    // A pitch class (or a degree) at a time, down its index: in version 4 the plain answers' own,
+    // or the keyed answers'.
+    std::string where = "WHERE question_note % 12 = ?1 ";
+    if (keyed)
+      where = "WHERE (question_note - 7 * key_fifths + 120) % 12 = ?1 AND key_fifths IS NOT NULL ";
+    else if (file.Version >= KeyedVersion)
+      where += "AND key_fifths IS NULL ";
+    sqlite3_stmt* query = file.Prepare(columns + where + "AND session <> ?2 ORDER BY id DESC");
     read = query != nullptr;
     for (int pitchClass = 0; read && pitchClass < 12; ++pitchClass) {
       Sqlite().Reset(query);
@@ -106,31 +118,32 @@ FocusTally RecentHistory::LastAnswers() const {
       Sqlite().BindInt64(query, 2, file.Own);
       std::array<bool, 12> wanted{};
       wanted[pitchClass] = true;
-      read = TakeNewest(query, file.Own, wanted, recent);
+      read = TakeNewest(query, file.Own, keyed.has_value(), wanted, recent);
     }
   } else {
     sqlite3_stmt* query = file.Prepare(columns + "ORDER BY id DESC");
     std::array<bool, 12> every;
     every.fill(true);
-    read = query && TakeNewest(query, file.Own, every, recent);
+    read = query && TakeNewest(query, file.Own, false, every, recent);
   }
   if (!read) return tally;
   for (int pitchClass = 0; pitchClass < 12; ++pitchClass) {
     const std::vector<bool>& answers = recent[pitchClass];
+    const int into = keyed ? SetPitchClassFor(pitchClass, *keyed) : pitchClass;
     for (auto correct = answers.rbegin(); correct != answers.rend(); ++correct)
-      tally.Add(pitchClass, *correct);
+      tally.Add(into, *correct);
   }
   return tally;
 }
 
-std::optional<SessionTally> RecentHistory::LastSessionOn(int noteCount) const {
+std::optional<SessionTally> RecentHistory::LastSessionOn(int noteCount, bool keyed) const {
   Snapshot file(Path, OwnSession);
   if (!file.Readable()) return std::nullopt;
   // The sessions with an answer on this set, latest first (down the index by set and session in
   // version 2), each read from its last answer back until it shows it ended on another set.
   sqlite3_stmt* sessions = file.Prepare(
       "SELECT DISTINCT session FROM answers WHERE note_count = ?1 ORDER BY session DESC");
-  sqlite3_stmt* rows = file.Prepare(std::string("SELECT ") + ReadColumns +
+  sqlite3_stmt* rows = file.Prepare("SELECT " + ReadColumnsOf(file.Version) +
                                     " FROM answers WHERE session = ?1 ORDER BY id DESC");
   std::optional<SessionTally> found;
   if (!sessions || !rows) return found;
@@ -149,8 +162,9 @@ std::optional<SessionTally> RecentHistory::LastSessionOn(int noteCount) const {
     int code;
     while ((code = Sqlite().Step(rows)) == SQLITE_ROW) {
       if (!TakeAnswer(rows, answer)) continue;
-      if (tally.Answers == 0 && answer.NoteCount != noteCount) {
-        endedOnIt = false;  // its last answer was on another set
+      if (tally.Answers == 0 &&
+          (answer.NoteCount != noteCount || answer.Key.has_value() != keyed)) {
+        endedOnIt = false;  // its last answer was on another set, or in a key or not as asked
         break;
       }
       ++tally.Answers;
@@ -162,6 +176,7 @@ std::optional<SessionTally> RecentHistory::LastSessionOn(int noteCount) const {
     if (!endedOnIt || tally.Answers == 0) continue;
     tally.Session = session;
     tally.NoteCount = noteCount;
+    tally.Keyed = keyed;
     tally.MedianMs = MedianOf(std::move(times));
     found = tally;
   }

@@ -17,6 +17,7 @@
 
 #include "host/records/history/focus_weights.h"
 #include "host/records/history/stats_tables.h"
+#include "host/records/keys/musical_key.h"
 
 namespace host {
 
@@ -44,11 +45,14 @@ class RecentHistory {
   // its snapshot of the file: a session opened after that has no answers in the snapshot.
   RecentHistory(std::string path, std::function<int64_t()> ownSession);
 
-  // The last FocusWindow answers on each pitch class, oldest first, added to a tally.
-  FocusTally LastAnswers() const;
+  // The last FocusWindow answers on each pitch class, oldest first, added to a tally: of the
+  // answers outside a key. With keyed, those asked in a key instead, of any key and either mode,
+  // on each degree, each tallied on the set's pitch class that stands for it in that mode.
+  FocusTally LastAnswers(std::optional<KeyMode> keyed = std::nullopt) const;
   // Of the sessions with answers, the last (the latest started) whose last answer was on a
-  // practice set of noteCount notes, tallied as Tabulate tallies it; none when there is none.
-  std::optional<SessionTally> LastSessionOn(int noteCount) const;
+  // practice set of noteCount notes, and in a key (keyed) or not as asked, tallied as Tabulate
+  // tallies it; none when there is none.
+  std::optional<SessionTally> LastSessionOn(int noteCount, bool keyed = false) const;
   // The course's last level and at most count of its answers at that level, down the index of
   // schema version 3; none in a file of an earlier version, which has no course.
   KeptCourse LastCourse(int count) const;

@@ -33,6 +33,18 @@ inline constexpr SchemaStep SchemaSteps[] = {
     {"ALTER TABLE answers ADD COLUMN course_level INTEGER;"
      "CREATE INDEX answers_in_course ON answers (course_level, id)"
      " WHERE course_level IS NOT NULL;"},
+    // 4: the key each answer was asked in, its tonic on the line of fifths from C (G 1, F -1, as
+    // the tonic was spelled) and its mode (1 minor), and the note played before the question for
+    // reference (all NULL for a drill outside a key, and for every older row); the index of the
+    // keyed answers by degree (the semitones from the tonic up to the question's pitch class),
+    // and that of the plain ones by pitch class, for --focus.
+    {"ALTER TABLE answers ADD COLUMN key_fifths INTEGER;"
+     "ALTER TABLE answers ADD COLUMN key_minor INTEGER;"
+     "ALTER TABLE answers ADD COLUMN reference_note INTEGER;"
+     "CREATE INDEX answers_by_degree ON answers ((question_note - 7 * key_fifths + 120) % 12)"
+     " WHERE key_fifths IS NOT NULL;"
+     "CREATE INDEX answers_plain_by_pitch_class ON answers (question_note % 12)"
+     " WHERE key_fifths IS NULL;"},
 };
 
 // The version this Tonaril writes and reads; a later one is newer.

@@ -40,13 +40,21 @@ std::string Format(const char* format, auto... values) {
 
 std::string Seconds(uint32_t ms) { return Format("%.2f s", ms / 1000.0); }
 
-std::string NoteTable(const HistoryStats& stats, bool unicode) {
+// The rows' names: pitch classes outside a key, degrees in one.
+const char* RowName(int row, bool degrees) {
+  return degrees ? DegreeName(row) : PitchClassName(row);
+}
+
+// The pitch classes' table, or the degrees'.
+std::string NoteTable(const std::vector<NoteTally>& notes, bool degrees, bool unicode) {
+  const int label = degrees ? 6 : 4, count = degrees ? 8 : 9;
   uint32_t slowest = 1;
-  for (const NoteTally& note : stats.Notes) slowest = std::max(slowest, note.MedianMs);
-  std::string text = Format("%-4s%9s%7s%-11s%11s\n", "Note", "Answers", "Right", "", "Median");
-  for (const NoteTally& note : stats.Notes) {
-    text +=
-        Format("%-4s%9d%6d%% ", PitchClassName(note.PitchClass), note.Answers, note.PercentRight());
+  for (const NoteTally& note : notes) slowest = std::max(slowest, note.MedianMs);
+  std::string text = Format("%-*s%*s%7s%-11s%11s\n", label, degrees ? "Degree" : "Note",
+                            count, "Answers", "Right", "", "Median");
+  for (const NoteTally& note : notes) {
+    text += Format("%-*s%*d%6d%% ", label, RowName(note.PitchClass, degrees), count, note.Answers,
+                   note.PercentRight());
     text += Bar(note.PercentRight() / 100.0, unicode);
     text += Format("%11s ", Seconds(note.MedianMs).c_str());
     text += Bar(static_cast<double>(note.MedianMs) / slowest, unicode);
@@ -56,30 +64,57 @@ std::string NoteTable(const HistoryStats& stats, bool unicode) {
   return text;
 }
 
-std::string ConfusionTable(const HistoryStats& stats) {
+std::string NoteTable(const HistoryStats& stats, bool unicode) {
+  return NoteTable(stats.Notes, false, unicode);
+}
+
+std::string ConfusionTable(const std::vector<NoteTally>& notes,
+                           const std::array<std::array<int, 12>, 12>& confusion, bool degrees) {
   std::array<bool, 12> column{};
   int most = 0;
-  for (const NoteTally& note : stats.Notes) {
+  for (const NoteTally& note : notes) {
     column[note.PitchClass] = true;
     for (int answered = 0; answered < 12; ++answered) {
-      const int count = stats.Confusion[note.PitchClass][answered];
+      const int count = confusion[note.PitchClass][answered];
       if (count > 0) column[answered] = true;
       most = std::max(most, count);
     }
   }
   const int width = std::max(5, static_cast<int>(std::to_string(most).size()) + 1);
-  std::string text = "Answers by the note asked (rows) and the note played (columns)\n    ";
+  const char* what = degrees ? "degree" : "note";
+  std::string text = Format("Answers by the %s asked (rows) and the %s played (columns)\n    ",
+                            what, what);
   for (int pc = 0; pc < 12; ++pc)
-    if (column[pc]) text += Format("%*s", width, PitchClassName(pc));
+    if (column[pc]) text += Format("%*s", width, RowName(pc, degrees));
   text += "\n";
-  for (const NoteTally& note : stats.Notes) {
-    text += Format("%-4s", PitchClassName(note.PitchClass));
+  for (const NoteTally& note : notes) {
+    text += Format("%-4s", RowName(note.PitchClass, degrees));
     for (int pc = 0; pc < 12; ++pc) {
       if (!column[pc]) continue;
-      const int count = stats.Confusion[note.PitchClass][pc];
+      const int count = confusion[note.PitchClass][pc];
       text += count ? Format("%*d", width, count) : Format("%*s", width, ".");
     }
     text += "\n";
+  }
+  return text;
+}
+
+std::string ConfusionTable(const HistoryStats& stats) {
+  return ConfusionTable(stats.Notes, stats.Confusion, false);
+}
+
+// The answers in a key: per degree, the degrees taken for each other, and per key.
+std::string KeyedTables(const HistoryStats& stats, bool unicode) {
+  std::string text = "In a key: the degrees of the answers asked in one\n";
+  text += NoteTable(stats.Degrees, true, unicode) + "\n";
+  text += ConfusionTable(stats.Degrees, stats.DegreeConfusion, true) + "\n";
+  text += Format("%-9s%9s%7s\n", "Key", "Answers", "Right");
+  for (const KeyTally& key : stats.Keys) {
+    std::string line = Format("%-9s%9d%6d%% ", KeyName(key.Key).c_str(), key.Answers,
+                              key.PercentRight()) +
+                       Bar(key.PercentRight() / 100.0, unicode);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
   }
   return text;
 }
@@ -190,8 +225,13 @@ std::string StatsText(const HistoryStats& stats, const StatsRequest& request) {
   }
   text += Format("%d percent right, median response time %s\n\n", stats.Total.PercentRight(),
                  Seconds(stats.Total.MedianMs).c_str());
-  text += NoteTable(stats, request.Unicode) + "\n";
-  text += ConfusionTable(stats) + "\n";
+  // The pitch classes' tables are of the answers outside a key; with none but keyed answers they
+  // are left out, and the keyed answers have tables of their own.
+  if (!stats.Notes.empty() || stats.Degrees.empty()) {
+    text += NoteTable(stats, request.Unicode) + "\n";
+    text += ConfusionTable(stats) + "\n";
+  }
+  if (!stats.Degrees.empty()) text += KeyedTables(stats, request.Unicode) + "\n";
   text += DayChart(stats, request.Today, request.Unicode) + "\n";
   text += SessionLines(stats) + Advice(stats);
   return text;

@@ -65,39 +65,64 @@ void StatsCollector::Add(const StoredAnswer& answer) {
     ++Stats.DamagedRows;
     return;
   }
-  const uint32_t pitchClass = static_cast<uint32_t>(answer.QuestionNote % 12);
+  uint32_t pitchClass = static_cast<uint32_t>(answer.QuestionNote % 12);
   Total.Add(answer.Correct);
-  Notes[pitchClass].Add(answer.Correct);
-  ++Stats.Confusion[pitchClass][answer.AnswerNote % 12];
+  if (answer.Key) {
+    // In a key the answers are the degrees'; the pitch classes' tables stay those of plain drills.
+    const MusicalKey& key = *answer.Key;
+    pitchClass = static_cast<uint32_t>(DegreeOf(key, static_cast<int>(pitchClass)));
+    Degrees[pitchClass].Add(answer.Correct);
+    ++Stats.DegreeConfusion[pitchClass][DegreeOf(key, answer.AnswerNote % 12)];
+    auto& [spelled, count] =
+        Keys.try_emplace({key.Tonic(), static_cast<int>(key.Mode)}, key, Count{}).first->second;
+    count.Add(answer.Correct);
+    pitchClass |= InKey;
+  } else {
+    Notes[pitchClass].Add(answer.Correct);
+    ++Stats.Confusion[pitchClass][answer.AnswerNote % 12];
+  }
   const uint32_t session = SessionOf(answer);
   SessionTally& tally = Sessions[session];
   tally.NoteCount = answer.NoteCount;  // of its last answer, at the end
+  tally.Keyed = answer.Key.has_value();
   ++tally.Answers;
   tally.Right += answer.Correct;
   const uint32_t day = DayOf(answer.AnsweredAt);
   if (day != NoDay) Days[day].Add(answer.Correct);
-  Answers.push_back({answer.ResponseMs, session, day << 4 | pitchClass});
+  Answers.push_back({answer.ResponseMs, session, day << 5 | pitchClass});
 }
 
 HistoryStats StatsCollector::Done() {
   HistoryStats stats = std::move(Stats);
   std::vector<uint32_t> scratch(Answers.size());
-  // Per pitch class; every answer has one, so that scratch then holds every time, for the total.
+  // Per pitch class, then per degree; every answer has one, so that scratch then holds every time,
+  // for the total.
   const std::vector<uint32_t> notes = GatherByGroup(
-      Answers, 12, [](const Kept& kept) { return kept.DayAndPitchClass & 15; }, scratch);
-  for (int pc = 0; pc < 12; ++pc) {
-    if (Notes[pc].Answers == 0) continue;
+      Answers, 24,
+      [](const Kept& kept) {
+        return (kept.DayAndPitchClass & 15) + (kept.DayAndPitchClass & InKey ? 12 : 0);
+      },
+      scratch);
+  for (int group = 0; group < 24; ++group) {
+    const Count& count = group < 12 ? Notes[group] : Degrees[group - 12];
+    if (count.Answers == 0) continue;
     NoteTally line;
     static_cast<Tally&>(line) = {
-        Notes[pc].Answers, Notes[pc].Right,
-        MedianIn(scratch.data() + notes[pc], scratch.data() + notes[pc + 1])};
-    line.PitchClass = pc;
-    stats.Notes.push_back(line);
+        count.Answers, count.Right,
+        MedianIn(scratch.data() + notes[group], scratch.data() + notes[group + 1])};
+    line.PitchClass = group % 12;
+    (group < 12 ? stats.Notes : stats.Degrees).push_back(line);
+  }
+  for (const auto& [tonicAndMode, kept] : Keys) {
+    KeyTally line;
+    static_cast<Tally&>(line) = {kept.second.Answers, kept.second.Right, 0};
+    line.Key = kept.first;
+    stats.Keys.push_back(line);
   }
   stats.Total = {Total.Answers, Total.Right,
                  MedianIn(scratch.data(), scratch.data() + scratch.size())};
   const std::vector<uint32_t> days = GatherByGroup(
-      Answers, Days.size(), [](const Kept& kept) { return kept.DayAndPitchClass >> 4; }, scratch);
+      Answers, Days.size(), [](const Kept& kept) { return kept.DayAndPitchClass >> 5; }, scratch);
   for (const auto& [key, row] : DayIndex) {
     DayTally line;
     static_cast<Tally&>(line) = {

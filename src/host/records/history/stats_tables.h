@@ -1,5 +1,6 @@
 #pragma once
-// The figures --stats shows, from the answers read: per pitch class, the confusions, and per day.
+// The figures --stats shows, from the answers read: per pitch class, the confusions, and per day;
+// and of the answers asked in a key, per degree, the degrees' confusions, and per key.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -11,6 +12,7 @@
 #include "host/records/places/civil_date.h"
 #include "host/records/history/history_database.h"
 #include "host/records/history/history_reading.h"
+#include "host/records/keys/musical_key.h"
 
 namespace host {
 
@@ -26,6 +28,10 @@ struct NoteTally : Tally {
   int PitchClass = 0;
 };
 
+struct KeyTally : Tally {
+  MusicalKey Key;  // as its first answer spelled it
+};
+
 struct DayTally : Tally {
   CivilDate Date;
 };
@@ -34,14 +40,23 @@ struct SessionTally : Tally {
   int64_t Session = 0;
   CivilDate Date;     // of its first answer
   int NoteCount = 0;  // the practice set of its last answer
+  bool Keyed = false;  // whether its last answer was asked in a key
 };
 
 struct HistoryStats {
   Tally Total;
   int Sessions = 0;
   CivilDate First, Last;
-  std::vector<NoteTally> Notes;                     // the pitch classes asked, C first
-  std::array<std::array<int, 12>, 12> Confusion{};  // answers by [asked][answered] pitch class
+  // Of the answers outside a key: the pitch classes asked, C first; the answers by
+  // [asked][answered] pitch class.
+  std::vector<NoteTally> Notes;
+  std::array<std::array<int, 12>, 12> Confusion{};
+  // Of the answers in a key: the degrees asked, the tonic first (PitchClass: the semitones above
+  // the tonic); the answers by [asked][answered] degree; the keys, by the tonic's pitch class from
+  // C, major before minor.
+  std::vector<NoteTally> Degrees;
+  std::array<std::array<int, 12>, 12> DegreeConfusion{};
+  std::vector<KeyTally> Keys;
   std::vector<DayTally> Days;                       // the days with answers, oldest first
   int DamagedRows = 0;                              // answers with a note outside 0..127, left out
   std::vector<SessionTally> PerSession;             // the sessions with answers, oldest first
@@ -66,13 +81,15 @@ class StatsCollector {
       Right += correct;
     }
   };
-  // An answer as the medians need it: its time and its rows (day, then pitch class, in one word).
+  // An answer as the medians need it: its time and its rows (day, whether it was in a key, then
+  // its pitch class or degree, in one word).
   struct Kept {
     uint32_t Ms;
     uint32_t Session;
     uint32_t DayAndPitchClass;
   };
-  static constexpr uint32_t NoDay = (1u << 28) - 1;  // its time has no date
+  static constexpr uint32_t NoDay = (1u << 27) - 1;  // its time has no date
+  static constexpr uint32_t InKey = 1u << 4;
 
   uint32_t DayOf(const std::string& answeredAt);
   uint32_t SessionOf(const StoredAnswer& answer);
@@ -80,6 +97,8 @@ class StatsCollector {
   HistoryStats Stats;
   Count Total;
   std::array<Count, 12> Notes;
+  std::array<Count, 12> Degrees;
+  std::map<std::pair<int, int>, std::pair<MusicalKey, Count>> Keys;  // by tonic, then mode
   std::map<std::tuple<int, int, int>, uint32_t> DayIndex;  // the days in order, and their rows
   std::vector<Count> Days;
   std::map<int64_t, uint32_t> SessionIndex;  // the sessions by id, and their rows

@@ -4,12 +4,14 @@
 
 namespace host {
 
+KeySource::KeySource(KeyMode mode, uint32_t seed) : Random(true), Generator(seed) {
+  Key = PlainKey(static_cast<int>(Generator() % 12), mode);
+}
+
 int KeySource::Note(int setPitchClass, int lowOctave, int octaveCount, int drawnOctave) {
-  if (Random && Asked % KeyStretch == 0) {
+  if (Random && Asked > 0 && Asked % KeyStretch == 0) {
     // Another tonic than the last one's: each stretch is heard in a new key.
-    const int last = Key.Tonic();
-    const int step = Asked == 0 ? 0 : 1;
-    const int tonic = (last + step + static_cast<int>(Generator() % (12 - step))) % 12;
+    const int tonic = (Key.Tonic() + 1 + static_cast<int>(Generator() % 11)) % 12;
     Key = PlainKey(tonic, Key.Mode);
   }
   ++Asked;

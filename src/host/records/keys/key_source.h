@@ -18,13 +18,13 @@ class KeySource {
 
   // A fixed key.
   explicit KeySource(MusicalKey key) : Key(key) {}
-  // A key drawn in the mode at the first question, and again after every KeyStretch.
-  KeySource(KeyMode mode, uint32_t seed) : Key{0, mode}, Random(true), Generator(seed) {}
+  // A key drawn in the mode now, and another after every KeyStretch questions.
+  KeySource(KeyMode mode, uint32_t seed);
 
   // The question's note: the key's note for the set's pitch class, in the octave drawn.
   int Note(int setPitchClass, int lowOctave, int octaveCount, int drawnOctave);
-  // The key of the last question asked (the one being answered); before the first, the key given
-  // or, for a random one, C.
+  // The key of the last question asked (the one being answered); before the first, the first
+  // question's.
   const MusicalKey& Current() const { return Key; }
   // Whether the key is drawn.
   bool Drawn() const { return Random; }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/console/piano/piano.h"
 #include "host/records/history/answer_fan_out.h"
 #include "host/records/history/drill_status.h"
-#include "host/console/piano/piano.h"
 #include "practice/answer_history.h"
 #include "practice/practice_loop.h"
 #include "practice/program.h"
@@ -84,14 +84,15 @@ TEST(DrillStatus, TheVerdictNamesTheQuestionsInstrumentWhenTheHostGaveItOne) {
     row.QuestionNote = 66;
     row.AnswerNote = static_cast<uint8_t>(c.Played);
     row.Correct = c.Correct;
-    host::AnswerFanOut answers{nullptr, &drill, nullptr, [] { return uint64_t{0}; }, {}, {}, {}};
+    host::AnswerFanOut answers{nullptr, &drill, nullptr, [] { return uint64_t{0}; },
+                               {},      {},     {},      {}};
     answers.Instrument = [&c] { return std::string(c.Instrument); };
     host::AnswerFanOut::Sink(&answers, AnswerEvent::Answered, row);
     EXPECT_EQ(drill.Text(0), c.Text);
   }
   DrillStatus streak({0, true, {}});
-  streak.Answered(66, 66, true, 3, 0, "flute");
-  streak.Answered(66, 54, true, 3, 0, "flute");
+  streak.Answered(66, 66, true, 3, 0, std::nullopt, "flute");
+  streak.Answered(66, 54, true, 3, 0, std::nullopt, "flute");
   EXPECT_EQ(streak.Text(0), "\u2713 right: F# (flute), 2 in a row");
 }
 
@@ -127,7 +128,8 @@ TEST(DrillStatus, AGoalIsCountedThenReachedAndComparedWithTheLastSessionOnTheseN
 TEST(DrillStatus, TheLastSessionIsAskedForAtTheGoalOnTheSetInForce) {
   std::vector<int> asked;
   DrillStatus::Setup setup{2, false, {}};
-  setup.LastSessionOn = [&asked](int noteCount) -> std::optional<host::SessionTally> {
+  setup.LastSessionOn = [&asked](int noteCount, bool keyed) -> std::optional<host::SessionTally> {
+    EXPECT_FALSE(keyed);
     asked.push_back(noteCount);
     if (noteCount != 4) return std::nullopt;
     return Past(9, 4, 10, 8);
@@ -149,6 +151,46 @@ TEST(DrillStatus, TheLastSessionIsAskedForAtTheGoalOnTheSetInForce) {
   EXPECT_EQ(first.GoalText(), "goal 2 reached: 100% right, first session on these notes");
 }
 
+// In a key the verdict names the degrees, each with its note spelled for the key; the goal's
+// comparison is with the last session in a key, and a plain one is never taken for it.
+TEST(DrillStatus, InAKeyTheVerdictNamesDegreesAndTheGoalComparesKeyedSessions) {
+  struct Case {
+    const char* Tonic;
+    host::KeyMode Mode;
+    int Question, Answer;
+    const char* Verdict;
+  };
+  for (const Case& c : {
+           Case{"D", host::KeyMode::Major, 66, 78, "right: 3 (F#)"},
+           Case{"D", host::KeyMode::Major, 66, 67, "wrong: 3 (F#), you played 4 (G)"},
+           Case{"F", host::KeyMode::Major, 70, 58, "right: 4 (Bb)"},
+           Case{"F", host::KeyMode::Major, 70, 71, "wrong: 4 (Bb), you played #4 (B)"},
+           Case{"A", host::KeyMode::Minor, 60, 61, "wrong: b3 (C), you played 3 (C#)"},
+           Case{"Eb", host::KeyMode::Major, 63, 62, "wrong: 1 (Eb), you played 7 (D)"},
+       }) {
+    DrillStatus drill({0, false, {}});
+    drill.Answered(c.Question, c.Answer, c.Question % 12 == c.Answer % 12, 7, 0,
+                   host::KeyOf(*host::ParseNoteName(c.Tonic), c.Mode));
+    EXPECT_EQ(drill.Text(Second), c.Verdict);
+  }
+
+  DrillStatus::Setup setup{1, false, {Past(3, 7, 10, 10), Past(4, 7, 10, 5), Past(5, 7, 10, 9)}};
+  setup.Past[1].Keyed = true;
+  DrillStatus keyed(setup);
+  keyed.Answered(62, 62, true, 7, 0, host::KeyOf(2, host::KeyMode::Major));
+  EXPECT_EQ(keyed.GoalText(), "goal 1 reached: 100% right, last time 50% (better)");
+  DrillStatus plain(setup);
+  plain.Answered(62, 62, true, 7, 0);
+  EXPECT_EQ(plain.GoalText(), "goal 1 reached: 100% right, last time 90% (better)");
+  setup.LastSessionOn = [](int, bool keyed) -> std::optional<host::SessionTally> {
+    if (!keyed) return std::nullopt;
+    return Past(9, 7, 4, 1);
+  };
+  DrillStatus asked(setup);
+  asked.Answered(62, 61, false, 7, 0, host::KeyOf(2, host::KeyMode::Major));
+  EXPECT_EQ(asked.GoalText(), "goal 1 reached: 0% right, last time 25% (worse)");
+}
+
 // The drill on the scripted PC: C and D, a right answer, then a wrong one. A second after each the
 // status line (the piano's, with the drill's account as its notice) holds the verdict; once the
 // verdict's seconds are over it holds only the count towards the goal.
@@ -156,8 +198,8 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
   ModuleState::ResetAll();
   DrillStatus drill({3, false, {}});
   tonaril::test::ScriptedPc pc;
-  host::AnswerFanOut answers{
-      nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }, {}, {}, {}};
+  host::AnswerFanOut answers{nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); },
+                             {},      {},     {},      {}};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   host::Piano status(
       nullptr,

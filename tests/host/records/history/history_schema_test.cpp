@@ -113,12 +113,16 @@ TEST(HistorySchema, AHistoryOfTheFirstVersionTakesTheStepsWithEveryRowKept) {
   // The open's own session is the one row more.
   ASSERT_EQ(after.size(), before.size() + 1);
   after.erase(after.begin() + FixtureAnswers / 100);
-  // Every answer as it was, with the columns the steps added empty (the course's level).
+  // Every answer as it was, with the columns the steps added empty (the course's level, the key,
+  // its mode and the reference note).
   ASSERT_EQ(after.size(), before.size());
+  constexpr size_t Added = 4;
   for (size_t i = 0; i < after.size(); ++i) {
-    if (after[i].size() != before[i].size() + 1) continue;
-    EXPECT_EQ(after[i].back(), "NULL") << i;
-    after[i].pop_back();
+    if (after[i].size() != before[i].size() + Added) continue;
+    for (size_t column = 0; column < Added; ++column) {
+      EXPECT_EQ(after[i].back(), "NULL") << i;
+      after[i].pop_back();
+    }
   }
   EXPECT_EQ(after, before);
   EXPECT_EQ(Query(file, "PRAGMA integrity_check"), (Rows{{"ok"}}));
@@ -134,6 +138,51 @@ TEST(HistorySchema, AHistoryOfTheFirstVersionTakesTheStepsWithEveryRowKept) {
   ASSERT_TRUE(Opens(file, &fault)) << fault.Detail;
   EXPECT_EQ(Shape(file), shape);
   EXPECT_EQ(Version(file), std::to_string(host::SchemaVersion));
+}
+
+// A history of version 3, with answers of the course, takes the key's step: every row as it was,
+// the key's columns empty, and the readings of --focus in a key and outside one on their indexes.
+TEST(HistorySchema, AHistoryOfTheCoursesVersionTakesTheKeysStepWithEveryRowKept) {
+  ScratchDirectory dir;
+  const std::string file = (dir.Path() / "history.db").string();
+  WriteFirstVersion(file);
+  {
+    sqlite3* db = OpenFile(file);
+    int failure = SQLITE_OK;
+    int64_t version = -1;
+    ASSERT_TRUE(host::PrepareSchema(db, std::span(host::SchemaSteps).first(2), failure, version));
+    ASSERT_EQ(version, 3);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE answers SET course_level = 1 + id % 10 WHERE id % 3 = 0",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const Rows before = Query(file, "SELECT * FROM answers ORDER BY id");
+  ASSERT_EQ(before.size(), static_cast<size_t>(FixtureAnswers));
+  ASSERT_EQ(before[2].back(), "4");  // the course's level of the third answer
+
+  host::HistoryFault fault;
+  ASSERT_TRUE(Opens(file, &fault)) << fault.Detail;
+  EXPECT_EQ(Version(file), "4");
+  Rows after = Query(file, "SELECT * FROM answers ORDER BY id");
+  ASSERT_EQ(after.size(), before.size());
+  for (Rows::value_type& row : after) {
+    ASSERT_EQ(row.size(), before[0].size() + 3);
+    EXPECT_EQ((Rows::value_type(row.end() - 3, row.end())),
+              (Rows::value_type{"NULL", "NULL", "NULL"}));
+    row.resize(row.size() - 3);
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Query(file, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  const auto planOf = [&file](const std::string& where) {
+    const Rows plan = Query(file, "EXPLAIN QUERY PLAN SELECT * FROM answers WHERE " + where +
+                                      " AND session <> 3 ORDER BY id DESC LIMIT 50");
+    return plan.size() == 1 ? plan[0].back() : "more than one step";
+  };
+  EXPECT_EQ(planOf("(question_note - 7 * key_fifths + 120) % 12 = 4 AND key_fifths IS NOT NULL"),
+            "SEARCH answers USING INDEX answers_by_degree (<expr>=?)");
+  EXPECT_EQ(planOf("question_note % 12 = 4 AND key_fifths IS NULL"),
+            "SEARCH answers USING INDEX answers_plain_by_pitch_class (<expr>=?)");
 }
 
 TEST(HistorySchema, ANewFileIsMadeByTheSameStepsAsAnOldOneIsBroughtOn) {

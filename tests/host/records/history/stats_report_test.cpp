@@ -163,6 +163,68 @@ TEST_F(Stats, PlainAsciiOutsideAUtf8Locale) {
             std::string::npos);
 }
 
+// Answers asked in a key have tables of their own, per degree, of the degrees taken for each
+// other and per key; the pitch classes' tables stay those of the plain drills.
+TEST_F(Stats, AnswersInAKeyByDegreeAndByKey) {
+  {
+    host::HistoryDatabase db;
+    ASSERT_TRUE(db.Open(File, "2024-03-14 10:00:00", "1.0", [] { return false; }));
+    struct Keyed {
+      int Fifths;
+      bool Minor;
+      int Asked, Answered;
+      uint32_t Ms;
+    };
+    uint32_t number = 0;
+    for (const Keyed& a : {Keyed{2, false, 66, 78, 600}, Keyed{2, false, 66, 67, 1200},
+                           Keyed{2, false, 62, 62, 400}, Keyed{-2, true, 61, 61, 800},
+                           Keyed{2, false, 66, 66, 900}}) {
+      AnswerRecord row;
+      row.Answer = ++number;
+      row.QuestionNumber = static_cast<int16_t>(number);
+      row.QuestionNote = static_cast<uint8_t>(a.Asked);
+      row.AnswerNote = static_cast<uint8_t>(a.Answered);
+      row.Correct = a.Asked % 12 == a.Answered % 12;
+      row.ResponseMs = a.Ms;
+      row.NoteCount = 7;
+      row.LowOctave = 4;
+      row.OctaveCount = 2;
+      row.KeyFifths = static_cast<int8_t>(a.Fifths);
+      row.KeyMinor = a.Minor;
+      ASSERT_EQ(db.Insert(row, "2024-03-14 10:00:01.000"), host::WriteResult::Written);
+    }
+  }
+  const Printed printed = Print({});
+  EXPECT_EQ(printed.Code, 0);
+  EXPECT_EQ(printed.Err, "");
+  // The notes and their confusions as without the keyed answers, the keyed tables after them.
+  const std::string plain = UnicodeText;
+  const size_t from = plain.find("Note  Answers"), to = plain.find("Per day");
+  const std::string text = printed.Out;
+  EXPECT_NE(text.find(plain.substr(from, to - from) + "In a key:"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(
+In a key: the degrees of the answers asked in one
+Degree Answers  Right                Median
+1            1   100% ██████████     0.40 s ████▌
+b3           1   100% ██████████     0.80 s ████████▉
+3            3    67% ██████▊        0.90 s ██████████
+
+Answers by the degree asked (rows) and the degree played (columns)
+        1   b3    3    4
+1       1    .    .    .
+b3      .    1    .    .
+3       .    .    2    1
+
+Key        Answers  Right
+D major          4    75% ███████▌
+Bb minor         1   100% ██████████
+)"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("F#"), std::string::npos) << "no pitch class of the keyed answers";
+  ExpectWithin80Columns(text);
+}
+
 // One table each: a row per answer by default, or the table named.
 TEST_F(Stats, CsvForSpreadsheets) {
   struct Case {

@@ -53,8 +53,13 @@ TEST(KeySource, DrawsAKeyForEachStretchOfQuestionsEachUnlikeTheOneBefore) {
     std::set<int> asked;  // of the set C D E
     int tonic = -1;
     for (int n = 0; n < KeySource::KeyStretch; ++n) {
+      const MusicalKey before = source.Current();
       const int note = source.Note(2 * (n % 3), 4, 2, 0);
       if (n == 0) tonic = source.Current().Tonic();
+      // The key told before a question is the one it is asked in, but at a stretch's first.
+      if (n > 0 || stretch == 0) {
+        EXPECT_EQ(before, source.Current());
+      }
       EXPECT_EQ(source.Current().Tonic(), tonic) << "question " << n;
       EXPECT_EQ(source.Current().Mode, KeyMode::Minor);
       asked.insert(note % 12);
