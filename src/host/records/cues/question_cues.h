@@ -13,7 +13,7 @@
 // key) at or below the question's note within an octave, or the previous question's note as it
 // sounded (the tonic before the first question), so the learner hears the interval to the note.
 //
-// Program thread, but for AskCadence, which the terminal's thread calls.
+// Program thread; AskCadence may come from any thread.
 #include <array>
 #include <atomic>
 #include <functional>
@@ -71,7 +71,7 @@ class QuestionCues {
 
   // Whether the host takes F11 (and Ctrl-K) from the program for a cadence: with a key.
   bool TakesCadenceKey() const { return Given.Key != nullptr; }
-  // F11 pressed: the terminal's thread.
+  // F11 or Ctrl-K pressed.
   void AskCadence() { Asked.store(true, std::memory_order_relaxed); }
   // Asked while the program waits for an answer: whether F11 came, so that the program plays the
   // question again, now with the cadence.

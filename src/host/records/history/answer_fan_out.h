@@ -23,8 +23,8 @@ struct AnswerFanOut {
   DrillStatus* Drill = nullptr;
   FocusSource* Focus = nullptr;         // null without --focus
   std::function<uint64_t()> NowMicros;  // the host's clock
-  // With --course: the level the question was asked at, kept with the answer, and the course's
-  // own account of each answer.
+  // With --course: the level the question was asked at, kept with the answer; and the account of
+  // each answer of the parts that follow the drill besides (the course's, the question's cues).
   std::function<int()> CourseLevel;
   std::function<void(const AnswerRecord&)> Course;
   // With --key: the key the question was asked in, kept with the answer.
