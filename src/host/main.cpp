@@ -200,8 +200,9 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
         },
         [&past] { return past ? past->LastAnswers() : host::FocusTally(); });
   }
-  host::AnswerFanOut answers{
-      &history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }, {}, {}, {}, {}};
+  host::AnswerFanOut answers{&history, &drill, focus.get(),
+                             [&machine] { return machine.NowMicros(); },
+                             {}, {}, {}, {}, {}};
   if (course) {
     answers.CourseLevel = [&course] { return course->Level(); };
     answers.Instrument = [&course] { return course->InstrumentName(); };
@@ -225,6 +226,8 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
     if (course) course->Answered(row);
     cues.Answered(row.Correct);
   };
+  if (line.Reference != host::ReferenceKind::None)
+    answers.Reference = [&cues] { return cues.ReferenceNote(); };
   if (course || key || line.Reference != host::ReferenceKind::None)
     SetQuestionSoundSource(&CuedQuestionSound, &cues);
   // F11 and Ctrl-K, in a key: the host's, for the cadence and the question again.

@@ -14,7 +14,7 @@ cadence: `--key=D` on the set C D (asked as D E):
 
 reference: `--reference=previous` (no key): before each question's note, the note of the question
 before it (C at or below the first question's), and again before a replay; the questions' own
-notes are the set's.
+notes are the set's; the history keeps each answer's reference.
 
 Usage: cadence_system_test.py TONARIL_BINARY cadence|reference
 """
@@ -146,8 +146,10 @@ def test_cadence(run):
 
 
 def test_reference(run):
-    tmux, tester = pane(run, "reference", ["--reference=previous", "--no-history"])
+    history = os.path.join(run.workdir, "history.db")
+    tmux, tester = pane(run, "reference", ["--reference=previous", "--history=" + history])
     previous = None
+    heard_pairs = []
     for number in range(1, 5):
         wait_for("question %d" % number, asked(tmux, number))
         groups = heard(tester)
@@ -167,10 +169,18 @@ def test_reference(run):
                   "the replay of question 2: heard %s" % replayed)
         answer(tmux, tester, note, has(tmux, "out of %d " % number))
         previous = note
+        heard_pairs.append((note, reference))
     wait_for("question 5", asked(tmux, 5))
     tmux.keys("q")
     screen = tmux.ended()
     check(ends_with_bye(screen), "the last screen:\n" + screen)
+    db = sqlite3.connect(history)
+    try:
+        kept = db.execute("SELECT question_note, reference_note FROM answers ORDER BY id").fetchall()
+    finally:
+        db.close()
+    check(kept == heard_pairs, "the history's notes and references %s, heard %s"
+          % (kept, heard_pairs))
 
 
 PARTS = {"cadence": test_cadence, "reference": test_reference}

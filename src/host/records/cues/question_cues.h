@@ -76,6 +76,9 @@ class QuestionCues {
   // Asked while the program waits for an answer: whether F11 came, so that the program plays the
   // question again, now with the cadence.
   bool TakeCadenceAsked();
+  // The reference the question being answered was given; -1 without --reference or before the
+  // first question.
+  int ReferenceNote() const { return Given.Reference == ReferenceKind::None ? -1 : Reference; }
 
  private:
   void AddCadence(CueSound& sound, const MusicalKey& key) const;

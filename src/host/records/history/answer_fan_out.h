@@ -32,6 +32,9 @@ struct AnswerFanOut {
   // The instrument the question sounded on when the host gave it one, for the verdict; "" for the
   // settings' patch.
   std::function<std::string()> Instrument;
+  // With --reference: the note played before the question for reference (-1: none yet), kept
+  // with the answer.
+  std::function<int()> Reference;
 
   // The key a record was asked in; none outside a key.
   static std::optional<MusicalKey> KeyOf(const AnswerRecord& row) {
@@ -62,6 +65,7 @@ struct AnswerFanOut {
       row.KeyFifths = static_cast<int8_t>(key.Fifths);
       row.KeyMinor = key.Mode == KeyMode::Minor;
     }
+    if (fan->Reference) row.ReferenceNote = static_cast<int16_t>(fan->Reference());
     if (fan->History) HistorySession::Sink<Event>(fan->History, event, row);
     if (event == Event::Answered) fan->Answered(row);
   }

@@ -42,6 +42,7 @@ TEST(QuestionCues, GivesNothingWithoutAKeyAReferenceOrACourse) {
     const CueSound sound = cues.Compose(60, play, Patch, NoteMs);
     EXPECT_EQ(sound.StepCount, 0);
     EXPECT_EQ(sound.Patch, -1);
+    EXPECT_EQ(cues.ReferenceNote(), -1);
   }
   EXPECT_FALSE(cues.TakesCadenceKey());
 }
@@ -128,12 +129,14 @@ TEST(QuestionCues, PlaysTheReferenceBeforeEveryPlay) {
     SCOPED_TRACE(c.Name);
     KeySource key(DMajor);
     QuestionCues cues({c.Keyed ? &key : nullptr, false, c.Kind}, nullptr);
+    EXPECT_EQ(cues.ReferenceNote(), -1);
     for (size_t q = 0; q < c.Questions.size(); ++q) {
       for (int play = 1; play <= 2; ++play) {
         const CueSound sound = cues.Compose(c.Questions[q], play, Patch, NoteMs);
         ASSERT_EQ(sound.StepCount, 2);
         EXPECT_EQ(sound.Steps[0], (CueStep{{c.References[q]}, 1, NoteMs})) << q << " " << play;
         EXPECT_EQ(sound.Steps[1], (CueStep{{}, 0, QuestionCues::RestAfterReferenceMs}));
+        EXPECT_EQ(cues.ReferenceNote(), c.References[q]);  // for the answer's record
       }
       cues.Answered(q % 2 == 0);
     }

@@ -84,8 +84,8 @@ TEST(DrillStatus, TheVerdictNamesTheQuestionsInstrumentWhenTheHostGaveItOne) {
     row.QuestionNote = 66;
     row.AnswerNote = static_cast<uint8_t>(c.Played);
     row.Correct = c.Correct;
-    host::AnswerFanOut answers{nullptr, &drill, nullptr, [] { return uint64_t{0}; },
-                               {},      {},     {},      {}};
+    host::AnswerFanOut answers{
+        nullptr, &drill, nullptr, [] { return uint64_t{0}; }, {}, {}, {}, {}, {}};
     answers.Instrument = [&c] { return std::string(c.Instrument); };
     host::AnswerFanOut::Sink(&answers, AnswerEvent::Answered, row);
     EXPECT_EQ(drill.Text(0), c.Text);
@@ -198,8 +198,8 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
   ModuleState::ResetAll();
   DrillStatus drill({3, false, {}});
   tonaril::test::ScriptedPc pc;
-  host::AnswerFanOut answers{nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); },
-                             {},      {},     {},      {}};
+  host::AnswerFanOut answers{
+      nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }, {}, {}, {}, {}, {}};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   host::Piano status(
       nullptr,

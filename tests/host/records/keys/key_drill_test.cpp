@@ -47,6 +47,7 @@ TEST_F(KeyDrill, TheSetIsAskedInTheKeyAndFocusFollowsTheDegreeMissed) {
                              {},
                              [&rows](const AnswerRecord& row) { rows.push_back(row); },
                              [&key] { return key.Current(); },
+                             {},
                              {}};
   SetMovedNoteSource(&host::KeySource::Source, &key);
   SetQuestionSource(&host::FocusSource::Source, &focus);
