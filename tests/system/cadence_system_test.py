@@ -176,7 +176,8 @@ def test_reference(run):
     check(ends_with_bye(screen), "the last screen:\n" + screen)
     db = sqlite3.connect(history)
     try:
-        kept = db.execute("SELECT question_note, reference_note FROM answers ORDER BY id").fetchall()
+        kept = db.execute("SELECT question_note, reference_note FROM answers "
+                          "ORDER BY id").fetchall()
     finally:
         db.close()
     check(kept == heard_pairs, "the history's notes and references %s, heard %s"
