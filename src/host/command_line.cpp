@@ -281,7 +281,6 @@ std::optional<std::string> Combine(CommandLine& line, const Asked& asked) {
   if ((line.Act == Action::Stats || line.Act == Action::ListPorts) && line.Keyed)
     return std::string("--key goes with a drill, not with ") +
            (asked.Stats ? "--stats" : "--list-ports");
-  if (line.Keyed && line.Course) return std::string("--key and --course cannot be used together");
   // The tonic as written, respelled where the key's signature would pass seven.
   line.Key = KeyOf(line.Key.Fifths, line.Key.Mode);
   if (line.Act == Action::Stats && line.NoHistory)

@@ -193,12 +193,24 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   if (line.Course) {
     host::CourseCriterion criterion;
     criterion.LimitMs = line.CourseTimeMs;
+    // In a key, the course on degrees, its level and weights from the keyed answers, each
+    // question moved into the key.
+    host::CourseRun::Setup setup{line.CourseLevel, criterion, std::random_device{}(), {}, {}};
+    if (key) {
+      setup.Degrees = line.Key.Mode;
+      setup.Move = [&key](int setPitchClass, int lowOctave, int octaveCount, int drawnOctave) {
+        return key->Note(setPitchClass, lowOctave, octaveCount, drawnOctave);
+      };
+    }
+    const std::optional<host::KeyMode> degrees = setup.Degrees;
     course = std::make_unique<host::CourseRun>(
-        host::CourseRun::Setup{line.CourseLevel, criterion, std::random_device{}()},
-        [&past, count = criterion.Answers] {
-          return past ? past->LastCourse(count) : host::KeptCourse{};
+        std::move(setup),
+        [&past, count = criterion.Answers, degrees] {
+          return past ? past->LastCourse(count, degrees) : host::KeptCourse{};
         },
-        [&past] { return past ? past->LastAnswers() : host::FocusTally(); });
+        [&past, degrees] {
+          return past ? past->LastAnswers(degrees) : host::FocusTally();
+        });
   }
   host::AnswerFanOut answers{&history, &drill, focus.get(),
                              [&machine] { return machine.NowMicros(); },
@@ -210,7 +222,8 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
   }
   if (key) {
     answers.Key = [&key] { return key->Current(); };
-    SetMovedNoteSource(&host::KeySource::Source, key.get());
+    // The course's note source moves its own questions into the key.
+    if (!course) SetMovedNoteSource(&host::KeySource::Source, key.get());
   }
   // What each question sounds like before its note: the course's part, the key's cadence and the
   // reference note; after a wrong answer the next question has the cadence again.

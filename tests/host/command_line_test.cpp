@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--key="}, Action::Fail, "--key takes a note"},
         Case{{"--mode=minor"}, Action::Fail, "--mode goes with --key"},
         Case{{"--stats", "--key=D"}, Action::Fail, "--key goes with a drill, not with --stats"},
-        Case{{"--key=D", "--course"}, Action::Fail, "--key and --course cannot be used together"},
+        Case{{"--key=D", "--course", "--mode=minor"}, Action::Play, ""},
         Case{{"--key=D", "--cadence=off", "--reference=previous"}, Action::Play, ""},
         Case{{"--reference=tonic", "--course"}, Action::Play, ""},
         Case{{"--key=D", "--cadence=no"}, Action::Fail, "--cadence takes on or off, not 'no'"},

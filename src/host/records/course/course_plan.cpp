@@ -13,7 +13,8 @@ int Around(int a, int b) {
 
 }  // namespace
 
-std::vector<int> CourseOrder() {
+std::vector<int> CourseOrder(bool degrees) {
+  if (degrees) return {0, 7, 4, 5, 9, 2, 11, 10, 3, 6, 8, 1};
   std::vector<int> order = {0, 4, 8};  // C E G#: major thirds apart, the circle in three
   while (order.size() < 12) {
     int best = -1, bestDistance = -1;
@@ -28,15 +29,15 @@ std::vector<int> CourseOrder() {
   return order;
 }
 
-std::vector<int> CourseLevelNotes(int level) {
+std::vector<int> CourseLevelNotes(int level, bool degrees) {
   const int clamped = std::clamp(level, CourseFirstLevel, CourseLastLevel);
-  std::vector<int> order = CourseOrder();
+  std::vector<int> order = CourseOrder(degrees);
   order.resize(CourseFirstNotes + clamped - CourseFirstLevel);
   return order;
 }
 
-std::vector<int> CourseLevelAdds(int level) {
-  std::vector<int> notes = CourseLevelNotes(level);
+std::vector<int> CourseLevelAdds(int level, bool degrees) {
+  std::vector<int> notes = CourseLevelNotes(level, degrees);
   if (level <= CourseFirstLevel) return notes;
   return {notes.back()};
 }

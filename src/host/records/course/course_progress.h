@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/records/course/course_plan.h"
+#include "host/records/keys/musical_key.h"
 
 namespace host {
 
@@ -18,6 +19,9 @@ class CourseProgress {
     // The answers at that level that count already (the last run's, from the history), oldest
     // first.
     std::vector<CourseAnswer> Counted;
+    // In a key: the course on degrees, the set's pitch classes standing for them in the mode, and
+    // the texts naming the degrees.
+    std::optional<KeyMode> Degrees = std::nullopt;
   };
   explicit CourseProgress(Setup setup);
 
@@ -38,8 +42,11 @@ class CourseProgress {
 
  private:
   void Enter(int level);
+  std::string Names(const std::vector<int>& pitchClasses) const;
+  std::string Name(int pitchClass) const;
 
   CourseCriterion Criterion;
+  std::optional<KeyMode> Degrees;
   int Current = CourseFirstLevel;
   std::vector<int> LevelNotes;
   std::vector<CourseAnswer> AtLevel;  // at most the criterion's count, oldest first

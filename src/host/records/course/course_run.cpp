@@ -33,32 +33,49 @@ void CourseRun::Begin() {
     for (const CourseRow& row : kept.Answers)
       counted.push_back(AsCourseAnswer(row.QuestionNote, row.Correct, row.ResponseMs, row.Replays));
   }
-  Progress.emplace(CourseProgress::Setup{level, Given.Criterion, counted});
+  Progress.emplace(CourseProgress::Setup{level, Given.Criterion, counted, Given.Degrees});
   if (Progress->Standing().Passed && level < CourseLastLevel)
-    Progress.emplace(CourseProgress::Setup{level + 1, Given.Criterion, {}});
+    Progress.emplace(CourseProgress::Setup{level + 1, Given.Criterion, {}, Given.Degrees});
   Notes.emplace(*Progress, Tally ? Tally() : FocusTally{}, Given.Seed);
 }
 
 int CourseRun::Note(int lowOctave, int octaveCount, int drawnOctave) {
   if (!Progress) Begin();
-  return Notes->Note(lowOctave, octaveCount, drawnOctave);
+  const int note = Notes->Note(lowOctave, octaveCount, drawnOctave);
+  Drawn = note % 12;
+  // In a key the level's pitch class stands for a degree: the question is the key's note for it.
+  if (Given.Move) return Given.Move(note % 12, lowOctave, octaveCount, drawnOctave);
+  return note;
+}
+
+int CourseRun::Asked(const AnswerRecord& answer) const {
+  if (!Given.Degrees || answer.KeyFifths == AnswerRecord::NoKey) return answer.QuestionNote;
+  const MusicalKey key{answer.KeyFifths, answer.KeyMinor ? KeyMode::Minor : KeyMode::Major};
+  return SetPitchClassFor(DegreeOf(key, answer.QuestionNote % 12), *Given.Degrees);
 }
 
 CourseRun::Sound CourseRun::SoundOf(int questionNote, int play, int settingsPatch) {
   if (!Progress) return {};
   if (play > 1) return {Patch, -1};
   Patch = Timbres.Draw(Progress->Level(), settingsPatch);
-  const int added = std::exchange(PassAdded, -1);
+  int added = std::exchange(PassAdded, -1);
   if (added < 0) return {Patch, -1};
+  // In a key the added pitch class stands for a degree: its note in the question's key, whose
+  // tonic is the question's note less its own degree.
+  if (Given.Degrees) {
+    const int tonic = questionNote - SemitonesFor(Drawn, *Given.Degrees);
+    added = ((tonic + SemitonesFor(added, *Given.Degrees)) % 12 + 12) % 12;
+  }
   const int note = questionNote / 12 * 12 + added;
   return {Patch, note > 127 ? note - 12 : note};
 }
 
 void CourseRun::Answered(const AnswerRecord& answer) {
   if (!Progress) return;
-  Notes->Answered(answer.QuestionNote, answer.Correct);
-  const bool passed = Progress->Answered(
-      AsCourseAnswer(answer.QuestionNote, answer.Correct, answer.ResponseMs, answer.Replays));
+  const int asked = Asked(answer);
+  Notes->Answered(asked, answer.Correct);
+  const bool passed =
+      Progress->Answered(AsCourseAnswer(asked, answer.Correct, answer.ResponseMs, answer.Replays));
   if (passed && Progress->JustAdded()) PassAdded = *Progress->JustAdded();
 }
 

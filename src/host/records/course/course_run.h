@@ -23,6 +23,12 @@ class CourseRun {
     int StartLevel = 0;  // 1..10; 0: where the history's course left off
     CourseCriterion Criterion;
     uint32_t Seed = 0;
+    // In a key: the course on degrees in the mode (the kept course and the tally given being the
+    // keyed answers'), and the move of the set's pitch class drawn into the key, as the key's
+    // source moves it (KeySource::Note).
+    std::optional<KeyMode> Degrees = std::nullopt;
+    std::function<int(int setPitchClass, int lowOctave, int octaveCount, int drawnOctave)> Move =
+        nullptr;
   };
   // kept: the course's last level and answers in the history; tally: the answers per pitch
   // class, for the draw's weights. Both asked once, at the first question.
@@ -56,6 +62,8 @@ class CourseRun {
 
  private:
   void Begin();
+  // The set's pitch class an answer's question stands for: in a key, that of its degree.
+  int Asked(const AnswerRecord& answer) const;
 
   Setup Given;
   std::function<KeptCourse()> Kept;
@@ -65,6 +73,7 @@ class CourseRun {
   CourseTimbreDraw Timbres;
   int Patch = -1;      // the question's, from its first play
   int PassAdded = -1;  // the pitch class the last pass added, until the next question sounds
+  int Drawn = 0;       // the set's pitch class the question was drawn on, before its move
 };
 
 }  // namespace host

@@ -184,15 +184,21 @@ std::optional<SessionTally> RecentHistory::LastSessionOn(int noteCount, bool key
   return found;
 }
 
-KeptCourse RecentHistory::LastCourse(int count) const {
+KeptCourse RecentHistory::LastCourse(int count, std::optional<KeyMode> keyed) const {
   constexpr int64_t CourseVersion = 3;  // the course_level column
   KeptCourse kept;
   Snapshot file(Path, OwnSession);
   if (!file.Readable() || file.Version < CourseVersion || count <= 0) return kept;
+  if (keyed && file.Version < KeyedVersion) return kept;  // no course in a key yet
+  // From version 4 the courses in a key and outside one apart, down the index by level and kind.
+  const std::string kind = file.Version < KeyedVersion ? ""
+                           : keyed                     ? " AND (key_fifths IS NULL) = 0"
+                                                       : " AND (key_fifths IS NULL) = 1";
   // The level of the newest answer of the course: each level's newest, at the end of its stretch
   // of the index, however many answers outside the course came after. (It is read before the run
   // answers anything: the run's own session has no answer at a level yet.)
-  sqlite3_stmt* newestAt = file.Prepare("SELECT max(id) FROM answers WHERE course_level = ?1");
+  sqlite3_stmt* newestAt =
+      file.Prepare("SELECT max(id) FROM answers WHERE course_level = ?1" + kind);
   if (!newestAt) return kept;
   int64_t last = 0, newestId = 0;
   for (int level = 1; level <= 10; ++level) {
@@ -206,8 +212,10 @@ KeptCourse RecentHistory::LastCourse(int count) const {
   }
   if (last == 0) return kept;
   sqlite3_stmt* rows = file.Prepare(
-      "SELECT question_note, correct, response_ms, replays FROM answers "
-      "WHERE course_level = ?1 AND session <> ?3 ORDER BY id DESC LIMIT ?2");
+      std::string("SELECT question_note, correct, response_ms, replays, ") +
+      (keyed ? "key_fifths, key_minor" : "NULL, NULL") +
+      " FROM answers WHERE course_level = ?1" + kind +
+      " AND session <> ?3 ORDER BY id DESC LIMIT ?2");
   if (!rows) return kept;
   Sqlite().BindInt64(rows, 1, last);
   Sqlite().BindInt(rows, 2, count);
@@ -221,7 +229,15 @@ KeptCourse RecentHistory::LastCourse(int count) const {
     if (note < 0 || note > 127 || correct < 0 || correct > 1 || ms < 0 || ms > UINT32_MAX ||
         replays < 0)
       continue;
-    newest.push_back({static_cast<int>(note), correct == 1, static_cast<uint32_t>(ms),
+    int asked = static_cast<int>(note);
+    if (keyed) {
+      // In a key, the set's pitch class for the answer's degree.
+      const int64_t fifths = Sqlite().ColumnInt64(rows, 4), minor = Sqlite().ColumnInt64(rows, 5);
+      if (fifths < -7 || fifths > 10 || minor < 0 || minor > 1) continue;
+      const MusicalKey key{static_cast<int>(fifths), minor ? KeyMode::Minor : KeyMode::Major};
+      asked = SetPitchClassFor(DegreeOf(key, asked % 12), *keyed);
+    }
+    newest.push_back({asked, correct == 1, static_cast<uint32_t>(ms),
                       static_cast<int>(std::min<int64_t>(replays, 1 << 16))});
   }
   if (code != SQLITE_DONE) return kept;

@@ -54,8 +54,10 @@ class RecentHistory {
   // tallies it; none when there is none.
   std::optional<SessionTally> LastSessionOn(int noteCount, bool keyed = false) const;
   // The course's last level and at most count of its answers at that level, down the index of
-  // schema version 3; none in a file of an earlier version, which has no course.
-  KeptCourse LastCourse(int count) const;
+  // schema version 3; none in a file of an earlier version, which has no course. Of the course
+  // outside a key; with keyed, of the course in a key (any key and mode, from version 4 on), each
+  // answer's QuestionNote then the set's pitch class that stands for its degree in that mode.
+  KeptCourse LastCourse(int count, std::optional<KeyMode> keyed = std::nullopt) const;
 
  private:
   std::string Path;

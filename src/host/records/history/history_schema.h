@@ -37,14 +37,17 @@ inline constexpr SchemaStep SchemaSteps[] = {
     // the tonic was spelled) and its mode (1 minor), and the note played before the question for
     // reference (all NULL for a drill outside a key, and for every older row); the index of the
     // keyed answers by degree (the semitones from the tonic up to the question's pitch class),
-    // and that of the plain ones by pitch class, for --focus.
+    // and that of the plain ones by pitch class, for --focus; and that of the course's answers
+    // by level, kind (in a key or not) and age, the course in a key kept apart.
     {"ALTER TABLE answers ADD COLUMN key_fifths INTEGER;"
      "ALTER TABLE answers ADD COLUMN key_minor INTEGER;"
      "ALTER TABLE answers ADD COLUMN reference_note INTEGER;"
      "CREATE INDEX answers_by_degree ON answers ((question_note - 7 * key_fifths + 120) % 12)"
      " WHERE key_fifths IS NOT NULL;"
      "CREATE INDEX answers_plain_by_pitch_class ON answers (question_note % 12)"
-     " WHERE key_fifths IS NULL;"},
+     " WHERE key_fifths IS NULL;"
+     "CREATE INDEX answers_in_course_by_kind ON answers (course_level, key_fifths IS NULL, id)"
+     " WHERE course_level IS NOT NULL;"},
 };
 
 // The version this Tonaril writes and reads; a later one is newer.

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "host/records/keys/musical_key.h"
+
 namespace host {
 
 const char* PitchClassName(int pitchClass) {
@@ -34,8 +36,16 @@ void SessionSummary::Add(const AnswerRecord& row) {
     Longest = std::max(Longest, ++Streak);
   } else {
     Streak = 0;
-    ++Missed[row.QuestionNote % 12];
-    ++Taken[row.QuestionNote % 12][row.AnswerNote % 12];
+    int asked = row.QuestionNote % 12, answered = row.AnswerNote % 12;
+    if (row.KeyFifths != AnswerRecord::NoKey) {
+      // A run is in a key from its first question or never.
+      const MusicalKey key{row.KeyFifths, row.KeyMinor ? KeyMode::Minor : KeyMode::Major};
+      asked = DegreeOf(key, asked);
+      answered = DegreeOf(key, answered);
+      InKey = true;
+    }
+    ++Missed[asked];
+    ++Taken[asked][answered];
   }
   const auto at = std::lower_bound(Times.begin(), Times.end(), row.ResponseMs,
                                    [](const auto& time, uint32_t ms) { return time.first < ms; });
@@ -79,6 +89,7 @@ std::string SessionSummary::Text() const {
   std::stable_sort(notes.begin(), notes.end(), [&](int a, int b) { return Missed[a] > Missed[b]; });
   if (notes.size() > MissedNotesShown) notes.resize(MissedNotesShown);
   const std::string label = "Missed most: ";
+  const auto name = [this](int row) { return InKey ? DegreeName(row) : PitchClassName(row); };
   for (size_t i = 0; i < notes.size(); ++i) {
     const int asked = notes[i];
     std::vector<int> answers;
@@ -86,12 +97,13 @@ std::string SessionSummary::Text() const {
       if (Taken[asked][pc] > 0) answers.push_back(pc);
     std::stable_sort(answers.begin(), answers.end(),
                      [&](int a, int b) { return Taken[asked][a] > Taken[asked][b]; });
-    // "F# 3 times (taken for G 2, F 1)", wrapped at 80 columns under its first line.
-    std::string row = (i == 0 ? label : std::string(label.size(), ' ')) + PitchClassName(asked) +
-                      " " + std::to_string(Missed[asked]) +
-                      (Missed[asked] == 1 ? " time" : " times") + " (taken for";
+    // "F# 3 times (taken for G 2, F 1)" (in a key "3 3 times (taken for 4 2, b3 1)"), wrapped at
+    // 80 columns under its first line.
+    std::string row = (i == 0 ? label : std::string(label.size(), ' ')) + name(asked) + " " +
+                      std::to_string(Missed[asked]) + (Missed[asked] == 1 ? " time" : " times") +
+                      " (taken for";
     for (size_t k = 0; k < answers.size(); ++k) {
-      const std::string piece = std::string(" ") + PitchClassName(answers[k]) + " " +
+      const std::string piece = std::string(" ") + name(answers[k]) + " " +
                                 std::to_string(Taken[asked][answers[k]]) +
                                 (k + 1 < answers.size() ? "," : ")");
       if (row.size() + piece.size() > 80) {

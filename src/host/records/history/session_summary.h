@@ -1,7 +1,7 @@
 #pragma once
 // The few lines on this run that follow "Bye" on the normal screen: answers, percent right, the
 // longest streak, the median response time, and the notes most often missed with what they were
-// taken for.
+// taken for (in a key, the degrees).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -37,6 +37,8 @@ class SessionSummary {
   int Right = 0;
   int Streak = 0;
   int Longest = 0;
+  // In a key, the misses are of degrees (semitones above the tonic), named so.
+  bool InKey = false;
   std::array<std::array<int, 12>, 12> Taken{};  // [asked][answered] pitch classes, wrong answers
   std::array<int, 12> Missed{};
   // Each response time given, in ascending order, with how many answers took it.

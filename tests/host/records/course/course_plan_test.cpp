@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "host/records/keys/musical_key.h"
 
 namespace {
 
@@ -19,6 +22,24 @@ TEST(CoursePlan, LevelsAddTheFarthestPitchClassLowestFirstUpToTwelve) {
   EXPECT_EQ(host::CourseLevelNotes(0), host::CourseLevelNotes(1));
   EXPECT_EQ(host::CourseLevelAdds(1), (std::vector<int>{0, 4, 8}));
   EXPECT_EQ(host::CourseLevelAdds(3), (std::vector<int>{6}));
+}
+
+// In a key, the set's pitch classes for 1 5 3, then 4 6 2 7, then b7 b3 #4 b6 b2 in major, which
+// in minor are 1 5 b3, 4 b6 2 b7, 3 b2 7 #4 6: the diatonic degrees first in either mode.
+TEST(CoursePlan, InAKeyTheDiatonicDegreesComeFirst) {
+  const std::vector<int> order = host::CourseOrder(true);
+  std::vector<std::string> major, minor;
+  for (const int setPitchClass : order) {
+    major.emplace_back(host::DegreeName(host::SemitonesFor(setPitchClass, host::KeyMode::Major)));
+    minor.emplace_back(host::DegreeName(host::SemitonesFor(setPitchClass, host::KeyMode::Minor)));
+  }
+  EXPECT_EQ(major, (std::vector<std::string>{"1", "5", "3", "4", "6", "2", "7", "b7", "b3", "#4",
+                                             "b6", "b2"}));
+  EXPECT_EQ(minor, (std::vector<std::string>{"1", "5", "b3", "4", "b6", "2", "b7", "3", "b2", "7",
+                                             "#4", "6"}));
+  EXPECT_EQ(host::CourseLevelNotes(1, true), (std::vector<int>{0, 7, 4}));
+  EXPECT_EQ(host::CourseLevelAdds(2, true), (std::vector<int>{5}));
+  EXPECT_EQ(host::CourseLevelNotes(10, true).size(), 12u);
 }
 
 // Level 2 (C E G# and the added D): answers asked round the four in turn, each taking the time

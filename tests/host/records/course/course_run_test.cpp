@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "host/records/keys/musical_key.h"
+
 namespace {
 
 using host::CourseRun;
@@ -95,6 +97,29 @@ TEST(CourseRun, APassSoundsItsPitchClassOnceBeforeTheNextQuestion) {
   EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, -1) << "nor at the question after";
 }
 
+TEST(CourseRun, InAKeyAPassSoundsItsDegreesNoteInTheKey) {
+  const host::MusicalKey key = host::KeyOf(2, host::KeyMode::Major);  // D major
+  CourseRun::Setup setup{0, {}, 5};
+  setup.Degrees = host::KeyMode::Major;
+  setup.Move = [key](int setPitchClass, int lowOctave, int, int drawnOctave) {
+    return 12 * (lowOctave + drawnOctave) +
+           (key.Tonic() + host::SemitonesFor(setPitchClass, key.Mode)) % 12;
+  };
+  CourseRun run(setup, [] { return host::KeptCourse{}; }, {});
+  for (int i = 0; i < 20; ++i) {
+    const int note = run.Note(4, 2, 0);
+    EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, -1);
+    AnswerRecord answer = Answer(note, true);
+    answer.KeyFifths = static_cast<int8_t>(key.Fifths);
+    run.Answered(answer);
+  }
+  ASSERT_EQ(run.Level(), 2);
+  // Level 2 adds the 4 (the set's F): G in D major, in the question's octave, not the F asked of
+  // the plain course.
+  const int note = run.Note(4, 2, 1);
+  EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, 67);
+}
+
 TEST(CourseRun, FromLevelThreeSomeQuestionsSoundOnAnotherInstrumentReplaysAlike) {
   CourseRun run = RunOf(3, {});
   int others = 0;
@@ -114,6 +139,44 @@ TEST(CourseRun, FromLevelThreeSomeQuestionsSoundOnAnotherInstrumentReplaysAlike)
   }
   EXPECT_GT(others, 60);
   EXPECT_LT(others, 140);
+}
+
+// In a key the course is one of degrees: each question the level's pitch class moved into the key,
+// each answer counted on the set's pitch class of its degree, the texts naming degrees.
+TEST(CourseRun, InAKeyItRunsOnDegreesMovedIntoTheKey) {
+  const host::MusicalKey key = host::KeyOf(-1, host::KeyMode::Minor);  // F minor
+  CourseRun::Setup setup{0, {}, 5};
+  setup.Degrees = host::KeyMode::Minor;
+  std::vector<int> moved;
+  setup.Move = [&moved, key](int setPitchClass, int lowOctave, int, int drawnOctave) {
+    moved.push_back(setPitchClass);
+    return 12 * (lowOctave + drawnOctave) +
+           (key.Tonic() + host::SemitonesFor(setPitchClass, key.Mode)) % 12;
+  };
+  // Kept: level 2 in a key, five quick right answers on its set's pitch classes.
+  CourseRun run(setup, [] { return Kept(2, {0, 7, 4, 5}, 5); }, {});
+  std::vector<int> asked;
+  for (int i = 0; i < 15; ++i) {
+    const int note = run.Note(4, 2, 1);
+    EXPECT_EQ(note / 12, 5);
+    asked.push_back(note % 12);
+    AnswerRecord answer = Answer(note, true);
+    answer.KeyFifths = static_cast<int8_t>(key.Fifths);
+    answer.KeyMinor = true;
+    run.Answered(answer);
+  }
+  // F minor's 1 5 b3 4: F C Ab Bb.
+  for (const int pitchClass : asked)
+    EXPECT_TRUE(pitchClass == 5 || pitchClass == 0 || pitchClass == 8 || pitchClass == 10)
+        << pitchClass;
+  for (const int setPitchClass : moved)
+    EXPECT_TRUE(setPitchClass == 0 || setPitchClass == 7 || setPitchClass == 4 ||
+                setPitchClass == 5)
+        << setPitchClass;
+  // The kept five and these fifteen pass level 2: level 3 adds the b6.
+  EXPECT_EQ(run.Level(), 3);
+  EXPECT_EQ(run.StatusText(), "level 3 \u00B7 +b6 \u00B7 0/20 right");
+  EXPECT_EQ(run.SummaryText(), "Course in a key: level 3 (1 5 b3 4 b6), no answers at it yet\n");
 }
 
 }  // namespace

@@ -183,6 +183,11 @@ TEST(HistorySchema, AHistoryOfTheCoursesVersionTakesTheKeysStepWithEveryRowKept)
             "SEARCH answers USING INDEX answers_by_degree (<expr>=?)");
   EXPECT_EQ(planOf("question_note % 12 = 4 AND key_fifths IS NULL"),
             "SEARCH answers USING INDEX answers_plain_by_pitch_class (<expr>=?)");
+  EXPECT_EQ(planOf("course_level = 3 AND (key_fifths IS NULL) = 0"),
+            "SEARCH answers USING INDEX answers_in_course_by_kind (course_level=? AND <expr>=?)");
+  EXPECT_EQ(Query(file, "EXPLAIN QUERY PLAN SELECT max(id) FROM answers WHERE course_level = 3 "
+                        "AND (key_fifths IS NULL) = 1")[0].back(),
+            "SEARCH answers USING INDEX answers_in_course_by_kind (course_level=? AND <expr>=?)");
 }
 
 TEST(HistorySchema, ANewFileIsMadeByTheSameStepsAsAnOldOneIsBroughtOn) {

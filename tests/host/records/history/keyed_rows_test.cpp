@@ -168,4 +168,38 @@ TEST_F(KeyedRows, TheGoalsLastSessionIsTheLastInAKeyOrOutsideOneAsAsked) {
             4);
 }
 
+// The course in a key keeps its level apart from the plain one: each reads its own last level and
+// answers, the keyed ones as the set's pitch classes of their degrees in the mode asked for.
+TEST_F(KeyedRows, TheCourseInAKeyKeepsItsLevelApart) {
+  std::vector<AnswerRecord> rows;
+  uint32_t n = 0;
+  for (int i = 0; i < 6; ++i) {
+    rows.push_back(Row(++n, 60, true, std::nullopt));  // the plain course at level 2
+    rows.back().CourseLevel = 2;
+  }
+  for (int i = 0; i < 4; ++i) {
+    rows.push_back(Row(++n, 66, i != 0, DMajor));  // the 3 in D, at level 4 in a key
+    rows.back().CourseLevel = 4;
+  }
+  rows.push_back(Row(++n, 61, true, BbMinor));  // the b3 in Bb minor, at level 4 in a key
+  rows.back().CourseLevel = 4;
+  rows.push_back(Row(++n, 64, true, std::nullopt));  // outside the course
+  Session(rows);
+  const host::RecentHistory history(File, [] { return int64_t{0}; });
+  const host::KeptCourse plain = history.LastCourse(20);
+  EXPECT_EQ(plain.Level, 2);
+  EXPECT_EQ(plain.Answers.size(), 6u);
+  const host::KeptCourse major = history.LastCourse(20, KeyMode::Major);
+  EXPECT_EQ(major.Level, 4);
+  ASSERT_EQ(major.Answers.size(), 5u);
+  // In major the 3 is the set's E and the b3 its D#.
+  EXPECT_EQ(major.Answers[0].QuestionNote, 4);
+  EXPECT_FALSE(major.Answers[0].Correct);
+  EXPECT_EQ(major.Answers[4].QuestionNote, 3);
+  const host::KeptCourse minor = history.LastCourse(3, KeyMode::Minor);
+  ASSERT_EQ(minor.Answers.size(), 3u);
+  EXPECT_EQ(minor.Answers[0].QuestionNote, 10);  // the 3 in minor: the set's A#
+  EXPECT_EQ(minor.Answers[2].QuestionNote, 4);   // the b3: the set's E
+}
+
 }  // namespace

@@ -41,6 +41,28 @@ TEST(SessionSummary, CountsStreakMedianAndTheNotesMissedMost) {
             "             E 1 time (taken for F 1)\n");
 }
 
+// In a key the notes missed are degrees, whatever the key each was asked in.
+TEST(SessionSummary, InAKeyTheDegreesMissedMost) {
+  host::SessionSummary summary;
+  const auto inKey = [](AnswerRecord row, int fifths, bool minor) {
+    row.KeyFifths = static_cast<int8_t>(fifths);
+    row.KeyMinor = minor;
+    return row;
+  };
+  // In D the 3 (F#) taken for the 4 (G) twice; in F the 3 (A) for the b3 (Ab); in A minor the b3
+  // (C) for the 2 (B).
+  for (const AnswerRecord& row :
+       {inKey(Row(66, 67, 900), 2, false), inKey(Row(78, 67, 900), 2, false),
+        inKey(Row(69, 68, 900), -1, false), inKey(Row(60, 59, 900), 3, true),
+        inKey(Row(62, 62, 900), 2, false)})
+    summary.Add(row);
+  const std::string text = summary.Text();
+  EXPECT_NE(text.find("Missed most: 3 3 times (taken for 4 2, b3 1)\n"
+                      "             b3 1 time (taken for 2 1)\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(SessionSummary, ANoteTakenForManyWrapsAt80Columns) {
   host::SessionSummary summary;
   for (int answered = 61; answered <= 71; ++answered) summary.Add(Row(60, answered, 1000));
