@@ -34,6 +34,8 @@ enum OptionId : int {
   OptCourseTime,
   OptKey,
   OptMode,
+  OptCadence,
+  OptReference,
 };
 
 const option LongOptions[] = {
@@ -61,6 +63,8 @@ const option LongOptions[] = {
     {"course-time", required_argument, nullptr, OptCourseTime},
     {"key", required_argument, nullptr, OptKey},
     {"mode", required_argument, nullptr, OptMode},
+    {"cadence", required_argument, nullptr, OptCadence},
+    {"reference", required_argument, nullptr, OptReference},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -89,6 +93,8 @@ struct Asked {
   std::string StatsOnly;  // the last option given that means something only with --stats
   std::string CourseOnly;  // the last option given that means something only with --course
   bool Mode = false;       // --mode, which means something only with --key
+  bool Cadence = false;    // --cadence, likewise
+  bool Reference = false;  // --reference, which goes with a drill
 };
 
 // One option and its value into the record; the reason when the value is not one it takes.
@@ -203,6 +209,18 @@ std::optional<std::string> Take(int id, const std::string& value, CommandLine& l
       else return "--mode takes major or minor, not '" + value + "'";
       asked.Mode = true;
       break;
+    case OptCadence:
+      if (value == "on") line.Cadence = true;
+      else if (value == "off") line.Cadence = false;
+      else return "--cadence takes on or off, not '" + value + "'";
+      asked.Cadence = true;
+      break;
+    case OptReference:
+      if (value == "tonic") line.Reference = ReferenceKind::Tonic;
+      else if (value == "previous") line.Reference = ReferenceKind::Previous;
+      else return "--reference takes tonic or previous, not '" + value + "'";
+      asked.Reference = true;
+      break;
   }
   return std::nullopt;
 }
@@ -256,6 +274,11 @@ std::optional<std::string> Combine(CommandLine& line, const Asked& asked) {
     return std::string("--course goes with a drill, not with ") +
            (asked.Stats ? "--stats" : "--list-ports");
   if (asked.Mode && !line.Keyed) return std::string("--mode goes with --key");
+  // Without a key there is no cadence to turn on or off.
+  if (asked.Cadence && !line.Keyed) return std::string("--cadence goes with --key");
+  if ((line.Act == Action::Stats || line.Act == Action::ListPorts) && asked.Reference)
+    return std::string("--reference goes with a drill, not with ") +
+           (asked.Stats ? "--stats" : "--list-ports");
   if ((line.Act == Action::Stats || line.Act == Action::ListPorts) && line.Keyed)
     return std::string("--key goes with a drill, not with ") +
            (asked.Stats ? "--stats" : "--list-ports");
@@ -316,6 +339,10 @@ An ear-training drill: Tonaril plays a note, you answer on a MIDI keyboard
   --key=NOTE          ask the set's notes as degrees of the key of NOTE (C, C#,
                       Db, ... B), or of a key drawn every 16 questions (random)
     --mode=MODE         major (the default) or minor
+    --cadence=off       no cadence before the first question, a new key or
+                        after a wrong answer (F11 or Ctrl-K still plays one)
+  --reference=REF     before each question the tonic (C without a key) or the
+                      previous question's note (previous), to hear the interval
   --stats             print statistics of the history and exit
     --since=DATE        only answers from DATE (YYYY-MM-DD) on
     --set=N             only drills with N notes in the practice set

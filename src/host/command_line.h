@@ -39,6 +39,9 @@ struct CommandLine {
   bool Keyed = false;       // --key: the practice set's notes as degrees of a key
   bool RandomKey = false;   // --key=random: a key drawn at the start and every 16 questions
   MusicalKey Key;           // --key=NOTE in --mode=major|minor (major); its mode for random
+  bool Cadence = true;      // --cadence=on|off (with --key): the drill's own cadences
+  // --reference=tonic|previous: a note before each play of the question's
+  ReferenceKind Reference = ReferenceKind::None;
 
   std::string Error;  // Act == Fail: the one-line reason, without the program's name
 };

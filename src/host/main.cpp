@@ -82,19 +82,26 @@ std::optional<int> PrintOnly(const host::CommandLine& line, const host::InputCho
   return std::nullopt;
 }
 
-// The course's sound of each question, as the program's question-sound hook: the question's
-// instrument and, at the first question after a pass, the pitch class the pass added, for the
-// settings' note length, and a rest before the question's note.
-void CourseQuestionSound(void* context, const QuestionCue& cue, QuestionSound& sound) {
-  constexpr uint16_t RestAfterAddedMs = 600;
-  auto* course = static_cast<host::CourseRun*>(context);
-  const host::CourseRun::Sound given = course->SoundOf(cue.Note, cue.Play, cue.SettingsPatch);
+// The question's sound as the program's question-sound hook: what the cues put together (the
+// course's part, the cadence, the reference) in the program's own steps.
+void CuedQuestionSound(void* context, const QuestionCue& cue, QuestionSound& sound) {
+  static_assert(host::CueSteps <= QuestionSoundSteps && host::CueStepNotes <= SoundStepNotes);
+  auto* cues = static_cast<host::QuestionCues*>(context);
+  const host::CueSound given =
+      cues->Compose(cue.Note, cue.Play, cue.SettingsPatch, cue.NoteLengthMs);
   sound.Patch = given.Patch;
-  if (given.AddedNote < 0) return;
-  const auto length = static_cast<uint16_t>(std::max<int16_t>(cue.NoteLengthMs, 0));
-  sound.Steps[0] = {{static_cast<uint8_t>(given.AddedNote)}, 1, length};
-  sound.Steps[1] = {{}, 0, RestAfterAddedMs};
-  sound.StepCount = 2;
+  for (int i = 0; i < given.StepCount; ++i) {
+    const host::CueStep& step = given.Steps[i];
+    SoundStep& out = sound.Steps[i];
+    for (int n = 0; n < step.Count; ++n) out.Notes[n] = static_cast<uint8_t>(step.Notes[n]);
+    out.NoteCount = static_cast<uint8_t>(step.Count);
+    out.LengthMs = static_cast<uint16_t>(std::clamp(step.LengthMs, 0, 0xFFFF));
+  }
+  sound.StepCount = given.StepCount;
+}
+
+bool CadenceAsked(void* context) {
+  return static_cast<host::QuestionCues*>(context)->TakeCadenceAsked();
 }
 
 // The audio drivers depend on how FluidSynth was built, so the parser cannot know them: false,
@@ -205,19 +212,41 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
           return past ? past->LastAnswers(degrees) : host::FocusTally();
         });
   }
-  host::AnswerFanOut answers{
-      &history, &drill, focus.get(), [&machine] { return machine.NowMicros(); }, {}, {}, {}, {}};
+  host::AnswerFanOut answers{&history, &drill, focus.get(),
+                             [&machine] { return machine.NowMicros(); },
+                             {}, {}, {}, {}, {}};
   if (course) {
     answers.CourseLevel = [&course] { return course->Level(); };
-    answers.Course = [&course](const AnswerRecord& row) { course->Answered(row); };
     answers.Instrument = [&course] { return course->InstrumentName(); };
     SetNoteSource(&host::CourseRun::Source, course.get());
-    SetQuestionSoundSource(&CourseQuestionSound, course.get());
   }
   if (key) {
     answers.Key = [&key] { return key->Current(); };
     // The course's note source moves its own questions into the key.
     if (!course) SetMovedNoteSource(&host::KeySource::Source, key.get());
+  }
+  // What each question sounds like before its note: the course's part, the key's cadence and the
+  // reference note; after a wrong answer the next question has the cadence again.
+  host::QuestionCues::Contributor courseSound;
+  if (course) {
+    courseSound = [&course](int note, int play, int settingsPatch) {
+      const host::CourseRun::Sound given = course->SoundOf(note, play, settingsPatch);
+      return host::QuestionCues::Contribution{given.Patch, given.AddedNote};
+    };
+  }
+  host::QuestionCues cues({key.get(), line.Cadence, line.Reference}, std::move(courseSound));
+  answers.Course = [&course, &cues](const AnswerRecord& row) {
+    if (course) course->Answered(row);
+    cues.Answered(row.Correct);
+  };
+  if (line.Reference != host::ReferenceKind::None)
+    answers.Reference = [&cues] { return cues.ReferenceNote(); };
+  if (course || key || line.Reference != host::ReferenceKind::None)
+    SetQuestionSoundSource(&CuedQuestionSound, &cues);
+  // F11 and Ctrl-K, in a key: the host's, for the cadence and the question again.
+  if (cues.TakesCadenceKey()) {
+    SetPlayAgainSource(&CadenceAsked, &cues);
+    machine.SetCadenceKey([&cues] { cues.AskCadence(); });
   }
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   if (focus) SetQuestionSource(&host::FocusSource::Source, focus.get());
@@ -245,6 +274,7 @@ int Play(const host::CommandLine& line, const host::InputChoice& inputs,
           if (course)
             notices.push_back({course->StatusText(true), true, course->StatusText(false)});
           if (key) notices.push_back({"in " + host::KeyName(key->Current()), true});
+          if (cues.TakesCadenceKey()) notices.push_back({"F11: cadence", false});
           if (focus) notices.push_back({focus->StatusText(), false});
           notices.push_back({history.Hint(), true});
           return notices;

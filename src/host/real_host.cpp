@@ -172,7 +172,14 @@ void RealHost::Deliver(uint64_t nowMicros) {
     if (!Screen.ShowsPc()) continue;
     switch (event.Type) {
       case TerminalEvent::Kind::Key:
-        if (!TypedPiano || !TypedPiano->Take(event.Key, nowMicros)) Pc->Keys.Push(event.Key);
+        if (CadenceKey && event.Key == KeyCtrlKPair) {
+          CadenceKey();
+        } else if (!TypedPiano || !TypedPiano->Take(event.Key, nowMicros)) {
+          Pc->Keys.Push(event.Key);
+        }
+        break;
+      case TerminalEvent::Kind::F11:
+        if (CadenceKey) CadenceKey();
         break;
       case TerminalEvent::Kind::F12:
         if (TypedPiano) TypedPiano->Toggle();

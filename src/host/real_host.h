@@ -7,7 +7,8 @@
 //
 // Wiring of further host parts goes between Start and Run: they may use Machine() and Wake(),
 // SetPanel gives the terminal the panel to show below the PC screen, and SetKeyboardPiano the piano
-// that F12 switches the keyboard to. Destroy them after Run.
+// that F12 switches the keyboard to, and SetCadenceKey what F11 and Ctrl-K do when the host takes
+// them. Destroy them after Run.
 //
 // Keys and clicks reach the PC only while its screen is on the terminal: while the request to
 // enlarge hides it they are dropped, so that nothing acts unseen (Ctrl-C still ends the program).
@@ -47,6 +48,9 @@ class RealHost final : public pc::Host {
   // Each replaces the one before; nullptr for none.
   void SetPanel(Panel* panel);
   void SetKeyboardPiano(KeyboardPiano* piano);
+  // F11 and Ctrl-K taken from the PC, for pressed, called on the program's thread; without it
+  // (nullptr) F11 is dropped and Ctrl-K reaches the PC.
+  void SetCadenceKey(std::function<void()> pressed) { CadenceKey = std::move(pressed); }
 
   // Runs the program until it ends, puts the terminal back and prints the last screen's text on
   // the normal screen. Gives the program's exit code.
@@ -84,6 +88,7 @@ class RealHost final : public pc::Host {
   std::optional<MouseRouter> Router;
   Panel* HostPanel = nullptr;
   KeyboardPiano* TypedPiano = nullptr;
+  std::function<void()> CadenceKey;
   bool MouseSeen = false;  // a mouse report came: the terminal reports the mouse
   ScreenLayout Placed;     // the layout the router and the panel were last told
   std::function<void()> Restored;

@@ -167,6 +167,11 @@ void WaitForAnswer() {
   MpuCommand(MpuEnterUartMode);
   Practice.AnswerKey = MidiAnswer;
   while (!KeyPressed()) {
+    if (PlayAgainAsked()) {  // the host's key: the question again, as <Space> would
+      EndAnswerWait();
+      Practice.AnswerKey = SpaceKey;
+      return;
+    }
     const int16_t status = MpuGetByte();
     if (status < 0) pc::ReleaseTimeSlice();
     if (status != NoteOnChannel1) continue;

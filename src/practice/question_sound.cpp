@@ -8,11 +8,12 @@
 
 QuestionSoundState QuestionSounds;
 static ModuleState QuestionSoundReset([] {
-  const QuestionSoundSource source = QuestionSounds.Source;
-  void* const context = QuestionSounds.Context;
+  const QuestionSoundState kept = QuestionSounds;
   QuestionSounds = {};
-  QuestionSounds.Source = source;
-  QuestionSounds.Context = context;
+  QuestionSounds.Source = kept.Source;
+  QuestionSounds.Context = kept.Context;
+  QuestionSounds.Again = kept.Again;
+  QuestionSounds.AgainContext = kept.AgainContext;
 });
 
 namespace {
@@ -40,6 +41,15 @@ void PlayStep(const SoundStep& step) {
 void SetQuestionSoundSource(QuestionSoundSource source, void* context) {
   QuestionSounds.Source = source;
   QuestionSounds.Context = context;
+}
+
+void SetPlayAgainSource(PlayAgainSource source, void* context) {
+  QuestionSounds.Again = source;
+  QuestionSounds.AgainContext = context;
+}
+
+bool PlayAgainAsked() {
+  return QuestionSounds.Again != nullptr && QuestionSounds.Again(QuestionSounds.AgainContext);
 }
 
 void PlayQuestionNote(uint8_t note) {

@@ -39,9 +39,16 @@ struct QuestionSound {
 // with no steps and the settings' patch.
 using QuestionSoundSource = void (*)(void* context, const QuestionCue& cue, QuestionSound& sound);
 
+// Asked again and again while the program waits for an answer (on the program's thread, at once):
+// whether the host, taking a key of its own, wants the question played again. The program then
+// plays it as a replay (<Space>) plays it, and the sound source is asked for it as for one.
+using PlayAgainSource = bool (*)(void* context);
+
 struct QuestionSoundState {
   QuestionSoundSource Source = nullptr;  // the host's; survives the module reset at start-up
   void* Context = nullptr;
+  PlayAgainSource Again = nullptr;  // the host's, kept likewise
+  void* AgainContext = nullptr;
   int Plays = 0;  // of the current question's note
   // What the program last gave the channel for a question; -1: the settings' patch.
   int ChannelPatch = -1;
@@ -50,6 +57,10 @@ extern QuestionSoundState QuestionSounds;
 
 // The host's hook (nullptr: none). Installed before the program starts.
 void SetQuestionSoundSource(QuestionSoundSource source, void* context);
+// The host's hook for a play asked in the wait for an answer (nullptr: none, never asked).
+void SetPlayAgainSource(PlayAgainSource source, void* context);
+// Whether the host wants the question played again now; with no hook, never.
+bool PlayAgainAsked();
 // A play of the question's note: the host's patch and steps first when it gave any.
 void PlayQuestionNote(uint8_t note);
 // The question is over: the channel back on the settings' patch if the question changed it, and

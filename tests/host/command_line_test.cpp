@@ -113,6 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--mode=minor"}, Action::Fail, "--mode goes with --key"},
         Case{{"--stats", "--key=D"}, Action::Fail, "--key goes with a drill, not with --stats"},
         Case{{"--key=D", "--course", "--mode=minor"}, Action::Play, ""},
+        Case{{"--key=D", "--cadence=off", "--reference=previous"}, Action::Play, ""},
+        Case{{"--reference=tonic", "--course"}, Action::Play, ""},
+        Case{{"--key=D", "--cadence=no"}, Action::Fail, "--cadence takes on or off, not 'no'"},
+        Case{{"--cadence=off"}, Action::Fail, "--cadence goes with --key"},
+        Case{{"--reference=fifth"}, Action::Fail,
+             "--reference takes tonic or previous, not 'fifth'"},
+        Case{{"--reference="}, Action::Fail, "--reference takes tonic or previous"},
+        Case{{"--stats", "--reference=tonic"}, Action::Fail,
+             "--reference goes with a drill, not with --stats"},
         Case{{"extra"}, Action::Fail, "unexpected argument 'extra'"}));
 
 TEST(CommandLineValues, AreKeptAsGiven) {
@@ -145,6 +154,13 @@ TEST(CommandLineValues, AreKeptAsGiven) {
   EXPECT_EQ(Parse({"--course"}).CourseLevel, 0);
   EXPECT_EQ(Parse({"--course"}).CourseTimeMs, 2000);
   EXPECT_FALSE(Parse({}).Keyed);
+  EXPECT_TRUE(Parse({"--key=D"}).Cadence);
+  EXPECT_FALSE(Parse({"--key=D", "--cadence=off"}).Cadence);
+  EXPECT_TRUE(Parse({"--key=D", "--cadence=off", "--cadence=on"}).Cadence);
+  EXPECT_EQ(Parse({}).Reference, ReferenceKind::None);
+  EXPECT_EQ(Parse({"--reference=tonic"}).Reference, ReferenceKind::Tonic);
+  EXPECT_EQ(Parse({"--reference=tonic", "--reference=previous"}).Reference,
+            ReferenceKind::Previous);
 }
 
 TEST(CommandLineValues, AKeyIsKeptSpelledAndInItsMode) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "practice/answer_history.h"
@@ -32,6 +33,25 @@ struct Hook {
     auto* self = static_cast<Hook*>(context);
     self->Cues.push_back(cue);
     if (self->Give) self->Give(cue, sound);
+  }
+};
+
+// The host's play-again hook: asked while the program waits for an answer, yes once when told.
+struct Again {
+  bool Wanted = false;
+  int Asked = 0;
+  static bool Source(void* context) {
+    auto* self = static_cast<Again*>(context);
+    ++self->Asked;
+    return std::exchange(self->Wanted, false);
+  }
+};
+
+struct Replays {
+  std::vector<int> Handed;  // each answer's record's replays
+  static void Sink(void* context, AnswerEvent event, const AnswerRecord& record) {
+    if (event == AnswerEvent::Answered)
+      static_cast<Replays*>(context)->Handed.push_back(record.Replays);
   }
 };
 
@@ -85,6 +105,7 @@ class QuestionSoundRun : public PracticeRun {
  protected:
   void TearDown() override {
     SetQuestionSoundSource(nullptr, nullptr);
+    SetPlayAgainSource(nullptr, nullptr);
     SetAnswerSink(nullptr, nullptr);
   }
   // A right answer, a wrong one with its whole comparison, a right one after a replay, then Q at
@@ -206,6 +227,47 @@ TEST_F(QuestionSoundRun, StepsSoundBeforeTheNoteEachForItsLength) {
     EXPECT_EQ(notes[i].Bytes[2] > 0, wanted[i].On);
     EXPECT_EQ(notes[i].AtMicros - start, wanted[i].AfterMs * 1000);
   }
+}
+
+TEST_F(QuestionSoundRun, APlayTheHostAsksForIsAReplayAndNoneAsksNothingOfTheDrill) {
+  // A hook that never asks: the drill as without one, byte for byte and in time.
+  ScriptedPc plain;
+  std::vector<PlayedAnswer> plainPlayed;
+  Drill(plain, plainPlayed);
+  ASSERT_EQ(plain.Run(RunTonaril), 0);
+  ModuleState::ResetAll();
+  Again never;
+  SetPlayAgainSource(&Again::Source, &never);
+  ScriptedPc quiet;
+  std::vector<PlayedAnswer> quietPlayed;
+  Drill(quiet, quietPlayed);
+  ASSERT_EQ(quiet.Run(RunTonaril), 0);
+  EXPECT_EQ(quiet.MidiOutBytes, plain.MidiOutBytes);
+  EXPECT_EQ(quiet.MidiOutTimes, plain.MidiOutTimes);
+  EXPECT_GT(never.Asked, 0);
+
+  // Asked once at the first question: its note again, the sound hook told it is the second play,
+  // the question's screen drawn again, and the answer counted with one replay.
+  ModuleState::ResetAll();
+  Again once;
+  SetPlayAgainSource(&Again::Source, &once);
+  Hook hook{nullptr, {}};
+  SetQuestionSoundSource(&Hook::Source, &hook);
+  Replays replays;
+  SetAnswerSink(&Replays::Sink, &replays);
+  ScriptedPc pc;
+  tonaril::test::PassStartMenus(pc);
+  WhenAsked(pc, 1).Do([&once](ScriptedPc&) { once.Wanted = true; }, "the host's key");
+  pc.WhenScreen([](const ScriptedPc& p) { return tonaril::test::NotesPlayed(p).size() == 2; },
+                "the play asked for");
+  tonaril::test::Answer(pc, 1, 0);
+  WhenAsked(pc, 2).Type("q");
+  ASSERT_EQ(pc.Run(RunTonaril), 0);
+  EXPECT_EQ(Trace(pc), "P0 N N N");
+  ASSERT_EQ(hook.Cues.size(), 3u);
+  EXPECT_EQ(hook.Cues[1].Play, 2);
+  EXPECT_EQ(hook.Cues[1].Note, hook.Cues[0].Note);
+  EXPECT_EQ(replays.Handed, (std::vector<int>{1}));
 }
 
 }  // namespace

@@ -257,8 +257,8 @@ def test_key(run):
             wait_for("the verdict in degrees", has(tmux, verdict))
             seen.add(verdict)
 
-    asked, _ = drill(run, Listener(), ["--history=" + history, "--key=D"], KEY_QUESTIONS,
-                     key_checks)
+    asked, _ = drill(run, Listener(), ["--history=" + history, "--key=D", "--cadence=off"],
+                     KEY_QUESTIONS, key_checks)
     check(set(asked) <= {D, E, F_SHARP}, "asked outside D E F#: %s" % asked)
     check(len(set(asked)) >= 2, "asked only %s" % asked)
     check(seen, "no right answer counted: %s" % asked)

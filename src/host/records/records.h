@@ -1,6 +1,7 @@
 #pragma once
 // The records: what Tonaril keeps of the user's, and where. What it offers the wiring above it:
 #include "host/records/course/course_run.h"        // --course: its run, its note source
+#include "host/records/cues/question_cues.h"       // the cadence, the reference, the course's part
 #include "host/records/history/answer_fan_out.h"   // each answer to the history and the status
 #include "host/records/history/history_recent.h"   // the history read back (--focus, --goal)
 #include "host/records/history/history_session.h"  // one run's answers into the history

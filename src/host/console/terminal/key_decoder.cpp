@@ -23,8 +23,9 @@ bool IsIntermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 void PushKey(std::vector<TerminalEvent>& events, pc::KeyPair key) {
-  if (key == KeyF12Pair) {
-    events.push_back({TerminalEvent::Kind::F12, {}, {}});
+  if (key == KeyF11Pair || key == KeyF12Pair) {
+    events.push_back(
+        {key == KeyF11Pair ? TerminalEvent::Kind::F11 : TerminalEvent::Kind::F12, {}, {}});
     return;
   }
   events.push_back({TerminalEvent::Kind::Key, key, {}});

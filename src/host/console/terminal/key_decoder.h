@@ -1,7 +1,7 @@
 #pragma once
 // Bytes from the terminal into what the PC's keyboard and mouse see: (character, scan code) pairs
 // of a US PC keyboard, Ctrl-C as Ctrl-Break, mouse reports (SGR and X10/normal encodings, the wheel
-// included), and F12, which the host keeps for itself.
+// included), and F11 and F12, which the host keeps for itself.
 //
 // The decoder is a pure function of the bytes and their arrival times. A lone Esc and the start of
 // an escape sequence (or an Alt key, sent as Esc and the key) look alike until more bytes come: an
@@ -36,13 +36,17 @@ struct MouseReport {
 
 struct TerminalEvent {
   // Suspend: Ctrl-Z, which stops the program as a terminal's job control does (raw mode reads it).
-  enum class Kind : uint8_t { Key, Break, Mouse, F12, Suspend };
+  enum class Kind : uint8_t { Key, Break, Mouse, F11, F12, Suspend };
 
   Kind Type = Kind::Key;
   pc::KeyPair Key{};
   MouseReport Mouse{};
   bool operator==(const TerminalEvent&) const = default;
 };
+
+// Ctrl-K as the PC reads it, which the host takes beside F11 when it takes F11, for the terminals
+// that keep F11 for themselves (full screen) or send it as Shift-F1.
+constexpr pc::KeyPair KeyCtrlKPair{11, 0x25};
 
 // The Esc time-out from the value of ESCDELAY (milliseconds), read as ncurses reads it: a whole
 // non-negative number that fits an int, in decimal, octal (leading 0) or hexadecimal (0x). None

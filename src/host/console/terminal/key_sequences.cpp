@@ -10,10 +10,10 @@ namespace {
 constexpr std::string_view Csi = "\x1b[";
 constexpr std::string_view Ss3 = "\x1bO";
 
-// A key as the terminal numbers it: an extended key, a function key, F12 (the host's own), or one
-// the PC does not have.
+// A key as the terminal numbers it: an extended key, a function key, F11 or F12 (the host's own),
+// or one the PC does not have.
 struct TerminalKey {
-  enum class Kind : uint8_t { Extended, Function, F12, Absent } Type;
+  enum class Kind : uint8_t { Extended, Function, F11, F12, Absent } Type;
   PcKey Extended = PcKey::Home;
   int Function = 0;
 };
@@ -22,6 +22,9 @@ std::optional<pc::KeyPair> KeyOf(const TerminalKey& key, unsigned modifiers) {
   switch (key.Type) {
     case TerminalKey::Kind::Extended: return ExtendedKey(key.Extended, modifiers);
     case TerminalKey::Kind::Function: return FunctionKey(key.Function, modifiers);
+    case TerminalKey::Kind::F11:
+      if (modifiers == 0) return KeyF11Pair;
+      break;
     case TerminalKey::Kind::F12:
       if (modifiers == 0) return KeyF12Pair;
       break;
@@ -32,6 +35,7 @@ std::optional<pc::KeyPair> KeyOf(const TerminalKey& key, unsigned modifiers) {
 
 constexpr TerminalKey Ext(PcKey key) { return {TerminalKey::Kind::Extended, key, 0}; }
 constexpr TerminalKey Fn(int n) { return {TerminalKey::Kind::Function, PcKey::Home, n}; }
+constexpr TerminalKey F11{TerminalKey::Kind::F11};
 constexpr TerminalKey F12{TerminalKey::Kind::F12};
 constexpr TerminalKey Absent{TerminalKey::Kind::Absent};
 
@@ -58,7 +62,7 @@ constexpr NumberedKey NumberedKeys[] = {
     {5, Ext(PcKey::PgUp)}, {6, Ext(PcKey::PgDn)}, {7, Ext(PcKey::Home)}, {8, Ext(PcKey::End)},
     {11, Fn(1)},           {12, Fn(2)},           {13, Fn(3)},           {14, Fn(4)},
     {15, Fn(5)},           {17, Fn(6)},           {18, Fn(7)},           {19, Fn(8)},
-    {20, Fn(9)},           {21, Fn(10)},          {23, Absent},          {24, F12},  // F11, F12
+    {20, Fn(9)},           {21, Fn(10)},          {23, F11},             {24, F12},
 };
 
 // rxvt sends Shift-F3 .. Shift-F10 as the numbers of F13 .. F20, Ctrl-Shift-F1 .. F10 likewise
@@ -100,7 +104,8 @@ KeySequences KeySequences::Common() {
     for (unsigned m = 2; m <= 16; ++m) {
       s.Add(Sequence(Csi, n + ";" + std::to_string(m), '~'), KeyOf(k.Key, m - 1));
     }
-    if (k.Key.Type == TerminalKey::Kind::Absent || k.Key.Type == TerminalKey::Kind::F12) continue;
+    if (k.Key.Type != TerminalKey::Kind::Extended && k.Key.Type != TerminalKey::Kind::Function)
+      continue;
     s.Add(Sequence(Csi, n, '$'), KeyOf(k.Key, ModShift));
     s.Add(Sequence(Csi, n, '^'), KeyOf(k.Key, ModCtrl));
     s.Add(Sequence(Csi, n, '@'), KeyOf(k.Key, ModCtrl | ModShift));
@@ -191,6 +196,7 @@ void KeySequences::AddTerminfo(const std::function<const char*(const char*)>& lo
         if (b == 0 && n <= 10) continue;  // added above
         std::optional<pc::KeyPair> key;
         if (n <= 10) key = FunctionKey(n, blocks[b]);
+        if (n == 11 && b == 0) key = KeyF11Pair;
         if (n == 12 && b == 0) key = KeyF12Pair;
         add("kf" + std::to_string(number), key);
       }

@@ -1,8 +1,9 @@
 #pragma once
 // The escape sequences a terminal sends for its keys, each with the PC key it stands for. A
 // sequence known to stand for a key the PC's read-key service never delivers (F11, Ctrl-Up,
-// Alt-Home ...) maps to none and is dropped, as is any sequence not in the table. F12 maps to
-// KeyF12Pair, which the decoder hands to the host rather than to the PC.
+// Alt-Home ...) maps to none and is dropped, as is any sequence not in the table. F11 and F12 map
+// to KeyF11Pair and KeyF12Pair, which the decoder hands to the host rather than to the PC (on
+// terminals whose F11 is their Shift-F1, rxvt's and the Linux console's, it stays Shift-F1).
 #include <functional>
 #include <optional>
 #include <string>

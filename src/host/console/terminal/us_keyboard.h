@@ -50,5 +50,7 @@ constexpr pc::KeyPair KeySpacePair{' ', 0x39};
 // F12 as an enhanced keyboard reports it. The PC's read-key service never delivers it, so the
 // terminal host keeps it for itself (the keyboard piano's switch).
 constexpr pc::KeyPair KeyF12Pair{0, 0x86};
+// F11 likewise (the key's cadence, in a key).
+constexpr pc::KeyPair KeyF11Pair{0, 0x85};
 
 }  // namespace host

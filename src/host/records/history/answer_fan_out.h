@@ -23,15 +23,18 @@ struct AnswerFanOut {
   DrillStatus* Drill = nullptr;
   FocusSource* Focus = nullptr;         // null without --focus
   std::function<uint64_t()> NowMicros;  // the host's clock
-  // With --course: the level the question was asked at, kept with the answer, and the course's
-  // own account of each answer.
+  // With --course: the level the question was asked at, kept with the answer; and the account of
+  // each answer of the parts that follow the drill besides (the course's, the question's cues).
   std::function<int()> CourseLevel;
   std::function<void(const AnswerRecord&)> Course;
+  // With --key: the key the question was asked in, kept with the answer.
+  std::function<MusicalKey()> Key;
   // The instrument the question sounded on when the host gave it one, for the verdict; "" for the
   // settings' patch.
   std::function<std::string()> Instrument;
-  // With --key: the key the question was asked in, kept with the answer.
-  std::function<MusicalKey()> Key;
+  // With --reference: the note played before the question for reference (-1: none yet), kept
+  // with the answer.
+  std::function<int()> Reference;
 
   // The key a record was asked in; none outside a key.
   static std::optional<MusicalKey> KeyOf(const AnswerRecord& row) {
@@ -43,7 +46,7 @@ struct AnswerFanOut {
     const std::optional<MusicalKey> key = KeyOf(row);
     if (Drill)
       Drill->Answered(row.QuestionNote, row.AnswerNote, row.Correct, row.NoteCount,
-                      NowMicros ? NowMicros() : 0, Instrument ? Instrument() : "", key);
+                      NowMicros ? NowMicros() : 0, key, Instrument ? Instrument() : "");
     // In a key, focus follows the degrees: the set's pitch class that stands for the one asked.
     if (Focus)
       Focus->Answered(key ? SetPitchClassFor(DegreeOf(*key, row.QuestionNote % 12), key->Mode)
@@ -62,6 +65,7 @@ struct AnswerFanOut {
       row.KeyFifths = static_cast<int8_t>(key.Fifths);
       row.KeyMinor = key.Mode == KeyMode::Minor;
     }
+    if (fan->Reference) row.ReferenceNote = static_cast<int16_t>(fan->Reference());
     if (fan->History) HistorySession::Sink<Event>(fan->History, event, row);
     if (event == Event::Answered) fan->Answered(row);
   }

@@ -7,16 +7,16 @@
 namespace host {
 
 void DrillStatus::Answered(int questionNote, int answerNote, bool correct, int noteCount,
-                           uint64_t nowMicros, std::string instrument,
-                           std::optional<MusicalKey> key) {
+                           uint64_t nowMicros, std::optional<MusicalKey> key,
+                           std::string instrument) {
   ++Count;
   Streak = correct ? Streak + 1 : 0;
   if (Given.Goal > 0 && Count <= Given.Goal) {
     if (correct) ++GoalRight;
     if (Count == Given.Goal) Compared = LastOn(noteCount, key.has_value());  // the set then
   }
-  Last = Verdict{questionNote % 12, answerNote % 12, correct, nowMicros, std::move(instrument),
-                 key};
+  Last =
+      Verdict{questionNote % 12, answerNote % 12, correct, nowMicros, key, std::move(instrument)};
 }
 
 std::string DrillStatus::Named(int pitchClass, const std::optional<MusicalKey>& key) {
@@ -34,7 +34,7 @@ std::string DrillStatus::VerdictText(uint64_t nowMicros) const {
   if (Last->Correct) {
     if (Streak > 1) text += ", " + std::to_string(Streak) + " in a row";
   } else {
-    text += ", you played " + Named(Last->Played, Last->Key);
+    text += std::string(", you played ") + Named(Last->Played, Last->Key);
   }
   return text;
 }

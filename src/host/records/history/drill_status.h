@@ -29,10 +29,10 @@ class DrillStatus {
   };
   explicit DrillStatus(Setup setup) : Given(std::move(setup)) {}
 
-  // instrument: the question's when it was not the settings' patch ("vibraphone"); "" otherwise.
-  // key: the key the question was asked in; none outside a key.
+  // key: the key the question was asked in, none outside a key; instrument: the question's when it
+  // was not the settings' patch ("vibraphone"), "" otherwise.
   void Answered(int questionNote, int answerNote, bool correct, int noteCount, uint64_t nowMicros,
-                std::string instrument = {}, std::optional<MusicalKey> key = std::nullopt);
+                std::optional<MusicalKey> key = std::nullopt, std::string instrument = {});
 
   // "right: D, 3 in a row  7/20", "right: D (vibraphone)", in a key "right: 3 (F#)" and
   // "wrong: 3 (F#), you played 4 (G)"; "" when there is nothing to tell.
@@ -50,8 +50,8 @@ class DrillStatus {
     int Played = 0;
     bool Correct = false;
     uint64_t AtMicros = 0;
-    std::string Instrument;
     std::optional<MusicalKey> Key;
+    std::string Instrument;
   };
   // The last session before this one on a set of this size, in a key or not, if any.
   std::optional<SessionTally> LastOn(int noteCount, bool keyed) const;

@@ -19,6 +19,7 @@ void PrintTo(const TerminalEvent& event, std::ostream* os) {
       *os << "key " << int{event.Key.Character} << "/" << int{event.Key.ScanCode};
       break;
     case TerminalEvent::Kind::Break: *os << "break"; break;
+    case TerminalEvent::Kind::F11: *os << "F11"; break;
     case TerminalEvent::Kind::F12: *os << "F12"; break;
     case TerminalEvent::Kind::Suspend: *os << "suspend"; break;
     case TerminalEvent::Kind::Mouse:
@@ -44,6 +45,7 @@ TerminalEvent Key(uint8_t character, uint8_t scanCode) {
 }
 TerminalEvent Ext(uint8_t scanCode) { return Key(0, scanCode); }
 TerminalEvent Break() { return {TerminalEvent::Kind::Break, {}, {}}; }
+TerminalEvent F11() { return {TerminalEvent::Kind::F11, {}, {}}; }
 TerminalEvent F12() { return {TerminalEvent::Kind::F12, {}, {}}; }
 TerminalEvent Suspend() { return {TerminalEvent::Kind::Suspend, {}, {}}; }
 TerminalEvent Mouse(MouseReport::Action action, uint8_t button, int column, int row) {
@@ -191,8 +193,10 @@ const std::vector<KeyCase> KeyCases = {
     {"three letters in one read", "abc", "abc", {Key('a', 0x1E), Key('b', 0x30), Key('c', 0x2E)}},
     {"keys between sequences", "x\x1b[Ay", "x\x1b[Ay", {Key('x', 0x2D), Ext(72), Key('y', 0x15)}},
     // Keys the read-key service does not deliver.
-    {"F11", "\x1b[23~", "\x1b[23~", {}},
+    {"F11 is the host's", "\x1b[23~", "\x1b[23~", {F11()}},
+    {"Shift-F11", "\x1b[23;2~", "\x1b[23;2~", {}},
     {"F12 is the host's", "\x1b[24~", "\x1b[24~", {F12()}},
+    {"Ctrl-K is the PC's", "\x0b", "\x0b", {Key(11, 0x25)}},
     {"Shift-F12", "\x1b[24;2~", "\x1b[24;2~", {}},
     {"Ctrl-Up", "\x1b[1;5A", "\x1b[1;5A", {}},
     {"Ctrl-Del", "\x1b[3;5~", "\x1b[3;5~", {}},
@@ -247,7 +251,7 @@ TEST(OtherTerminals, TerminfoDecidesWhatAnAmbiguousSequenceIs) {
   // The same bytes are F11 on xterm and Shift-F1 on rxvt.
   KeyDecoder xterm = DecoderFor("xterm-256color");
   KeyDecoder rxvt = DecoderFor("rxvt-unicode-256color");
-  EXPECT_EQ(DecodeAll(xterm, "\x1b[23~"), Events{});
+  EXPECT_EQ(DecodeAll(xterm, "\x1b[23~"), Events{F11()});
   EXPECT_EQ(DecodeAll(rxvt, "\x1b[23~"), Events{Ext(84)});
   EXPECT_EQ(DecodeAll(rxvt, "\x1b[34~"), Events{Ext(93)});
   // F12 sends what rxvt and the console send for Shift-F2: the keyboard piano's switch wins.

@@ -97,6 +97,29 @@ TEST(CourseRun, APassSoundsItsPitchClassOnceBeforeTheNextQuestion) {
   EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, -1) << "nor at the question after";
 }
 
+TEST(CourseRun, InAKeyAPassSoundsItsDegreesNoteInTheKey) {
+  const host::MusicalKey key = host::KeyOf(2, host::KeyMode::Major);  // D major
+  CourseRun::Setup setup{0, {}, 5};
+  setup.Degrees = host::KeyMode::Major;
+  setup.Move = [key](int setPitchClass, int lowOctave, int, int drawnOctave) {
+    return 12 * (lowOctave + drawnOctave) +
+           (key.Tonic() + host::SemitonesFor(setPitchClass, key.Mode)) % 12;
+  };
+  CourseRun run(setup, [] { return host::KeptCourse{}; }, {});
+  for (int i = 0; i < 20; ++i) {
+    const int note = run.Note(4, 2, 0);
+    EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, -1);
+    AnswerRecord answer = Answer(note, true);
+    answer.KeyFifths = static_cast<int8_t>(key.Fifths);
+    run.Answered(answer);
+  }
+  ASSERT_EQ(run.Level(), 2);
+  // Level 2 adds the 4 (the set's F): G in D major, in the question's octave, not the F asked of
+  // the plain course.
+  const int note = run.Note(4, 2, 1);
+  EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, 67);
+}
+
 TEST(CourseRun, FromLevelThreeSomeQuestionsSoundOnAnotherInstrumentReplaysAlike) {
   CourseRun run = RunOf(3, {});
   int others = 0;

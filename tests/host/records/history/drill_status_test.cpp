@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/console/piano/piano.h"
 #include "host/records/history/answer_fan_out.h"
 #include "host/records/history/drill_status.h"
-#include "host/console/piano/piano.h"
 #include "practice/answer_history.h"
 #include "practice/practice_loop.h"
 #include "practice/program.h"
@@ -85,14 +85,14 @@ TEST(DrillStatus, TheVerdictNamesTheQuestionsInstrumentWhenTheHostGaveItOne) {
     row.AnswerNote = static_cast<uint8_t>(c.Played);
     row.Correct = c.Correct;
     host::AnswerFanOut answers{
-        nullptr, &drill, nullptr, [] { return uint64_t{0}; }, {}, {}, {}, {}};
+        nullptr, &drill, nullptr, [] { return uint64_t{0}; }, {}, {}, {}, {}, {}};
     answers.Instrument = [&c] { return std::string(c.Instrument); };
     host::AnswerFanOut::Sink(&answers, AnswerEvent::Answered, row);
     EXPECT_EQ(drill.Text(0), c.Text);
   }
   DrillStatus streak({0, true, {}});
-  streak.Answered(66, 66, true, 3, 0, "flute");
-  streak.Answered(66, 54, true, 3, 0, "flute");
+  streak.Answered(66, 66, true, 3, 0, std::nullopt, "flute");
+  streak.Answered(66, 54, true, 3, 0, std::nullopt, "flute");
   EXPECT_EQ(streak.Text(0), "\u2713 right: F# (flute), 2 in a row");
 }
 
@@ -169,7 +169,7 @@ TEST(DrillStatus, InAKeyTheVerdictNamesDegreesAndTheGoalComparesKeyedSessions) {
            Case{"Eb", host::KeyMode::Major, 63, 62, "wrong: 1 (Eb), you played 7 (D)"},
        }) {
     DrillStatus drill({0, false, {}});
-    drill.Answered(c.Question, c.Answer, c.Question % 12 == c.Answer % 12, 7, 0, "",
+    drill.Answered(c.Question, c.Answer, c.Question % 12 == c.Answer % 12, 7, 0,
                    host::KeyOf(*host::ParseNoteName(c.Tonic), c.Mode));
     EXPECT_EQ(drill.Text(Second), c.Verdict);
   }
@@ -177,7 +177,7 @@ TEST(DrillStatus, InAKeyTheVerdictNamesDegreesAndTheGoalComparesKeyedSessions) {
   DrillStatus::Setup setup{1, false, {Past(3, 7, 10, 10), Past(4, 7, 10, 5), Past(5, 7, 10, 9)}};
   setup.Past[1].Keyed = true;
   DrillStatus keyed(setup);
-  keyed.Answered(62, 62, true, 7, 0, "", host::KeyOf(2, host::KeyMode::Major));
+  keyed.Answered(62, 62, true, 7, 0, host::KeyOf(2, host::KeyMode::Major));
   EXPECT_EQ(keyed.GoalText(), "goal 1 reached: 100% right, last time 50% (better)");
   DrillStatus plain(setup);
   plain.Answered(62, 62, true, 7, 0);
@@ -187,7 +187,7 @@ TEST(DrillStatus, InAKeyTheVerdictNamesDegreesAndTheGoalComparesKeyedSessions) {
     return Past(9, 7, 4, 1);
   };
   DrillStatus asked(setup);
-  asked.Answered(62, 61, false, 7, 0, "", host::KeyOf(2, host::KeyMode::Major));
+  asked.Answered(62, 61, false, 7, 0, host::KeyOf(2, host::KeyMode::Major));
   EXPECT_EQ(asked.GoalText(), "goal 1 reached: 0% right, last time 25% (worse)");
 }
 
@@ -199,7 +199,7 @@ TEST(DrillStatusOnTheDrill, TheVerdictIsInTheStatusLineASecondAfterEachAnswer) {
   DrillStatus drill({3, false, {}});
   tonaril::test::ScriptedPc pc;
   host::AnswerFanOut answers{
-      nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }, {}, {}, {}, {}};
+      nullptr, &drill, nullptr, [&pc] { return pc.NowMicros(); }, {}, {}, {}, {}, {}};
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
   host::Piano status(
       nullptr,

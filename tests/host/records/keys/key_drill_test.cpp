@@ -46,8 +46,9 @@ TEST_F(KeyDrill, TheSetIsAskedInTheKeyAndFocusFollowsTheDegreeMissed) {
                              [&pc] { return pc.NowMicros(); },
                              {},
                              [&rows](const AnswerRecord& row) { rows.push_back(row); },
+                             [&key] { return key.Current(); },
                              {},
-                             [&key] { return key.Current(); }};
+                             {}};
   SetMovedNoteSource(&host::KeySource::Source, &key);
   SetQuestionSource(&host::FocusSource::Source, &focus);
   SetAnswerSink(&host::AnswerFanOut::Sink<AnswerEvent>, &answers);
