@@ -13,9 +13,9 @@ four parts, each a test of its own with a history of its own, so that they run s
   --stats has its tables; a bad key or mode is refused (exit status 2).
 - focus: a run of 3 questions starts a history, and the test adds a session of 40 answers
   on each note (D taken for C, C and E right), so that every note's recent answers are all of one
-  kind and --focus's shares are as far apart as they go (D's about 0.78). A run of 21 with --focus
-  on it asks D at least 11 times (a chance of 0.2 % to fail by luck; a run that asked evenly would
-  pass with a chance of 6 %), says so in the status line and tells after "Bye" how the shares
+  kind and --focus's shares are as far apart as they go (D's about 0.78). A run of 30 with --focus
+  on it asks D at least 15 times (a chance of 0.01 % to fail by luck at D's share, binomially; a run
+  that asked evenly would pass with a chance of 4 %), says so in the status line and tells after "Bye" how the shares
   moved; it also counts --goal=3 and tells it reached. Then --stats --format=csv is read back with
   Python's CSV reader as one rectangular table of the three sessions.
 
@@ -39,7 +39,7 @@ from tmux_pane import (Failure, Tmux, ends_with_bye, has, pass_start_menus, samp
                        wait_for)
 
 PLAIN_QUESTIONS, PLAIN_MOST_D = 20, 14
-FOCUS_QUESTIONS, FOCUS_LEAST_D = 21, 11
+FOCUS_QUESTIONS, FOCUS_LEAST_D = 30, 15
 SEED_QUESTIONS = 3
 SEEDED_PER_NOTE = 40
 NOTE_LENGTH_MS = 100  # the shortest the program takes
