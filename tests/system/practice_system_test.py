@@ -15,9 +15,10 @@ four parts, each a test of its own with a history of its own, so that they run s
   on each note (D taken for C, C and E right), so that every note's recent answers are all of one
   kind and --focus's shares are as far apart as they go (D's about 0.78). A run of 30 with --focus
   on it asks D at least 15 times (a chance of 0.01 % to fail by luck at D's share, binomially; a run
-  that asked evenly would pass with a chance of 4 %), says so in the status line and tells after "Bye" how the shares
-  moved; it also counts --goal=3 and tells it reached. Then --stats --format=csv is read back with
-  Python's CSV reader as one rectangular table of the three sessions.
+  that asked evenly would pass with a chance of 4 %), says so in the status line and tells after
+  "Bye" how the shares moved; it also counts --goal=3 and tells it reached. Then --stats
+  --format=csv is read back with Python's CSV reader as one rectangular table of the three
+  sessions.
 
 The notes are as short as the program allows (100 ms), and Esc alone is taken after 25 ms
 (ESCDELAY), so that a question takes about as long as the program's own pauses. A wrong answer's
