@@ -15,6 +15,7 @@
 #include "host/records/history/history_schema.h"
 #include "host/records/history/sqlite_library.h"
 #include "host/records/history/stats_report.h"
+#include "printed_stats.h"
 #include "sqlite_rows.h"
 #include "support/scratch_directory.h"
 
@@ -82,18 +83,10 @@ class CourseStatsReport : public ::testing::Test {
                     std::string* errors = nullptr) const {
     request.File = File;
     request.Today = {2027, 1, 5};
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int exit = host::PrintStats(request, "tonaril", out, err);
-    if (code) *code = exit;
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-    std::fclose(out);
-    std::rewind(err);
-    for (int c; errors && (c = std::fgetc(err)) != EOF;) *errors += static_cast<char>(c);
-    std::fclose(err);
-    return text;
+    const tonaril::test::PrintedStats printed = tonaril::test::PrintStatsOf(request);
+    if (code) *code = printed.Code;
+    if (errors) *errors += printed.Err;
+    return printed.Out;
   }
 
   tonaril::test::ScratchDirectory Dir;
@@ -230,15 +223,9 @@ TEST(CourseStatsNone, AHistoryWithoutCourseAnswersHasNoSectionAndAnEmptyTable) {
     request.Table = table;
     request.Csv = csv;
     request.Today = {2027, 1, 5};
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(host::PrintStats(request, "tonaril", out, err), 0);
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-    std::fclose(out);
-    std::fclose(err);
-    return text;
+    const tonaril::test::PrintedStats printed = tonaril::test::PrintStatsOf(request);
+    EXPECT_EQ(printed.Code, 0);
+    return printed.Out;
   };
   const std::string report = print("", false);
   EXPECT_NE(report.find("Tonaril history: 1 answer"), std::string::npos) << report;
@@ -274,16 +261,10 @@ TEST(CourseStatsNone, AHistoryOfTheVersionBeforeTheCourseHasNone) {
     request.File = file;
     request.Csv = csv;
     request.Table = csv ? "course" : "";
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(host::PrintStats(request, "tonaril", out, err), 0);
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-    std::rewind(err);
-    EXPECT_EQ(std::fgetc(err), EOF) << "no complaint";
-    std::fclose(out);
-    std::fclose(err);
+    const tonaril::test::PrintedStats printed = tonaril::test::PrintStatsOf(request);
+    EXPECT_EQ(printed.Code, 0);
+    EXPECT_EQ(printed.Err, "") << "no complaint";
+    const std::string& text = printed.Out;
     if (csv) {
       EXPECT_EQ(text, host::CourseCsvHeader);
     } else {

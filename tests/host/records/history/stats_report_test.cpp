@@ -14,6 +14,7 @@
 #include "host/records/history/stats_progress.h"
 #include "host/records/history/stats_report.h"
 #include "host/records/history/stats_tables.h"
+#include "printed_stats.h"
 #include "sqlite_rows.h"
 #include "support/scratch_directory.h"
 
@@ -70,24 +71,11 @@ class Stats : public ::testing::Test {
 
   // Runs the report as --stats would; gives what it printed on stdout and stderr, and the exit
   // code.
-  struct Printed {
-    int Code;
-    std::string Out, Err;
-  };
+  using Printed = tonaril::test::PrintedStats;
   Printed Print(host::StatsRequest request) const {
     if (request.File.empty()) request.File = File;
     request.Today = {2024, 3, 14};
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Printed printed{host::PrintStats(request, "tonaril", out, err), Slurp(out), Slurp(err)};
-    return printed;
-  }
-  static std::string Slurp(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
+    return tonaril::test::PrintStatsOf(request);
   }
 
   tonaril::test::ScratchDirectory Dir;
@@ -424,8 +412,8 @@ TEST_F(Stats, NothingToShow) {
   else unsetenv("XDG_STATE_HOME");
   EXPECT_EQ(code, 0);
   const std::string place = (other.Path() / "tonaril" / "history.db").string();
-  EXPECT_EQ(Slurp(out), "No answers in " + place + " yet.\n");
-  EXPECT_EQ(Slurp(err), "");
+  EXPECT_EQ(tonaril::test::Slurp(out), "No answers in " + place + " yet.\n");
+  EXPECT_EQ(tonaril::test::Slurp(err), "");
   EXPECT_FALSE(std::filesystem::exists(place)) << "--stats made a file";
 
   other.Write("damaged.db", std::string(4096, '\x5A'));
