@@ -8,19 +8,14 @@
 #include "host/records/history/history_database.h"
 #include "host/records/history/history_journal.h"
 #include "host/records/history/history_recent.h"
+#include "answer_row.h"
 #include "journal_runs.h"
 #include "support/scratch_directory.h"
 
 namespace {
 
 AnswerRecord Row(uint32_t answer, int note, bool correct, int level) {
-  AnswerRecord row;
-  row.Answer = answer;
-  row.QuestionNumber = static_cast<int16_t>(answer);
-  row.QuestionNote = static_cast<uint8_t>(note);
-  row.AnswerNote = static_cast<uint8_t>(correct ? note : note + 1);
-  row.Correct = correct;
-  row.ResponseMs = 500 + answer;
+  AnswerRecord row = tonaril::test::AnswerRow(answer, note, correct);
   row.NoteCount = 2;
   row.LowOctave = 3;
   row.OctaveCount = 4;

@@ -11,6 +11,7 @@
 #include "host/records/history/history_journal.h"
 #include "host/records/history/history_reading.h"
 #include "host/records/history/history_recent.h"
+#include "answer_row.h"
 #include "journal_runs.h"
 #include "support/scratch_directory.h"
 
@@ -24,13 +25,7 @@ const MusicalKey BbMinor{-2, KeyMode::Minor};
 
 AnswerRecord Row(uint32_t answer, int note, bool correct, std::optional<MusicalKey> key,
                  int noteCount = 3) {
-  AnswerRecord row;
-  row.Answer = answer;
-  row.QuestionNumber = static_cast<int16_t>(answer);
-  row.QuestionNote = static_cast<uint8_t>(note);
-  row.AnswerNote = static_cast<uint8_t>(correct ? note : note + 1);
-  row.Correct = correct;
-  row.ResponseMs = 500 + answer;
+  AnswerRecord row = tonaril::test::AnswerRow(answer, note, correct);
   row.NoteCount = static_cast<int16_t>(noteCount);
   row.LowOctave = 4;
   row.OctaveCount = 2;
