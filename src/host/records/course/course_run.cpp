@@ -42,6 +42,7 @@ void CourseRun::Begin() {
 int CourseRun::Note(int lowOctave, int octaveCount, int drawnOctave) {
   if (!Progress) Begin();
   const int note = Notes->Note(lowOctave, octaveCount, drawnOctave);
+  Drawn = note % 12;
   // In a key the level's pitch class stands for a degree: the question is the key's note for it.
   if (Given.Move) return Given.Move(note % 12, lowOctave, octaveCount, drawnOctave);
   return note;
@@ -57,11 +58,16 @@ CourseRun::Sound CourseRun::SoundOf(int questionNote, int play, int settingsPatc
   if (!Progress) return {};
   if (play > 1) return {Patch, -1};
   Patch = Timbres.Draw(Progress->Level(), settingsPatch);
-  const int added = std::exchange(PassAdded, -1);
+  int added = std::exchange(PassAdded, -1);
   if (added < 0) return {Patch, -1};
-  // In a key the pitch class added stands for a degree: it sounds as the key's note for it.
-  const int note = Given.Move ? Given.Move(added, questionNote / 12, 1, 0)
-                              : questionNote / 12 * 12 + added;
+  // In a key the added pitch class stands for a degree: its note in the question's key, whose
+  // tonic is the question's note less its own degree. (Not the key's source: asking it for a note
+  // would count as a question, and a drawn key could change there.)
+  if (Given.Degrees) {
+    const int tonic = questionNote - SemitonesFor(Drawn, *Given.Degrees);
+    added = ((tonic + SemitonesFor(added, *Given.Degrees)) % 12 + 12) % 12;
+  }
+  const int note = questionNote / 12 * 12 + added;
   return {Patch, note > 127 ? note - 12 : note};
 }
 

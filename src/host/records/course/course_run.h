@@ -74,6 +74,7 @@ class CourseRun {
   CourseTimbreDraw Timbres;
   int Patch = -1;      // the question's, from its first play
   int PassAdded = -1;  // the pitch class the last pass added, until the next question sounds
+  int Drawn = 0;       // the set's pitch class the question was drawn on, before its move
 };
 
 }  // namespace host

@@ -101,7 +101,9 @@ TEST(CourseRun, InAKeyAPassSoundsItsDegreesNoteInTheKey) {
   const host::MusicalKey key = host::KeyOf(2, host::KeyMode::Major);  // D major
   CourseRun::Setup setup{0, {}, 5};
   setup.Degrees = host::KeyMode::Major;
-  setup.Move = [key](int setPitchClass, int lowOctave, int, int drawnOctave) {
+  int moves = 0;  // the key's source counts each note it gives as a question
+  setup.Move = [key, &moves](int setPitchClass, int lowOctave, int, int drawnOctave) {
+    ++moves;
     return 12 * (lowOctave + drawnOctave) +
            (key.Tonic() + host::SemitonesFor(setPitchClass, key.Mode)) % 12;
   };
@@ -118,6 +120,7 @@ TEST(CourseRun, InAKeyAPassSoundsItsDegreesNoteInTheKey) {
   // the plain course.
   const int note = run.Note(4, 2, 1);
   EXPECT_EQ(run.SoundOf(note, 1, 0).AddedNote, 67);
+  EXPECT_EQ(moves, 21) << "the pass's note asked nothing of the key's source";
 }
 
 TEST(CourseRun, FromLevelThreeSomeQuestionsSoundOnAnotherInstrumentReplaysAlike) {
