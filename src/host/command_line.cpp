@@ -2,8 +2,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace host {
@@ -155,9 +157,14 @@ std::optional<std::string> Take(int id, const std::string& value, CommandLine& l
       asked.StatsOnly = "--format";
       break;
     case OptTable:
-      if (value != "notes" && value != "confusion" && value != "sessions" && value != "days" &&
-          value != "course")
-        return "--table takes notes, confusion, sessions, days or course, not '" + value + "'";
+      if (std::find(std::begin(StatsTableNames), std::end(StatsTableNames), value) ==
+          std::end(StatsTableNames)) {
+        std::string names;  // "notes, confusion, ... or course"
+        for (const char* name : StatsTableNames)
+          names += (names.empty() ? "" : name == *std::rbegin(StatsTableNames) ? " or " : ", ") +
+                   std::string(name);
+        return "--table takes " + names + ", not '" + value + "'";
+      }
       line.StatsTable = value;
       asked.StatsOnly = "--table";
       break;

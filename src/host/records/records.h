@@ -5,6 +5,7 @@
 #include "host/records/history/answer_fan_out.h"   // each answer to the history and the status
 #include "host/records/history/history_recent.h"   // the history read back (--focus, --goal)
 #include "host/records/history/history_session.h"  // one run's answers into the history
+#include "host/records/history/stats_csv.h"        // the tables --table names
 #include "host/records/history/stats_report.h"     // --stats
 #include "host/records/keys/key_source.h"          // --key: its note source
 #include "host/records/keys/musical_key.h"         // keys, their degrees and names
